@@ -1,0 +1,38 @@
+# The two commands of the README: `make play` and `make test`. Each installs what is missing first.
+JOBS ?= $(shell nproc)
+RELEASE_DIR := build/release
+TEST_DIR := build/test
+FUZZ_DIR := build/fuzz
+PLAY_ARGS ?=
+
+.PHONY: all bootstrap play test bench fuzz release-build test-build clean
+
+all: release-build
+
+bootstrap:
+	@bash scripts/bootstrap
+
+release-build: bootstrap
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGORLANTH_TESTS=OFF >/dev/null
+	@cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+test-build: bootstrap
+	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGORLANTH_WERROR=ON -DGORLANTH_SANITIZE=ON -DGORLANTH_BENCH=OFF >/dev/null
+	@cmake --build $(TEST_DIR) -j $(JOBS)
+
+play: release-build
+	./$(RELEASE_DIR)/gorlanth $(PLAY_ARGS)
+
+test: test-build
+	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+bench: release-build
+	./$(RELEASE_DIR)/gorlanth_bench
+
+fuzz: bootstrap
+	@CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGORLANTH_FUZZ=ON -DGORLANTH_TESTS=OFF -DGORLANTH_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	bash scripts/run-fuzz $(FUZZ_DIR)
+
+clean:
+	rm -rf build

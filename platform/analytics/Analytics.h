@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace gorlanth {
+
+/// A named event parameter: an integer, a text or a double.
+struct AnalyticsParam {
+    std::string name;
+    std::variant<std::int64_t, std::string, double> value;
+};
+
+struct AnalyticsEvent {
+    std::string name;
+    std::vector<AnalyticsParam> params;
+};
+
+/// The analytics service: events appended as JSON lines to a size-bounded file, and kept in memory only
+/// when a state dump has been asked for. Main thread only.
+class Analytics {
+public:
+    Analytics() = default;
+    Analytics(const Analytics&) = delete;
+    Analytics& operator=(const Analytics&) = delete;
+    ~Analytics();
+
+    void LogEvent(std::string name, std::vector<AnalyticsParam> params);
+    /// The game's usual event: one integer parameter "Value".
+    void LogEvent(std::string name, std::int64_t value) { LogEvent(std::move(name), {{"Value", value}}); }
+
+    /// Appends to `path`; past `maxBytes` the file moves to `path.1` and starts again. False if it cannot open.
+    bool OpenFile(const std::filesystem::path& path, std::size_t maxBytes = 4 << 20);
+    void KeepInMemory(bool on) { keep_ = on; }
+    const std::vector<AnalyticsEvent>& Events() const { return events_; }
+    void ClearMemory() { events_.clear(); }
+
+    /// One event as a JSON line (without the line feed).
+    static std::string ToJsonLine(const AnalyticsEvent& event);
+
+private:
+    bool keep_ = false;
+    std::vector<AnalyticsEvent> events_;
+    std::FILE* file_ = nullptr;
+    std::filesystem::path path_;
+    std::size_t fileBytes_ = 0;
+    std::size_t maxBytes_ = 0;
+};
+
+}  // namespace gorlanth

@@ -1,0 +1,23 @@
+#include "platform/anim/Animation.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/engine/Engine.h"
+
+namespace gorlanth {
+
+void Animation::Play(const std::string& clip) {
+    std::string name = clip;
+    if (name.empty()) {
+        if (clips.empty()) throw std::invalid_argument("animation on '" + Object().Name() + "' has no clips");
+        name = clips.front();
+    } else if (std::find(clips.begin(), clips.end(), name) == clips.end()) {
+        throw std::invalid_argument("animation on '" + Object().Name() + "' has no clip '" + name + "'");
+    }
+    playing = name;
+    startedAt = GetEngine().GameTime();
+    ++plays;
+}
+
+}  // namespace gorlanth

@@ -1,0 +1,423 @@
+#include "platform/engine/Engine.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/engine/ClassInfo.h"
+#include "platform/log/DebugLog.h"
+#include "platform/store/Preferences.h"
+
+namespace gorlanth {
+
+namespace {
+Engine* gCurrent = nullptr;
+// A frame longer than this (a stall, a debugger) is cut so the fixed steps do not spiral.
+constexpr double kMaxFrameDelta = 0.25;
+}  // namespace
+
+Engine::Engine(EngineServices services) : services_(std::move(services)), random_(services_.seed) {
+    if (!services_.prefs || !services_.analytics || !services_.audio || !services_.device)
+        throw std::invalid_argument("engine needs a store, analytics, audio and device facilities");
+    previous_ = gCurrent;
+    gCurrent = this;
+}
+
+Engine::~Engine() {
+    // Components hear of their end while the engine is still whole.
+    for (auto& r : sceneRoots_) MarkDestroyed(*r);
+    for (auto& r : keptRoots_) MarkDestroyed(*r);
+    Sweep();
+    sceneRoots_.clear();
+    keptRoots_.clear();
+    if (gCurrent == this) gCurrent = previous_;
+}
+
+Engine* Engine::Current() { return gCurrent; }
+
+DebugLog& Engine::Log() const { return DebugLog::Get(); }
+
+std::chrono::system_clock::time_point Engine::UtcNow() const {
+    return services_.utcNow ? services_.utcNow() : std::chrono::system_clock::now();
+}
+
+void Engine::RegisterScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
+
+void Engine::LoadScene(const std::string& name) {
+    if (!scenes_.count(name)) throw std::invalid_argument("no scene named '" + name + "'");
+    pendingScene_ = name;
+}
+
+void Engine::ApplyPendingLoad() {
+    if (pendingScene_.empty()) return;
+    std::string name = std::exchange(pendingScene_, {});
+    for (auto& r : sceneRoots_) MarkDestroyed(*r);
+    Sweep();
+    sceneName_ = name;
+    building_ = true;
+    try {
+        scenes_.at(name)(*this);
+    } catch (const std::exception& e) {
+        building_ = false;
+        Log().Error("Scene '" + name + "' could not be assembled: " + e.what());
+        throw;
+    }
+    building_ = false;
+    // Creation callbacks run once the whole scene stands, in the order the components were added.
+    for (std::size_t i = 0; i < pendingCreate_.size(); ++i) {
+        Component* c = pendingCreate_[i];
+        if (c->destroyed_ || c->created_ || !c->Object().ActiveInHierarchy()) continue;
+        c->created_ = true;
+        pendingStart_.push_back(c);
+        Guard(c, "OnCreate", [c] { c->OnCreate(); });
+    }
+    std::erase_if(pendingCreate_, [](Component* c) { return c->created_ || c->destroyed_; });
+}
+
+GameObject& Engine::CreateObject(std::string name) {
+    sceneRoots_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    return *sceneRoots_.back();
+}
+
+std::unique_ptr<GameObject> Engine::CopyOf(const GameObject& source) {
+    auto copy = std::make_unique<GameObject>(*this, source.name_);
+    copy->active_ = source.active_;
+    copy->transform_ = source.transform_;
+    for (const auto& ch : source.children_) {
+        if (ch->destroyed_) continue;
+        auto c = CopyOf(*ch);
+        c->parent_ = copy.get();
+        copy->children_.push_back(std::move(c));
+    }
+    return copy;
+}
+
+GameObject& Engine::Instantiate(const GameObject& source, GameObject* parent) {
+    std::unique_ptr<GameObject> copy = CopyOf(source);
+    GameObject& ref = *copy;
+    if (parent) {
+        copy->parent_ = parent;
+        copy->persistent_ = parent->persistent_;
+        parent->children_.push_back(std::move(copy));
+    } else {
+        sceneRoots_.push_back(std::move(copy));
+    }
+    // Components are copied after the objects stand, so their creation sees the whole copy.
+    std::function<void(const GameObject&, GameObject&)> copyComponents = [&](const GameObject& s, GameObject& d) {
+        for (const auto& c : s.components_)
+            if (!c->destroyed_) d.Attach(c->Clone());
+        std::size_t di = 0;
+        for (const auto& ch : s.children_) {
+            if (ch->destroyed_) continue;
+            copyComponents(*ch, *d.children_[di++]);
+        }
+    };
+    copyComponents(source, ref);
+    return ref;
+}
+
+void Engine::Destroy(GameObject& object, double delay) {
+    if (object.destroyed_) return;
+    if (delay > 0) {
+        delayedDestroys_.push_back({gameTime_ + delay, object.Id()});
+        std::push_heap(delayedDestroys_.begin(), delayedDestroys_.end(),
+                       [](const DelayedDestroy& a, const DelayedDestroy& b) { return a.due > b.due; });
+        return;
+    }
+    MarkDestroyed(object);
+}
+
+void Engine::KeepAcrossLoads(GameObject& object) {
+    GameObject* root = &object;
+    while (root->parent_) root = root->parent_;
+    if (root->persistent_) return;
+    auto it = std::find_if(sceneRoots_.begin(), sceneRoots_.end(), [root](const auto& p) { return p.get() == root; });
+    if (it == sceneRoots_.end()) return;
+    std::unique_ptr<GameObject> owned = std::move(*it);
+    sceneRoots_.erase(it);
+    std::function<void(GameObject&)> mark = [&](GameObject& o) {
+        o.persistent_ = true;
+        for (auto& ch : o.children_) mark(*ch);
+    };
+    mark(*owned);
+    keptRoots_.push_back(std::move(owned));
+}
+
+std::vector<GameObject*> Engine::Roots() const {
+    std::vector<GameObject*> out;
+    out.reserve(sceneRoots_.size() + keptRoots_.size());
+    for (const auto& r : sceneRoots_)
+        if (!r->destroyed_) out.push_back(r.get());
+    for (const auto& r : keptRoots_)
+        if (!r->destroyed_) out.push_back(r.get());
+    return out;
+}
+
+GameObject* Engine::FindObjectByName(std::string_view name) const {
+    for (GameObject* r : Roots()) {
+        if (r->Name() == name) return r;
+        if (auto* f = r->Find(name)) return f;
+    }
+    return nullptr;
+}
+
+std::vector<Component*> Engine::AllComponents() const {
+    std::vector<Component*> out;
+    std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
+        if (o.destroyed_) return;
+        for (const auto& c : o.components_)
+            if (!c->destroyed_) out.push_back(c.get());
+        for (const auto& ch : o.children_) walk(*ch);
+    };
+    for (GameObject* r : Roots()) walk(*r);
+    return out;
+}
+
+void Engine::OnAttached(Component& c) {
+    allComponents_.push_back(&c);
+    frameList_.push_back(&c);
+    fixedList_.push_back(&c);
+    if (building_) {
+        pendingCreate_.push_back(&c);
+        return;
+    }
+    if (c.Object().ActiveInHierarchy()) {
+        c.created_ = true;
+        pendingStart_.push_back(&c);
+        Guard(&c, "OnCreate", [&c] { c.OnCreate(); });
+    } else {
+        pendingCreate_.push_back(&c);
+    }
+}
+
+void Engine::Guard(const Component* component, std::string_view op, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        std::string who = component ? std::string(component->ClassName()) : std::string("Engine");
+        Log().Error(who + "." + std::string(op) + " failed: " + e.what());
+    } catch (...) {
+        std::string who = component ? std::string(component->ClassName()) : std::string("Engine");
+        Log().Error(who + "." + std::string(op) + " failed with an unknown error");
+    }
+}
+
+void Engine::ProcessPending() {
+    if (!pendingCreate_.empty()) {
+        for (std::size_t i = 0; i < pendingCreate_.size(); ++i) {
+            Component* c = pendingCreate_[i];
+            if (c->destroyed_ || c->created_ || !c->Object().ActiveInHierarchy()) continue;
+            c->created_ = true;
+            pendingStart_.push_back(c);
+            Guard(c, "OnCreate", [c] { c->OnCreate(); });
+        }
+        std::erase_if(pendingCreate_, [](Component* c) { return c->created_ || c->destroyed_; });
+    }
+    if (!pendingStart_.empty()) {
+        for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+            Component* c = pendingStart_[i];
+            if (c->destroyed_ || c->started_ || !c->Object().ActiveInHierarchy()) continue;
+            c->started_ = true;
+            Guard(c, "OnFirstRun", [c] { c->OnFirstRun(); });
+        }
+        std::erase_if(pendingStart_, [](Component* c) { return c->started_ || c->destroyed_; });
+    }
+}
+
+void Engine::RunFixedStep(float dt) {
+    const std::size_t n = fixedList_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = fixedList_[i];
+        if (!c->wantsFixed_ || !c->started_ || c->destroyed_ || !c->Object().ActiveInHierarchy()) continue;
+        try {
+            c->OnFixedStep(dt);
+        } catch (const std::exception& e) {
+            Log().Error(std::string(c->ClassName()) + ".OnFixedStep failed: " + e.what());
+        }
+        if (!c->wantsFixed_) listsDirty_ = true;
+    }
+}
+
+void Engine::RunFrameCallbacks(float dt) {
+    const std::size_t n = frameList_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = frameList_[i];
+        if (!c->wantsFrame_ || !c->started_ || c->destroyed_ || !c->Object().ActiveInHierarchy()) continue;
+        try {
+            c->OnFrame(dt);
+        } catch (const std::exception& e) {
+            Log().Error(std::string(c->ClassName()) + ".OnFrame failed: " + e.what());
+        }
+        if (!c->wantsFrame_) listsDirty_ = true;
+    }
+}
+
+void Engine::Frame(double realDt) {
+    if (realDt < 0) realDt = 0;
+    realTime_ += realDt;
+    ProcessPending();
+    if (!paused_) {
+        double dt = std::min(realDt, kMaxFrameDelta) * timeScale_;
+        fixedAccumulator_ += dt;
+        // The small slack keeps steps whole when frame deltas do not add up exactly (six 1/60 s frames = 0.1 s).
+        while (fixedAccumulator_ + 1e-9 >= kFixedStep) {
+            fixedAccumulator_ -= kFixedStep;
+            RunFixedStep(kFixedStep);
+        }
+        if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
+        gameTime_ += dt;
+        RunFrameCallbacks(static_cast<float>(dt));
+        scheduler_.Tick(gameTime_, [this](Component* owner, const std::string& name, const std::function<void()>& fn) {
+            if (owner && owner->destroyed_) return;
+            Guard(owner, name, fn);
+        });
+        auto later = [](const DelayedDestroy& a, const DelayedDestroy& b) { return a.due > b.due; };
+        while (!delayedDestroys_.empty() && delayedDestroys_.front().due <= gameTime_ + 1e-9) {
+            std::pop_heap(delayedDestroys_.begin(), delayedDestroys_.end(), later);
+            std::uint64_t id = delayedDestroys_.back().id;
+            delayedDestroys_.pop_back();
+            if (auto it = live_.find(id); it != live_.end()) MarkDestroyed(*it->second);
+        }
+    }
+    RunSequences(false);
+    RunSequences(true);
+    Sweep();
+    ApplyPendingLoad();
+    if (listsDirty_) CompactLists();
+    services_.prefs->Tick();
+    ++frameCount_;
+}
+
+void Engine::SetTargetFrameRate(int fps) { targetFps_ = fps > 0 ? fps : 60; }
+
+void Engine::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    for (Component* c : AllComponents()) {
+        if (!c->created_) continue;
+        Guard(c, "OnPause", [c, paused] { c->OnPause(paused); });
+    }
+    if (paused) {
+        try {
+            services_.prefs->Flush();
+        } catch (const std::exception& e) {
+            Log().Error(std::string("Preferences could not be written: ") + e.what());
+        }
+    }
+}
+
+void Engine::StartSequence(Component* owner, std::string name, Sequence sequence) {
+    if (!sequence.Valid()) return;
+    sequence.GetHandle().promise().engine = this;
+    sequences_.push_back({owner, std::move(name), std::move(sequence)});
+    // Runs at once up to its first wait; the entry may move while it runs, so find it by handle afterwards.
+    Sequence::Handle h = sequences_.back().sequence.GetHandle();
+    std::size_t index = sequences_.size() - 1;
+    ResumeGuarded(sequences_[index], h);
+}
+
+bool Engine::Ready(const SequenceWait& w, bool endOfFrame) const {
+    using K = SequenceWait::Kind;
+    switch (w.kind) {
+        case K::None: return !endOfFrame;
+        case K::GameTime: return !endOfFrame && gameTime_ + 1e-9 >= w.until;
+        case K::RealTime: return !endOfFrame && realTime_ + 1e-9 >= w.until;
+        case K::NextFrame: return !endOfFrame && frameCount_ > w.frame;
+        case K::EndOfFrame: return endOfFrame;
+        case K::Condition: return !endOfFrame && w.condition && w.condition();
+        case K::Child: return false;
+    }
+    return false;
+}
+
+void Engine::ResumeGuarded(SequenceEntry& entry, Sequence::Handle h) {
+    Component* owner = entry.owner;
+    std::string name = entry.name;
+    Sequence::Handle root = entry.sequence.GetHandle();
+    h.resume();
+    // The entry may have moved (a sequence started another); look it up again by its root.
+    if (root.done()) {
+        if (root.promise().error) {
+            try {
+                std::rethrow_exception(root.promise().error);
+            } catch (const std::exception& e) {
+                Log().Error(std::string(owner ? owner->ClassName() : "Engine") + "." + name + " failed: " + e.what());
+            } catch (...) {
+                Log().Error(std::string(owner ? owner->ClassName() : "Engine") + "." + name +
+                            " failed with an unknown error");
+            }
+        }
+        for (auto& e : sequences_)
+            if (e.sequence.GetHandle() == root) e.dead = true;
+    }
+}
+
+void Engine::RunSequences(bool endOfFrame) {
+    const std::size_t n = sequences_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (sequences_[i].dead) continue;
+        if (sequences_[i].owner && sequences_[i].owner->destroyed_) {
+            sequences_[i].dead = true;
+            continue;
+        }
+        Sequence::Handle h = sequences_[i].sequence.GetHandle();
+        if (!h || h.done()) {
+            sequences_[i].dead = true;
+            continue;
+        }
+        // The innermost running child decides.
+        while (h.promise().wait.kind == SequenceWait::Kind::Child && h.promise().child) h = h.promise().child;
+        if (!Ready(h.promise().wait, endOfFrame)) continue;
+        h.promise().wait = {};
+        ResumeGuarded(sequences_[i], h);
+    }
+    std::erase_if(sequences_, [](const SequenceEntry& e) { return e.dead; });
+}
+
+void Engine::MarkDestroyed(GameObject& object) {
+    if (object.destroyed_) return;
+    object.destroyed_ = true;
+    destroyQueue_.push_back(&object);
+    for (auto& c : object.components_) c->destroyed_ = true;
+    for (auto& ch : object.children_) MarkDestroyed(*ch);
+}
+
+void Engine::Sweep() {
+    if (destroyQueue_.empty()) return;
+    // Destruction callbacks first (they may destroy more), then free the objects.
+    std::vector<GameObject*> done;
+    while (!destroyQueue_.empty()) {
+        std::vector<GameObject*> batch = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (GameObject* o : batch) {
+            for (auto& c : o->components_) {
+                scheduler_.CancelAll(c.get());
+                for (auto& s : sequences_)
+                    if (s.owner == c.get()) s.dead = true;
+                if (c->created_) {
+                    Component* cp = c.get();
+                    Guard(cp, "OnDestroy", [cp] { cp->OnDestroy(); });
+                }
+            }
+            done.push_back(o);
+        }
+    }
+    std::erase_if(sequences_, [](const SequenceEntry& e) { return e.dead; });
+    CompactLists();
+    // Free from the top: an object whose parent is also going goes with it.
+    for (GameObject* o : done) {
+        bool parentGoing = o->parent_ && o->parent_->destroyed_;
+        if (!parentGoing) o->Detach().reset();
+    }
+}
+
+void Engine::CompactLists() {
+    auto gone = [](Component* c) { return c->destroyed_; };
+    std::erase_if(allComponents_, gone);
+    std::erase_if(frameList_, [](Component* c) { return c->destroyed_ || !c->wantsFrame_; });
+    std::erase_if(fixedList_, [](Component* c) { return c->destroyed_ || !c->wantsFixed_; });
+    std::erase_if(pendingCreate_, gone);
+    std::erase_if(pendingStart_, gone);
+    listsDirty_ = false;
+}
+
+}  // namespace gorlanth

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Scheduler.h"
+#include "platform/engine/Sequence.h"
+#include "platform/util/Culture.h"
+#include "platform/util/Random.h"
+
+namespace gorlanth {
+
+class Preferences;
+class Analytics;
+class AudioOutput;
+class DeviceIdentity;
+class DebugLog;
+
+/// The platform facilities an engine runs with. Not owned: they outlive the engine.
+struct EngineServices {
+    Preferences* prefs = nullptr;
+    Analytics* analytics = nullptr;
+    AudioOutput* audio = nullptr;
+    DeviceIdentity* device = nullptr;
+    /// The folder that holds the game's data files (language tables under "Lang", ...).
+    std::string assetsDir;
+    /// The device's system language as an English word ("English", "Russian", "Ukrainian", ...).
+    std::string systemLanguage = "English";
+    Culture culture = Culture::EnUS();
+    std::uint32_t seed = 0;
+    /// The wall clock for UTC dates; tests replace it.
+    std::function<std::chrono::system_clock::time_point()> utcNow;
+};
+
+/// Scenes, objects, components and the loop that drives them: a fixed step of 0.02 s accumulated from the
+/// frame clock, frames at the target rate, game time scaled and paused, real time apart.
+/// Everything runs on one thread. Several engines may exist one after another; `Current` is the newest.
+class Engine {
+public:
+    static constexpr float kFixedStep = 0.02f;
+
+    explicit Engine(EngineServices services);
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine();
+
+    /// The engine of this process (process-wide game code such as the language tables reaches it here).
+    static Engine* Current();
+
+    Preferences& Prefs() const { return *services_.prefs; }
+    Analytics& GetAnalytics() const { return *services_.analytics; }
+    AudioOutput& Audio() const { return *services_.audio; }
+    DeviceIdentity& Device() const { return *services_.device; }
+    DebugLog& Log() const;
+    Random& GetRandom() { return random_; }
+    const Culture& GetCulture() const { return services_.culture; }
+    const EngineServices& Services() const { return services_; }
+    std::chrono::system_clock::time_point UtcNow() const;
+
+    // --- scenes ---
+    using SceneBuilder = std::function<void(Engine&)>;
+    void RegisterScene(std::string name, SceneBuilder builder);
+    bool HasScene(const std::string& name) const { return scenes_.count(name) > 0; }
+    /// Loads a scene by name at the end of the current frame (or at once between frames, see ApplyPendingLoad).
+    /// Throws std::invalid_argument for an unknown name.
+    void LoadScene(const std::string& name);
+    /// Performs a requested scene load now. Call only between frames.
+    void ApplyPendingLoad();
+    const std::string& SceneName() const { return sceneName_; }
+    bool Building() const { return building_; }
+
+    /// A new root object of the current scene.
+    GameObject& CreateObject(std::string name);
+    /// A copy of `source` (its children and copyable components) under `parent` (nullptr: a scene root),
+    /// placed at `parent`'s local origin unless `keepLocal`.
+    GameObject& Instantiate(const GameObject& source, GameObject* parent);
+    /// Destroys the object (and its children) at the end of the frame, or `delay` game seconds from now.
+    void Destroy(GameObject& object, double delay = 0);
+    /// Moves a root object (or the root above it) to the objects kept across scene loads.
+    void KeepAcrossLoads(GameObject& object);
+    /// Root objects of the current scene, then those kept across loads.
+    std::vector<GameObject*> Roots() const;
+    GameObject* FindObjectByName(std::string_view name) const;
+    bool IsAlive(std::uint64_t objectId) const { return live_.count(objectId) > 0; }
+
+    /// The one live component of type T in the current scene or among the kept objects, else nullptr.
+    template <class T>
+    T* FindObjectOfType() const {
+        for (GameObject* root : Roots())
+            if (auto* c = root->GetComponentInChildren<T>()) return c;
+        return nullptr;
+    }
+    /// Every live component in the current scene and the kept objects, in tree order.
+    std::vector<Component*> AllComponents() const;
+
+    // --- the loop ---
+    /// Runs one frame of `realDt` seconds of real time.
+    void Frame(double realDt);
+    void SetTargetFrameRate(int fps);
+    int TargetFrameRate() const { return targetFps_; }
+    double GameTime() const { return gameTime_; }
+    double RealTime() const { return realTime_; }
+    long long FrameCount() const { return frameCount_; }
+    void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
+    float TimeScale() const { return timeScale_; }
+    /// Pauses or resumes the app: components hear of it, the store writes back, game time stops.
+    void SetPaused(bool paused);
+    bool Paused() const { return paused_; }
+    void Quit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+
+    /// Runs `fn` for `component`'s operation `op`; an exception is written to the debug log as an error
+    /// naming both, and the game goes on.
+    void Guard(const Component* component, std::string_view op, const std::function<void()>& fn);
+
+    // Used by Component.
+    Scheduler& GetScheduler() { return scheduler_; }
+    void StartSequence(Component* owner, std::string name, Sequence sequence);
+    void OnAttached(Component& c);
+
+    /// Number of live objects and sequences, for memory checks.
+    std::size_t LiveObjectCount() const { return live_.size(); }
+    std::size_t SequenceCount() const { return sequences_.size(); }
+
+private:
+    friend class GameObject;
+    struct SequenceEntry {
+        Component* owner;
+        std::string name;
+        Sequence sequence;
+        bool dead = false;
+    };
+    void ProcessPending();
+    void RunFixedStep(float dt);
+    void RunFrameCallbacks(float dt);
+    void RunSequences(bool endOfFrame);
+    bool Ready(const SequenceWait& w, bool endOfFrame) const;
+    void ResumeGuarded(SequenceEntry& entry, Sequence::Handle h);
+    void MarkDestroyed(GameObject& object);
+    void Sweep();
+    void DestroyNow(std::vector<std::unique_ptr<GameObject>>& roots);
+    void CompactLists();
+    std::unique_ptr<GameObject> CopyOf(const GameObject& source);
+
+    EngineServices services_;
+    Random random_;
+    std::map<std::string, SceneBuilder> scenes_;
+    std::string sceneName_;
+    std::string pendingScene_;
+    bool building_ = false;
+
+    std::vector<std::unique_ptr<GameObject>> sceneRoots_;
+    std::vector<std::unique_ptr<GameObject>> keptRoots_;
+    std::unordered_map<std::uint64_t, GameObject*> live_;
+    std::uint64_t nextObjectId_ = 1;
+
+    std::vector<Component*> pendingCreate_;
+    std::vector<Component*> pendingStart_;
+    std::vector<Component*> frameList_;
+    std::vector<Component*> fixedList_;
+    std::vector<Component*> allComponents_;
+    std::vector<GameObject*> destroyQueue_;
+    bool listsDirty_ = false;
+
+    struct DelayedDestroy {
+        double due;
+        std::uint64_t id;
+    };
+    std::vector<DelayedDestroy> delayedDestroys_;  // a min-heap on due
+
+    Scheduler scheduler_;
+    std::vector<SequenceEntry> sequences_;
+
+    double gameTime_ = 0;
+    double realTime_ = 0;
+    double fixedAccumulator_ = 0;
+    long long frameCount_ = 0;
+    int targetFps_ = 60;
+    float timeScale_ = 1;
+    bool paused_ = false;
+    bool quitRequested_ = false;
+    Engine* previous_ = nullptr;
+};
+
+}  // namespace gorlanth

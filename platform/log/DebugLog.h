@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gorlanth {
+
+enum class LogLevel { Info, Warning, Error };
+
+/// Lower-case name of a level ("info", "warning", "error").
+std::string_view LogLevelName(LogLevel level);
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+/// The process-wide debug log: lines go to stderr, to a size-bounded file and, when asked, to memory.
+/// Main thread only.
+class DebugLog {
+public:
+    /// The log of this process.
+    static DebugLog& Get();
+
+    void Info(std::string_view text) { Write(LogLevel::Info, text); }
+    void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
+    void Error(std::string_view text) { Write(LogLevel::Error, text); }
+    void Write(LogLevel level, std::string_view text);
+
+    void SetStderr(bool on) { toStderr_ = on; }
+    /// Appends to `path` (its folder is created); past `maxBytes` the file moves to `path.1` and starts again.
+    /// Returns false when the file cannot be opened (the log goes on without it).
+    bool OpenFile(const std::filesystem::path& path, std::size_t maxBytes = 1 << 20);
+    void CloseFile();
+    /// Keeps every line in memory from now on (for state dumps).
+    void KeepInMemory(bool on) { keep_ = on; }
+    const std::vector<LogLine>& Lines() const { return lines_; }
+    /// Forgets remembered lines and detaches the file; stderr back on, memory off.
+    void Reset();
+
+private:
+    bool toStderr_ = true;
+    bool keep_ = false;
+    std::vector<LogLine> lines_;
+    std::FILE* file_ = nullptr;
+    std::filesystem::path path_;
+    std::size_t fileBytes_ = 0;
+    std::size_t maxBytes_ = 0;
+};
+
+}  // namespace gorlanth

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace gorlanth {
+
+/// One stored value: a 32-bit int, a 32-bit float or a string.
+using PrefValue = std::variant<std::int32_t, float, std::string>;
+
+/// The key-value preferences store that holds the player profile.
+/// An absent key, or one written with another type, reads 0, 0.0 or "".
+/// All calls come from the main thread.
+class Preferences {
+public:
+    virtual ~Preferences() = default;
+
+    virtual std::int32_t GetInt(std::string_view key) const = 0;
+    virtual float GetFloat(std::string_view key) const = 0;
+    virtual std::string GetString(std::string_view key) const = 0;
+    virtual void SetInt(std::string_view key, std::int32_t value) = 0;
+    virtual void SetFloat(std::string_view key, float value) = 0;
+    virtual void SetString(std::string_view key, std::string_view value) = 0;
+    virtual bool HasKey(std::string_view key) const = 0;
+    virtual void DeleteKey(std::string_view key) = 0;
+    virtual void DeleteAll() = 0;
+
+    /// Every key with its value, sorted by key (for state dumps).
+    virtual std::map<std::string, PrefValue> Snapshot() const = 0;
+
+    /// Called once per frame with the real (wall) time; a store that writes back in batches does it here.
+    virtual void Tick() {}
+    /// Writes every pending change to storage now (app paused, exit).
+    virtual void Flush() {}
+};
+
+}  // namespace gorlanth

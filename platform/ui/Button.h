@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/engine/Registered.h"
+
+namespace gorlanth {
+
+/// A button. A press reaches its listeners only while it is interactable and shown.
+class Button : public Copyable<Button> {
+public:
+    static constexpr const char* kClassName = "Button";
+    static void Describe(ClassBuilder<Button>& c) { c.EngineClass().Field("interactable", &Button::interactable); }
+
+    /// A player's press: ignored when not interactable or not shown. Returns whether it was taken.
+    bool Press();
+    void AddListener(std::function<void()> fn) { onClick.push_back(std::move(fn)); }
+
+    nlohmann::json DumpState() const {
+        return {{"active", Object().ActiveInHierarchy()}, {"interactable", interactable}};
+    }
+
+    bool interactable = true;
+    std::vector<std::function<void()>> onClick;
+};
+
+}  // namespace gorlanth

@@ -1,0 +1,25 @@
+#include "platform/ui/Slider.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/Engine.h"
+
+namespace gorlanth {
+
+float Slider::Clamp(float v) const {
+    float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+    if (std::isnan(v)) v = lo;
+    v = std::clamp(v, lo, hi);
+    return wholeNumbers ? std::round(v) : v;
+}
+
+void Slider::SetValue(float v) {
+    float nv = Clamp(v);
+    if (nv == value) return;
+    value = nv;
+    auto listeners = onValueChanged;
+    for (auto& fn : listeners) GetEngine().Guard(this, "onValueChanged", [&] { fn(value); });
+}
+
+}  // namespace gorlanth
