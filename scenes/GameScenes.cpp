@@ -1,12 +1,12 @@
 #include "scenes/GameScenes.h"
 
 #include "platform/engine/Engine.h"
+#include "scenes/MainScene.h"
 
 namespace gorlanth {
 
 void RegisterGameScenes(Engine& engine) {
-    // The game scene is assembled in MainScene.cpp.
-    engine.RegisterScene("Main", [](Engine& e) { e.CreateObject("Main"); });
+    engine.RegisterScene("Main", BuildMainScene);
 }
 
 }  // namespace gorlanth

@@ -82,6 +82,8 @@ nlohmann::json ToJson(const T& value) {
         if (!value) return nullptr;
         if constexpr (HasDumpState<P>) {
             return value->DumpState();
+        } else if constexpr (DescribedRecord<P>) {
+            return RecordBuilder<P>::Of().Dump(*value);
         } else if constexpr (requires(const P& p) { p.ReferenceName(); }) {
             return value->ReferenceName();
         } else {

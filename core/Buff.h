@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/engine/Registered.h"
+#include "platform/ui/Label.h"
+#include "platform/util/TimeSpan.h"
+
+namespace gorlanth {
+
+class UserData;
+
+/// The four boosts earned with rewarded videos: triple Stars, the point level, more Stars per tap and the
+/// free-coins offer. One ticker, `TimeCalc`, runs them once a second of game time.
+class Buff : public Registered<Buff> {
+public:
+    static constexpr const char* kClassName = "Buff";
+    static void Describe(ClassBuilder<Buff>& c);
+
+    void OnFirstRun() override;
+
+    /// Once a second: timers down, point income, free-coins offer.
+    void TimeCalc();
+    /// +30 seconds of triple Stars.
+    void Btn_Click_x3();
+    /// +30 seconds of more Stars per tap.
+    void Btn_Click_MoreClick();
+    /// +1 point level, up to 100.
+    void Btn_Click_Point();
+    /// Pays the free-coins offer and starts a new wait.
+    void Btn_FreeCoins();
+    /// Point level back to 0 (after a payout request).
+    void Update_Point();
+    /// Pauses or resumes the point income.
+    void ActiveBuff_x3();
+    static TimeSpan FloatToTime(float sec);
+
+    gorlanth::UserData* UserData = nullptr;
+    GameObject* Buff_x3 = nullptr;
+    Label* tBuff_x3 = nullptr;
+    GameObject* BtnBuff_Point = nullptr;
+    GameObject* Buff_Point = nullptr;
+    Label* tBuff_Point = nullptr;
+    Label* tBuff_PointCoinFly = nullptr;
+    GameObject* Buff_MoreClick = nullptr;
+    Label* tBuff_MoreClick = nullptr;
+    GameObject* Buff_FreeCoins = nullptr;
+    Label* tBuff_FreeCoins = nullptr;
+    float fBuff_x3 = 0;
+    float fBuff_Point = 0;
+    float fBuff_MoreClick = 0;
+    float fBuff_FreeCoins = 0;
+    int iBuff_FreeCoins = 0;
+
+private:
+    /// One second off a timed boost, its label and its key; hides the sign once it has run out.
+    void CountDown(float& timer, Label* label, GameObject* sign, const char* key);
+    void AddThirty(float& timer, Label* label, GameObject* sign);
+    void ShowLevel();
+    void NewFreeCoinsWait();
+
+    float fBuff_FreeCoinsEnd = 4;
+    bool ActiveBuff = false;
+};
+
+}  // namespace gorlanth

@@ -1,0 +1,49 @@
+#include "core/SysNotification.h"
+
+#include "platform/engine/Engine.h"
+
+namespace gorlanth {
+
+void SysNotification::Describe(ClassBuilder<SysNotification>& c) {
+    c.Field("PaneNotification", &SysNotification::PaneNotification)
+        .Field("tTitle", &SysNotification::tTitle)
+        .Field("tMain", &SysNotification::tMain)
+        .Static("Instance", &SysNotification::Instance)
+        .Field("AnimationPanel", &SysNotification::AnimationPanel)
+        .Op("SetText", [](SysNotification& s, std::string main) { s.SetText(main); })
+        .Op("SetText", [](SysNotification& s, std::string title, std::string main) { s.SetText(title, main); })
+        .Op("DisableUI", &SysNotification::DisableUI)
+        .Op("DisablePanel", &SysNotification::DisablePanel);
+}
+
+void SysNotification::OnFirstRun() {
+    if (Instance && !Instance->IsDestroyed()) {
+        GetEngine().Destroy(Object());
+        return;
+    }
+    Instance = this;
+}
+
+void SysNotification::OnDestroy() {
+    if (Instance == this) Instance = nullptr;
+}
+
+void SysNotification::SetText(const std::string& Main) { SetText("Notification", Main); }
+
+void SysNotification::SetText(const std::string& Title, const std::string& Main) {
+    if (tTitle) tTitle->SetText(Title);
+    if (tMain) tMain->SetText(Main);
+    if (PaneNotification) PaneNotification->SetActive(true);
+    if (AnimationPanel) AnimationPanel->Play("InfoPanel");
+}
+
+void SysNotification::DisableUI() {
+    if (AnimationPanel) AnimationPanel->Play("InfoPanelBack");
+    Schedule("DisablePanel", &SysNotification::DisablePanel, 0.375f);
+}
+
+void SysNotification::DisablePanel() {
+    if (PaneNotification) PaneNotification->SetActive(false);
+}
+
+}  // namespace gorlanth

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "platform/anim/Animation.h"
+#include "platform/engine/Registered.h"
+#include "platform/ui/Label.h"
+
+namespace gorlanth {
+
+/// The notification panel: any part of the game shows a message in it through `Instance`.
+class SysNotification : public Registered<SysNotification> {
+public:
+    static constexpr const char* kClassName = "SysNotification";
+    static void Describe(ClassBuilder<SysNotification>& c);
+
+    void OnFirstRun() override;
+    void OnDestroy() override;
+
+    /// Shows `Main` under the title "Notification".
+    void SetText(const std::string& Main);
+    /// Shows `Main` under `Title`.
+    void SetText(const std::string& Title, const std::string& Main);
+    /// The panel goes out; hidden 0.375 s later.
+    void DisableUI();
+    void DisablePanel();
+
+    GameObject* PaneNotification = nullptr;
+    Label* tTitle = nullptr;
+    Label* tMain = nullptr;
+    /// The live instance; not kept across scene loads.
+    static inline SysNotification* Instance = nullptr;
+    Animation* AnimationPanel = nullptr;
+};
+
+}  // namespace gorlanth

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace gorlanth {
+
+class Engine;
+
+/// Assembles the game scene "Main": the monster, the tap engine, the boosts, the notification panel,
+/// the music switch and the decorations, with their controls bound by operation name.
+void BuildMainScene(Engine& engine);
+
+}  // namespace gorlanth

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+#include "platform/engine/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+
+namespace gorlanth::scenekit {
+
+/// The portrait canvas every scene is laid out on, in canvas units.
+inline constexpr float kCanvasWidth = 720;
+inline constexpr float kCanvasHeight = 1280;
+
+/// A child rectangle of `parent` centred at (x, y) in the parent's units, `w` by `h`.
+inline GameObject& Box(GameObject& parent, std::string name, float x, float y, float w, float h) {
+    GameObject& o = parent.AddChild(std::move(name));
+    o.Transform().localPosition = {x, y, 0};
+    o.Transform().size = {w, h};
+    return o;
+}
+
+inline Label& AddLabel(GameObject& o, std::string text, int fontSize, unsigned color = 0xFFFFFFFFu) {
+    Label& l = o.AddComponent<Label>();
+    l.text = std::move(text);
+    l.fontSize = fontSize;
+    l.color = color;
+    return l;
+}
+
+inline Image& AddImage(GameObject& o, SpriteRef sprite, unsigned color = 0xFFFFFFFFu) {
+    Image& i = o.AddComponent<Image>();
+    i.sprite = std::move(sprite);
+    i.color = color;
+    return i;
+}
+
+/// A labelled child of `parent`: a box with a label.
+inline Label& TextBox(GameObject& parent, std::string name, float x, float y, float w, float h, std::string text,
+                      int fontSize, unsigned color = 0xFFFFFFFFu) {
+    return AddLabel(Box(parent, std::move(name), x, y, w, h), std::move(text), fontSize, color);
+}
+
+}  // namespace gorlanth::scenekit
