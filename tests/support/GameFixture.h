@@ -1,0 +1,113 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/analytics/Analytics.h"
+#include "platform/device/DeviceIdentity.h"
+#include "platform/engine/Engine.h"
+#include "platform/headless/RecordingAudio.h"
+#include "platform/log/DebugLog.h"
+#include "platform/store/memory/MemoryPreferences.h"
+#include "scenes/GameScenes.h"
+
+namespace gorlanth::testing {
+
+/// Device facilities whose answers a test sets.
+class FakeDevice : public DeviceIdentity {
+public:
+    /// nullopt: the telephony query raises.
+    std::optional<std::string> telephony;
+    std::optional<std::string> secure = std::string();
+    std::optional<std::string> addressLine;
+
+    std::optional<std::string> TelephonyDeviceId() override {
+        if (!telephony) throw DeviceIdUnavailable("no permission");
+        return telephony;
+    }
+    std::optional<std::string> SecureId() override { return secure; }
+    std::optional<std::string> AddressFileFirstLine() override { return addressLine; }
+};
+
+/// The real game scenes on an in-memory profile, a virtual clock at 60 frames a second, and every
+/// analytics event, log line and sound remembered.
+class GameWorld {
+public:
+    MemoryPreferences prefs;
+    Analytics analytics;
+    RecordingAudio audio;
+    FakeDevice device;
+    Culture culture = Culture::EnUS();
+    std::uint32_t seed = 1;
+    std::string systemLanguage = "English";
+    std::chrono::system_clock::time_point now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 22} +
+                                                std::chrono::hours{19} + std::chrono::minutes{30} +
+                                                std::chrono::seconds{5};
+    std::unique_ptr<Engine> engine;
+
+    GameWorld() {
+        DebugLog::Get().Reset();
+        DebugLog::Get().SetStderr(false);
+        DebugLog::Get().KeepInMemory(true);
+        analytics.KeepInMemory(true);
+        audio.Record(true);
+    }
+    ~GameWorld() {
+        engine.reset();
+        DebugLog::Get().Reset();
+    }
+
+    /// Makes the engine and opens `scene`, as a start of the game does. May be called again (a restart on
+    /// the same profile).
+    Engine& Start(const std::string& scene = kFirstScene) {
+        engine.reset();
+        EngineServices s;
+        s.prefs = &prefs;
+        s.analytics = &analytics;
+        s.audio = &audio;
+        s.device = &device;
+        s.assetsDir = GORLANTH_ASSETS_DIR;
+        s.systemLanguage = systemLanguage;
+        s.culture = culture;
+        s.seed = seed;
+        s.utcNow = [this] { return now; };
+        engine = std::make_unique<Engine>(std::move(s));
+        audio.Attach(engine.get());
+        RegisterGameScenes(*engine);
+        engine->LoadScene(scene);
+        engine->ApplyPendingLoad();
+        return *engine;
+    }
+
+    /// Runs frames of 1/60 s until `seconds` of game time have passed.
+    void Run(double seconds) {
+        double end = engine->GameTime() + seconds;
+        while (engine->GameTime() + 1e-9 < end) engine->Frame(1.0 / 60.0);
+    }
+
+    template <class T>
+    T& Get() {
+        T* c = engine->FindObjectOfType<T>();
+        if (!c) throw std::runtime_error("no such component in the scene");
+        return *c;
+    }
+
+    int CountEvents(const std::string& name) const {
+        int n = 0;
+        for (const auto& e : analytics.Events())
+            if (e.name == name) ++n;
+        return n;
+    }
+
+    bool Logged(LogLevel level, const std::string& fragment) const {
+        for (const auto& l : DebugLog::Get().Lines())
+            if (l.level == level && l.text.find(fragment) != std::string::npos) return true;
+        return false;
+    }
+};
+
+}  // namespace gorlanth::testing
