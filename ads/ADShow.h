@@ -7,7 +7,7 @@ namespace gorlanth {
 /// The advert shower. The interstitial offer never shows an advert: it records that none was shown and
 /// stops its timer.
 class ADShow : public Registered<ADShow> {
-public:
+  public:
     static constexpr const char* kClassName = "ADShow";
     static void Describe(ClassBuilder<ADShow>& c) { c.Op("Show_Interstitial", &ADShow::Show_Interstitial); }
 

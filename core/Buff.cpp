@@ -1,8 +1,8 @@
 #include "core/Buff.h"
 
 #include "core/UserData.h"
-#include "platform/anim/Animation.h"
 #include "platform/analytics/Analytics.h"
+#include "platform/anim/Animation.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/Preferences.h"
 
@@ -46,7 +46,9 @@ void Buff::Describe(ClassBuilder<Buff>& c) {
         .Op("ActiveBuff_x3", &Buff::ActiveBuff_x3);
 }
 
-TimeSpan Buff::FloatToTime(float sec) { return gorlanth::FloatToTime(sec); }
+TimeSpan Buff::FloatToTime(float sec) {
+    return gorlanth::FloatToTime(sec);
+}
 
 void Buff::ShowLevel() {
     if (tBuff_Point) tBuff_Point->SetText("lvl - " + GetEngine().GetCulture().FormatNumber(fBuff_Point));
@@ -135,9 +137,13 @@ void Buff::AddThirty(float& timer, Label* label, GameObject* sign) {
     if (sign) sign->SetActive(true);
 }
 
-void Buff::Btn_Click_x3() { AddThirty(fBuff_x3, tBuff_x3, Buff_x3); }
+void Buff::Btn_Click_x3() {
+    AddThirty(fBuff_x3, tBuff_x3, Buff_x3);
+}
 
-void Buff::Btn_Click_MoreClick() { AddThirty(fBuff_MoreClick, tBuff_MoreClick, Buff_MoreClick); }
+void Buff::Btn_Click_MoreClick() {
+    AddThirty(fBuff_MoreClick, tBuff_MoreClick, Buff_MoreClick);
+}
 
 void Buff::Btn_Click_Point() {
     if (fBuff_Point < 100) {
@@ -161,6 +167,8 @@ void Buff::Update_Point() {
     if (Buff_Point) Buff_Point->SetActive(false);
 }
 
-void Buff::ActiveBuff_x3() { ActiveBuff = !ActiveBuff; }
+void Buff::ActiveBuff_x3() {
+    ActiveBuff = !ActiveBuff;
+}
 
 }  // namespace gorlanth

@@ -11,7 +11,7 @@ class UserData;
 /// The four boosts earned with rewarded videos: triple Stars, the point level, more Stars per tap and the
 /// free-coins offer. One ticker, `TimeCalc`, runs them once a second of game time.
 class Buff : public Registered<Buff> {
-public:
+  public:
     static constexpr const char* kClassName = "Buff";
     static void Describe(ClassBuilder<Buff>& c);
 
@@ -50,7 +50,7 @@ public:
     float fBuff_FreeCoins = 0;
     int iBuff_FreeCoins = 0;
 
-private:
+  private:
     /// One second off a timed boost, its label and its key; hides the sign once it has run out.
     void CountDown(float& timer, Label* label, GameObject* sign, const char* key);
     void AddThirty(float& timer, Label* label, GameObject* sign);

@@ -61,7 +61,8 @@ void Enemy::InitializationMe() {
 void Enemy::ShowHealth() {
     if (!CurrentHealth || !EnemyData) return;
     const Culture& culture = GetEngine().GetCulture();
-    CurrentHealth->SetText(culture.FormatNumber(EnemyData->Health) + "/" + culture.FormatNumber(EnemyData->HealthMax));
+    CurrentHealth->SetText(culture.FormatNumber(EnemyData->Health) + "/" +
+                           culture.FormatNumber(EnemyData->HealthMax));
 }
 
 void Enemy::SetupMe() {
@@ -92,7 +93,8 @@ void Enemy::GetHit() {
     p.SetInt("CurrentEnemyID", e.GetRandom().RangeInclusive(0, static_cast<int>(EnemyAI->Enemy.size()) - 1));
     InitializationMeAfterDead();
     if (EngineClicker && !EngineClicker->Clicks.empty()) {
-        EngineClicker->ClickID = e.GetRandom().RangeInclusive(0, static_cast<int>(EngineClicker->Clicks.size()) - 1);
+        EngineClicker->ClickID =
+            e.GetRandom().RangeInclusive(0, static_cast<int>(EngineClicker->Clicks.size()) - 1);
         p.SetInt("CurrentClick", EngineClicker->ClickID);
     }
     AddToProfileInt(p, "DataUser_EnemyKill", 1);

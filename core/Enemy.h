@@ -13,7 +13,7 @@ class UserData;
 
 /// The monster on screen: set up from the profile, hit by the tap engine, killed and replaced.
 class Enemy : public Registered<Enemy> {
-public:
+  public:
     static constexpr const char* kClassName = "Enemy";
     static void Describe(ClassBuilder<Enemy>& c);
 
@@ -40,7 +40,7 @@ public:
     Image* PanelHeart = nullptr;
     SpriteRef ArmorCrack;
 
-private:
+  private:
     /// The roster entry at the saved id; a saved id outside the roster falls back to monster 0.
     gorlanth::EnemyData* EntryOfSavedId(bool& fellBack);
     void ShowHealth();

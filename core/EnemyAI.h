@@ -9,7 +9,7 @@ namespace gorlanth {
 
 /// Holds the monster roster; indices into it are the monster ids of the profile.
 class EnemyAI : public Registered<EnemyAI> {
-public:
+  public:
     static constexpr const char* kClassName = "EnemyAI";
     static void Describe(ClassBuilder<EnemyAI>& c) { c.Field("Enemy", &EnemyAI::Enemy); }
 

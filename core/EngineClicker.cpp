@@ -48,7 +48,9 @@ void EngineClicker::OnCreate() {
 void EngineClicker::OnFixedStep(float dt) {
     if (AutoClicker) {
         TimeToClick += dt;
-        if (TimeToClick >= 1.f) {
+        // Fifty 0.02 s steps add up to a hair under 1 in float; without the slack every auto-click would
+        // wait a 51st step and the clicker would run at one strike per 1.02 s.
+        if (TimeToClick >= 1.f - 1e-4f) {
             TimeToClick = 0;
             AttackEnemyClicker(Clicker + ClickerUp);
             CountClicked += Clicker + ClickerUp;
@@ -68,8 +70,12 @@ void EngineClicker::SetDataClicker() {
     }
 }
 
-bool EngineClicker::MoreClickRuns() const { return Buff && Buff->fBuff_MoreClick >= 1; }
-bool EngineClicker::TripleRuns() const { return Buff && Buff->fBuff_x3 >= 1; }
+bool EngineClicker::MoreClickRuns() const {
+    return Buff && Buff->fBuff_MoreClick >= 1;
+}
+bool EngineClicker::TripleRuns() const {
+    return Buff && Buff->fBuff_x3 >= 1;
+}
 
 void EngineClicker::CountTowardOffer(int points) {
     ClickCount += points;
@@ -94,7 +100,8 @@ void EngineClicker::ThrowCoin(int stars) {
         GameObject& body = coin.Child(0);
         if (auto* anim = body.GetComponent<Animation>()) anim->Play();
         if (body.ChildCount() > 1)
-            if (auto* label = body.Child(1).GetComponent<Label>()) label->SetText("+" + std::to_string(stars));
+            if (auto* label = body.Child(1).GetComponent<Label>())
+                label->SetText("+" + std::to_string(stars));
     }
     e.Destroy(coin, 1.1);
 }

@@ -15,7 +15,7 @@ class UserData;
 
 /// Turns taps on the monster into hits and Stars, and runs the auto-clicker (30 points once a second).
 class EngineClicker : public Registered<EngineClicker> {
-public:
+  public:
     static constexpr const char* kClassName = "EngineClicker";
     static void Describe(ClassBuilder<EngineClicker>& c);
 
@@ -57,7 +57,7 @@ public:
     float WaitForClick = 0;
     int CountClicked = 0;
 
-private:
+  private:
     void CountTowardOffer(int points);
     /// A flying coin showing `stars`, destroyed 1.1 s later.
     void ThrowCoin(int stars);

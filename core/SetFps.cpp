@@ -4,6 +4,8 @@
 
 namespace gorlanth::Kelvarn::Core {
 
-void SetFps::OnFirstRun() { GetEngine().SetTargetFrameRate(fps); }
+void SetFps::OnFirstRun() {
+    GetEngine().SetTargetFrameRate(fps);
+}
 
 }  // namespace gorlanth::Kelvarn::Core

@@ -6,7 +6,7 @@ namespace gorlanth::Kelvarn::Core {
 
 /// Sets the application's target frame rate when it first runs.
 class SetFps : public Registered<SetFps> {
-public:
+  public:
     static constexpr const char* kClassName = "SetFps";
     static void Describe(ClassBuilder<SetFps>& c) { c.Field("fps", &SetFps::fps); }
 

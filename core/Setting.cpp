@@ -18,7 +18,9 @@ void Setting::Show(bool on) {
     if (Audio) Audio->SetMute(!on);
 }
 
-void Setting::OnFirstRun() { Show(GetEngine().Prefs().GetString("StMusic") == "True"); }
+void Setting::OnFirstRun() {
+    Show(GetEngine().Prefs().GetString("StMusic") == "True");
+}
 
 void Setting::Btn_Music() {
     Preferences& p = GetEngine().Prefs();

@@ -8,7 +8,7 @@ namespace gorlanth {
 
 /// The music switch, stored in the profile as "StMusic".
 class Setting : public Registered<Setting> {
-public:
+  public:
     static constexpr const char* kClassName = "Setting";
     static void Describe(ClassBuilder<Setting>& c);
 
@@ -21,7 +21,7 @@ public:
     SpriteRef MusicOn;
     SpriteRef MusicOff;
 
-private:
+  private:
     void Show(bool on);
 };
 

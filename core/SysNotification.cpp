@@ -11,7 +11,8 @@ void SysNotification::Describe(ClassBuilder<SysNotification>& c) {
         .Static("Instance", &SysNotification::Instance)
         .Field("AnimationPanel", &SysNotification::AnimationPanel)
         .Op("SetText", [](SysNotification& s, std::string main) { s.SetText(main); })
-        .Op("SetText", [](SysNotification& s, std::string title, std::string main) { s.SetText(title, main); })
+        .Op("SetText",
+            [](SysNotification& s, std::string title, std::string main) { s.SetText(title, main); })
         .Op("DisableUI", &SysNotification::DisableUI)
         .Op("DisablePanel", &SysNotification::DisablePanel);
 }
@@ -28,7 +29,9 @@ void SysNotification::OnDestroy() {
     if (Instance == this) Instance = nullptr;
 }
 
-void SysNotification::SetText(const std::string& Main) { SetText("Notification", Main); }
+void SysNotification::SetText(const std::string& Main) {
+    SetText("Notification", Main);
+}
 
 void SysNotification::SetText(const std::string& Title, const std::string& Main) {
     if (tTitle) tTitle->SetText(Title);

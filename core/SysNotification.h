@@ -10,7 +10,7 @@ namespace gorlanth {
 
 /// The notification panel: any part of the game shows a message in it through `Instance`.
 class SysNotification : public Registered<SysNotification> {
-public:
+  public:
     static constexpr const char* kClassName = "SysNotification";
     static void Describe(ClassBuilder<SysNotification>& c);
 

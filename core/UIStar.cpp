@@ -13,7 +13,9 @@ void UIStar::Describe(ClassBuilder<UIStar>& c) {
         .Field("panel", &UIStar::panel);
 }
 
-Vec3 UIStar::GetBottomLeftCorner(const GameObject& rect) { return rect.WorldCorners()[0]; }
+Vec3 UIStar::GetBottomLeftCorner(const GameObject& rect) {
+    return rect.WorldCorners()[0];
+}
 
 Sequence UIStar::SpawnImage() {
     for (int i = 0; static_cast<float>(i) < cubeSpawnTotal; ++i) {
@@ -21,7 +23,8 @@ Sequence UIStar::SpawnImage() {
         Random& rnd = e.GetRandom();
         waitTime = rnd.RangeInclusive(0.25f, 1.5f);
         if (imagesList && !ImgStars.empty()) {
-            if (auto* img = imagesList->GetComponent<Image>()) img->SetSprite(ImgStars[rnd.Below(static_cast<int>(ImgStars.size()))]);
+            if (auto* img = imagesList->GetComponent<Image>())
+                img->SetSprite(ImgStars[rnd.Below(static_cast<int>(ImgStars.size()))]);
         }
         if (imagesList && panel) {
             Vec3 corner = GetBottomLeftCorner(*panel);

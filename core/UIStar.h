@@ -10,7 +10,7 @@ namespace gorlanth {
 
 /// Decoration: scatters star pictures over a panel, one after another, when it first runs.
 class UIStar : public Registered<UIStar> {
-public:
+  public:
     static constexpr const char* kClassName = "UIStar";
     static void Describe(ClassBuilder<UIStar>& c);
 

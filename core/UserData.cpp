@@ -33,7 +33,8 @@ void UserData::WriteFirstStartValues() {
     p.SetString("StMusic", "True");
     p.SetString("DataUser_Date_Registration",
                 GetEngine().GetCulture().FormatDateTime(GetEngine().UtcNow(), "dd/MM/yyyy HH:mm:ss"));
-    p.SetString("DataUser_Name", "Player_" + std::to_string(GetEngine().GetRandom().RangeInclusive(100000, 999998)));
+    p.SetString("DataUser_Name",
+                "Player_" + std::to_string(GetEngine().GetRandom().RangeInclusive(100000, 999998)));
     p.SetString("DataUser_Banned", "False");
     p.SetInt("DataUser_GameOpened", 0);
     p.SetInt("DataUser_ClickedEnemy", 0);
@@ -108,6 +109,8 @@ std::string UserData::generateDeviceUniqueIdentifier(bool /*oldBehavior*/) {
     return getMd5Hash(text);
 }
 
-std::string UserData::getMd5Hash(const std::string& input) { return input.empty() ? std::string() : Md5Hex(input); }
+std::string UserData::getMd5Hash(const std::string& input) {
+    return input.empty() ? std::string() : Md5Hex(input);
+}
 
 }  // namespace gorlanth

@@ -10,7 +10,7 @@ namespace gorlanth {
 /// The player profile's owner in the game scene: first-start values, the Stars balance, start counters,
 /// time played, the player's name, registration date and device identifier.
 class UserData : public Registered<UserData> {
-public:
+  public:
     static constexpr const char* kClassName = "UserData";
     static void Describe(ClassBuilder<UserData>& c);
 
@@ -32,7 +32,7 @@ public:
 
     Label* TCoin = nullptr;
 
-private:
+  private:
     void WriteFirstStartValues();
 };
 

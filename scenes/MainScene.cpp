@@ -10,6 +10,8 @@
 #include "core/SysNotification.h"
 #include "core/UIStar.h"
 #include "core/UserData.h"
+#include "localization/LocalizationSystem.h"
+#include "localization/LocalizedText.h"
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
@@ -32,8 +34,8 @@ struct RosterEntry {
 
 // Entry 0 is what a new profile meets first: its full health stays at or below the first-start 169.
 constexpr RosterEntry kRoster[] = {
-    {"slime", 150, false, false},   {"goblin", 220, false, false}, {"stone_golem", 400, true, false},
-    {"cave_bat", 120, false, true}, {"orc", 300, false, false},    {"iron_knight", 500, true, false},
+    {"slime", 150, false, false},     {"goblin", 220, false, false}, {"stone_golem", 400, true, false},
+    {"cave_bat", 120, false, true},   {"orc", 300, false, false},    {"iron_knight", 500, true, false},
     {"dragonling", 350, false, true}, {"mimic", 260, true, true},
 };
 
@@ -83,7 +85,8 @@ void BuildMainScene(Engine& engine) {
     canvasObj.AddComponent<Canvas>().sortingOrder = 0;
     canvasObj.Transform().pivot = {0, 0};
     canvasObj.Transform().size = {kCanvasWidth, kCanvasHeight};
-    AddImage(Box(canvasObj, "Background", 360, 640, kCanvasWidth, kCanvasHeight), ArtSprite("background_main", 720, 1280));
+    AddImage(Box(canvasObj, "Background", 360, 640, kCanvasWidth, kCanvasHeight),
+             ArtSprite("background_main", 720, 1280));
 
     // Templates copied at run time; the root stays hidden so the originals never show.
     GameObject& templates = engine.CreateObject("Templates");
@@ -121,16 +124,19 @@ void BuildMainScene(Engine& engine) {
     Label& healthLabel = TextBox(healthRow, "CurrentHealth", 30, 0, 200, 56, "", 34);
 
     GameObject& killBonus = Box(canvasObj, "PanelKillBonus", 360, 1050, 360, 44);
-    [[maybe_unused]] Label& killBonusCaption = AddLabel(killBonus, "", 28, 0xFFE27AFFu);
+    Label& killBonusCaption = AddLabel(killBonus, "", 28, 0xFFE27AFFu);
     GameObject& doubleBonus = Box(canvasObj, "PanelDouble", 360, 1000, 360, 44);
-    [[maybe_unused]] Label& doubleCaption = AddLabel(doubleBonus, "", 28, 0xFFB0FF80u);
+    Label& doubleCaption = AddLabel(doubleBonus, "", 28, 0xFFB0FF80u);
     doubleBonus.SetActive(false);
 
     GameObject& spawnCoin = Box(canvasObj, "SpawnCoin", 360, 900, 10, 10);
 
     GameObject& clickerSign = Box(canvasObj, "Clicker", 110, 1120, 180, 64);
     AddImage(Box(clickerSign, "Icon", -60, 0, 48, 48), ArtSprite("icon_clicker", 48, 48));
-    TextBox(clickerSign, "Caption", 30, 18, 120, 28, "", 20);
+    Label& clickerCaption = TextBox(clickerSign, "Caption", 30, 18, 120, 28, "", 20);
+    LocalizedText& clickerText = clickerCaption.Object().AddComponent<LocalizedText>();
+    clickerText.Target = &clickerCaption;
+    clickerText.Key = "Main.AutoClicker";
     TextBox(clickerSign, "Rate", 30, -12, 120, 32, "", 28);
     clickerSign.SetActive(false);
     Button& clickerButton = clickerSign.AddComponent<Button>();
@@ -207,7 +213,7 @@ void BuildMainScene(Engine& engine) {
     GameObject& gems = Box(canvasObj, "GemsButton", 620, 1230, 180, 64);
     AddImage(gems, ArtSprite("button_gems", 180, 64));
     gems.AddComponent<Button>().interactable = false;
-    TextBox(gems, "Caption", 0, 0, 170, 56, "", 26);
+    Label& gemsCaption = TextBox(gems, "Caption", 0, 0, 170, 56, "", 26);
 
     // Notification panel, drawn over the rest.
     GameObject& notifyObj = engine.CreateObject("Notification");
@@ -227,7 +233,7 @@ void BuildMainScene(Engine& engine) {
     GameObject& closeNotify = Box(pane, "Close", 0, -150, 240, 72);
     AddImage(closeNotify, ArtSprite("button", 240, 72));
     BindPress(closeNotify.AddComponent<Button>(), notification, "DisableUI");
-    TextBox(closeNotify, "Caption", 0, 0, 230, 64, "", 28);
+    Label& closeCaption = TextBox(closeNotify, "Caption", 0, 0, 230, 64, "", 28);
     pane.SetActive(false);
 
     // Music switch.
@@ -251,6 +257,30 @@ void BuildMainScene(Engine& engine) {
     system.AddComponent<Kelvarn::Core::SetFps>();
     GameObject& ads = engine.CreateObject("Ads");
     ads.AddComponent<ADShow>();
+
+    // Languages. Added after UserData, so the stored language it reads has its first-start neighbours; the
+    // menu positions 7 to 9 have no label in this scene yet.
+    GameObject& localizationObj = engine.CreateObject("Localization");
+    LocalizationSystem& localization = localizationObj.AddComponent<LocalizationSystem>();
+    localization.TMenu = {
+        &gemsCaption,      rewardCaptions[0], rewardCaptions[1], rewardCaptions[2], &doubleCaption,
+        &killBonusCaption, &closeCaption,     nullptr,           nullptr,           nullptr};
+    struct LanguageButton {
+        const char* object;
+        const char* language;
+        const char* key;
+        float x;
+    };
+    for (const LanguageButton& l : {LanguageButton{"LangEnglish", "English", "Main.Lang_English", 530},
+                                    LanguageButton{"LangRussian", "Russian", "Main.Lang_Russian", 650}}) {
+        GameObject& b = Box(canvasObj, l.object, l.x, 60, 110, 56);
+        AddImage(b, ArtSprite("button_lang", 110, 56));
+        BindPress(b.AddComponent<Button>(), localization, "SetNewLang", {l.language});
+        Label& caption = TextBox(b, "Caption", 0, 0, 104, 50, "", 22);
+        LocalizedText& text = caption.Object().AddComponent<LocalizedText>();
+        text.Target = &caption;
+        text.Key = l.key;
+    }
 }
 
 }  // namespace gorlanth

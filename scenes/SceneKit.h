@@ -37,8 +37,8 @@ inline Image& AddImage(GameObject& o, SpriteRef sprite, unsigned color = 0xFFFFF
 }
 
 /// A labelled child of `parent`: a box with a label.
-inline Label& TextBox(GameObject& parent, std::string name, float x, float y, float w, float h, std::string text,
-                      int fontSize, unsigned color = 0xFFFFFFFFu) {
+inline Label& TextBox(GameObject& parent, std::string name, float x, float y, float w, float h,
+                      std::string text, int fontSize, unsigned color = 0xFFFFFFFFu) {
     return AddLabel(Box(parent, std::move(name), x, y, w, h), std::move(text), fontSize, color);
 }
 

@@ -131,22 +131,23 @@ TEST_P(DeviceIdTest, FollowsTheFallbackChain) {
     EXPECT_TRUE(w.Logged(LogLevel::Info, std::string("DeviceID - ") + c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, DeviceIdTest,
-    ::testing::Values(
-        // md5("android-123")
-        DeviceCase{"SecureIdWhenTelephonyRaises", std::nullopt, "android-123", "aa:bb:cc:dd:ee:ff",
-                   "033374c2cb64134b46f81ba691b53450"},
-        // An empty telephony answer skips the secure id: md5("aabbccddeeff").
-        DeviceCase{"AddressWhenTelephonyAnswersEmpty", std::string(), "android-123", "aa:bb:cc:dd:ee:ff",
-                   "d6ce01d2e191f83c4396ee41eed4e076"},
-        DeviceCase{"TelephonyIdWhenItAnswers", std::string("356938035643809"), "android-123", std::nullopt,
-                   "af2d48f2495881aed1737bb21017f9b6"},
-        DeviceCase{"ThirtyTwoZerosWhenEverythingFails", std::nullopt, std::string(), std::nullopt,
-                   "cd9e459ea708a948d5c2f5a6ca8838cf"},
-        DeviceCase{"EmptyWhenTheAddressLineIsEmpty", std::nullopt, std::string(), std::string(), ""},
-        DeviceCase{"EmptyWhenTheAddressLineIsOnlyColons", std::nullopt, std::nullopt, std::string(":::::"), ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sources, DeviceIdTest,
+                         ::testing::Values(
+                             // md5("android-123")
+                             DeviceCase{"SecureIdWhenTelephonyRaises", std::nullopt, "android-123",
+                                        "aa:bb:cc:dd:ee:ff", "033374c2cb64134b46f81ba691b53450"},
+                             // An empty telephony answer skips the secure id: md5("aabbccddeeff").
+                             DeviceCase{"AddressWhenTelephonyAnswersEmpty", std::string(), "android-123",
+                                        "aa:bb:cc:dd:ee:ff", "d6ce01d2e191f83c4396ee41eed4e076"},
+                             DeviceCase{"TelephonyIdWhenItAnswers", std::string("356938035643809"),
+                                        "android-123", std::nullopt, "af2d48f2495881aed1737bb21017f9b6"},
+                             DeviceCase{"ThirtyTwoZerosWhenEverythingFails", std::nullopt, std::string(),
+                                        std::nullopt, "cd9e459ea708a948d5c2f5a6ca8838cf"},
+                             DeviceCase{"EmptyWhenTheAddressLineIsEmpty", std::nullopt, std::string(),
+                                        std::string(), ""},
+                             DeviceCase{"EmptyWhenTheAddressLineIsOnlyColons", std::nullopt, std::nullopt,
+                                        std::string(":::::"), ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UserDataTest, ExistingDeviceIdIsNeverReplacedEvenWhenEmpty) {
     GameWorld w;

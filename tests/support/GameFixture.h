@@ -19,7 +19,7 @@ namespace gorlanth::testing {
 
 /// Device facilities whose answers a test sets.
 class FakeDevice : public DeviceIdentity {
-public:
+  public:
     /// nullopt: the telephony query raises.
     std::optional<std::string> telephony;
     std::optional<std::string> secure = std::string();
@@ -36,7 +36,7 @@ public:
 /// The real game scenes on an in-memory profile, a virtual clock at 60 frames a second, and every
 /// analytics event, log line and sound remembered.
 class GameWorld {
-public:
+  public:
     MemoryPreferences prefs;
     Analytics analytics;
     RecordingAudio audio;
