@@ -1,0 +1,151 @@
+// Benchmarks of the tap loop: a full auto-click burst and a simulated game day, each on the real SQLite
+// store beside the same run on a plain in-memory store.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "bench/BenchWorld.h"
+#include "core/Buff.h"
+#include "core/Enemy.h"
+#include "core/EngineClicker.h"
+#include "platform/store/memory/MemoryPreferences.h"
+#include "platform/store/sqlite/SqlitePreferences.h"
+
+namespace gorlanth::bench {
+namespace {
+
+/// Resident memory of this process in KiB.
+long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+/// Sets both boosts running and a monster that cannot die, so every burst is 102 hits of the same kind.
+void PrepareBurst(BenchWorld& world) {
+    Engine& e = world.GetEngine();
+    world.Run(0.1);
+    auto* clicker = e.FindObjectOfType<EngineClicker>();
+    auto* enemy = e.FindObjectOfType<Enemy>();
+    auto* buff = e.FindObjectOfType<Buff>();
+    EngineClicker::AutoClicker = false;
+    EnemyData tough;
+    tough.HealthMax = tough.Health = 1e9f;
+    enemy->EnemyAI->Enemy = {tough};
+    e.Prefs().SetInt("CurrentEnemyID", 0);
+    enemy->InitializationMeAfterDead();
+    buff->fBuff_x3 = buff->fBuff_MoreClick = 1e6f;
+    (void)clicker;
+}
+
+template <class MakeStore>
+void RunBurst(benchmark::State& state, MakeStore makeStore) {
+    auto holder = makeStore();
+    BenchWorld world(*holder.store);
+    PrepareBurst(world);
+    Engine& e = world.GetEngine();
+    auto* clicker = e.FindObjectOfType<EngineClicker>();
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        clicker->AttackEnemyClicker(30);
+        auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        // One frame between bursts, outside the timing: coins expire and the store writes back as in play.
+        e.Frame(1.0 / 60.0);
+    }
+    state.counters["hits"] = 102;
+}
+
+struct MemoryHolder {
+    std::unique_ptr<MemoryPreferences> store = std::make_unique<MemoryPreferences>();
+};
+struct SqliteHolder {
+    TempFolder folder;
+    std::unique_ptr<SqlitePreferences> store = std::make_unique<SqlitePreferences>(folder.Path());
+};
+
+void BM_AutoClickBurst_Sqlite(benchmark::State& state) {
+    RunBurst(state, [] { return SqliteHolder{}; });
+}
+void BM_AutoClickBurst_Memory(benchmark::State& state) {
+    RunBurst(state, [] { return MemoryHolder{}; });
+}
+BENCHMARK(BM_AutoClickBurst_Sqlite)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(BM_AutoClickBurst_Memory)->UseManualTime()->Unit(benchmark::kMicrosecond)->Repetitions(9);
+
+/// Collects each benchmark's median for the summary.
+class MedianReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> medians;  // microseconds
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                medians[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+struct DayResult {
+    double gameSecondsPerWallSecond;
+    long residentAfterHourKiB;
+    long residentAtEndKiB;
+    std::size_t objectsAfterHour;
+    std::size_t objectsAtEnd;
+};
+
+/// A whole game day of the Main scene with the auto-clicker running.
+DayResult SimulateDay(Preferences& store) {
+    BenchWorld world(store);
+    Engine& e = world.GetEngine();
+    world.Run(3600);
+    long rssHour = ResidentKiB();
+    std::size_t objectsHour = e.LiveObjectCount();
+    auto t0 = std::chrono::steady_clock::now();
+    world.Run(23 * 3600);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return {23 * 3600 / wall, rssHour, ResidentKiB(), objectsHour, e.LiveObjectCount()};
+}
+
+}  // namespace
+}  // namespace gorlanth::bench
+
+int main(int argc, char** argv) {
+    using namespace gorlanth::bench;
+    benchmark::Initialize(&argc, argv);
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    gorlanth::MemoryPreferences memoryStore;
+    DayResult memoryDay = SimulateDay(memoryStore);
+    DayResult sqliteDay;
+    {
+        TempFolder folder;
+        gorlanth::SqlitePreferences sqliteStore(folder.Path());
+        sqliteDay = SimulateDay(sqliteStore);
+    }
+
+    double burstSqlite = reporter.medians["BM_AutoClickBurst_Sqlite"];
+    double burstMemory = reporter.medians["BM_AutoClickBurst_Memory"];
+    std::printf("\n%-44s %14s %14s %8s %s\n", "figure", "SQLite store", "memory store", "ratio", "target");
+    std::printf("%-44s %11.2f us %11.2f us %8.2f %s\n", "102-hit auto-click burst, median", burstSqlite,
+                burstMemory, burstMemory > 0 ? burstSqlite / burstMemory : 0.0,
+                burstSqlite <= 50 ? "<= 50 us: met" : "<= 50 us: MISSED");
+    std::printf("%-44s %12.0f x %12.0f x %8.2f %s\n", "game seconds per wall second (Main, a day)",
+                sqliteDay.gameSecondsPerWallSecond, memoryDay.gameSecondsPerWallSecond,
+                sqliteDay.gameSecondsPerWallSecond / memoryDay.gameSecondsPerWallSecond,
+                sqliteDay.gameSecondsPerWallSecond >= 20000 ? ">= 20000 x: met" : ">= 20000 x: MISSED");
+    std::printf("%-44s %9ld KiB %10ld KiB\n", "resident memory after hour 1", sqliteDay.residentAfterHourKiB,
+                memoryDay.residentAfterHourKiB);
+    std::printf("%-44s %9ld KiB %10ld KiB %8s %s\n", "resident memory after hour 24",
+                sqliteDay.residentAtEndKiB, memoryDay.residentAtEndKiB, "", "flat");
+    std::printf("%-44s %14zu %14zu %8s %s\n", "live objects after hour 1 / hour 24",
+                sqliteDay.objectsAfterHour, memoryDay.objectsAfterHour, "", "");
+    std::printf("%-44s %14zu %14zu\n", "", sqliteDay.objectsAtEnd, memoryDay.objectsAtEnd);
+    return 0;
+}
