@@ -1,0 +1,176 @@
+#include "platform/headless/ScenarioDriver.h"
+
+#include <exception>
+#include <stdexcept>
+#include <typeindex>
+
+#include "platform/engine/ClassInfo.h"
+#include "platform/engine/Engine.h"
+#include "platform/headless/HeadlessRunner.h"
+#include "platform/headless/ScenarioError.h"
+#include "platform/headless/ScenarioScript.h"
+#include "platform/headless/StateDump.h"
+#include "platform/store/Preferences.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Slider.h"
+
+namespace gorlanth {
+
+namespace {
+
+using Kind = ScenarioCommand::Kind;
+
+[[noreturn]] void Fail(const ScenarioCommand& command, const std::string& reason) {
+    throw ScenarioError(command.line, command.source, reason);
+}
+
+// A player cannot reach a control that is greyed out or not on screen.
+template <class T>
+bool Reachable(const T& control) {
+    return control.interactable && !control.IsDestroyed() && control.Object().ActiveInHierarchy();
+}
+
+std::string WithArticle(std::string_view noun) {
+    const bool vowel =
+        !noun.empty() && std::string_view("aeiou").find(noun.front()) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + std::string(noun);
+}
+
+}  // namespace
+
+bool ScenarioDriver::Run(const ScenarioScript& script) {
+    for (const ScenarioCommand& command : script.Commands()) {
+        if (runner_.StopRequested()) return false;
+        if (!Execute(command)) return false;
+    }
+    return true;
+}
+
+bool ScenarioDriver::Execute(const ScenarioCommand& command) {
+    switch (command.kind) {
+        case Kind::Wait:
+            return runner_.RunFor(command.number);
+        case Kind::Call:
+            Call(command);
+            break;
+        case Kind::Press:
+            Control<Button>(command, "button").Press();
+            break;
+        case Kind::Type: {
+            InputField& field = Control<InputField>(command, "input field");
+            if (Reachable(field)) field.SetText(command.text);
+            break;
+        }
+        case Kind::Slide: {
+            Slider& slider = Control<Slider>(command, "slider");
+            if (Reachable(slider)) slider.SetValue(static_cast<float>(command.number));
+            break;
+        }
+        case Kind::Choose: {
+            Dropdown& dropdown = Control<Dropdown>(command, "drop-down");
+            const int index = static_cast<int>(command.number);
+            if (index >= static_cast<int>(dropdown.options.size()))
+                Fail(command, "the drop-down has " + std::to_string(dropdown.options.size()) + " options");
+            if (Reachable(dropdown)) dropdown.Choose(index);
+            break;
+        }
+        case Kind::PrefSet: {
+            Preferences& prefs = engine_.Prefs();
+            std::visit(
+                [&](const auto& v) {
+                    using V = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<V, std::int32_t>)
+                        prefs.SetInt(command.text, v);
+                    else if constexpr (std::is_same_v<V, float>)
+                        prefs.SetFloat(command.text, v);
+                    else
+                        prefs.SetString(command.text, v);
+                },
+                command.value);
+            break;
+        }
+        case Kind::PrefDelete:
+            engine_.Prefs().DeleteKey(command.text);
+            break;
+        case Kind::Scene:
+            if (!engine_.HasScene(command.text)) Fail(command, "no scene named \"" + command.text + "\"");
+            engine_.LoadScene(command.text);
+            engine_.ApplyPendingLoad();
+            break;
+        case Kind::Dump:
+            try {
+                StateDump(engine_, firstLogLine_).Write(command.text);
+            } catch (const std::runtime_error& e) {
+                Fail(command, e.what());
+            }
+            break;
+    }
+    return true;
+}
+
+Component& ScenarioDriver::FindComponent(const ScenarioCommand& command) const {
+    Component* first = nullptr;
+    for (Component* c : engine_.AllComponents()) {
+        if (c->Class().Name() != command.className) continue;
+        if (c->Object().ActiveInHierarchy()) return *c;
+        if (!first) first = c;
+    }
+    if (first) return *first;
+    if (!ClassRegistry::Get().Find(command.className))
+        Fail(command, "no component class named \"" + command.className + "\"");
+    Fail(command, "no live " + command.className + " in scene \"" + engine_.SceneName() + "\"");
+}
+
+void ScenarioDriver::Call(const ScenarioCommand& command) {
+    Component& target = FindComponent(command);
+    const ClassInfo& info = target.Class();
+    const OperationInfo* op = info.FindOperation(command.member, command.args.size());
+    if (!op) {
+        if (info.HasOperation(command.member))
+            Fail(command, command.className + "." + command.member + " takes no " +
+                              std::to_string(command.args.size()) + " arguments");
+        Fail(command, command.className + " has no operation \"" + command.member + "\"");
+    }
+    // The operation's own failures are the game's: logged like any other, and the run goes on. Arguments
+    // that do not convert are the script's.
+    std::exception_ptr badArguments;
+    engine_.Guard(&target, command.member, [&] {
+        try {
+            op->invoke(target, command.args);
+        } catch (const ArgumentError&) {
+            badArguments = std::current_exception();
+        }
+    });
+    if (badArguments) {
+        try {
+            std::rethrow_exception(badArguments);
+        } catch (const ArgumentError& e) {
+            Fail(command, e.what());
+        }
+    }
+}
+
+template <class T>
+T& ScenarioDriver::Control(const ScenarioCommand& command, std::string_view kind) const {
+    Component& owner = FindComponent(command);
+    const FieldInfo* field = owner.Class().FindField(command.member);
+    if (!field) Fail(command, command.className + " has no field \"" + command.member + "\"");
+    const std::string what = command.className + "." + command.member;
+    T* control = nullptr;
+    if (field->type == std::type_index(typeid(T*))) {
+        control = *static_cast<T**>(field->address(owner));
+    } else if (field->type == std::type_index(typeid(GameObject*))) {
+        GameObject* object = *static_cast<GameObject**>(field->address(owner));
+        if (!object) Fail(command, what + " refers to no object");
+        control = object->GetComponent<T>();
+        if (!control) Fail(command, what + " refers to an object without " + WithArticle(kind));
+    } else {
+        Fail(command, what + " is not " + WithArticle(kind));
+    }
+    if (!control) Fail(command, what + " refers to no " + std::string(kind));
+    return *control;
+}
+
+}  // namespace gorlanth

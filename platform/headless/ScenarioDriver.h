@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/headless/ScenarioCommand.h"
+
+namespace gorlanth {
+
+class Component;
+class Engine;
+class HeadlessRunner;
+class ScenarioScript;
+
+/// Plays a scenario on a running engine as a player would: waits run frames on the runner's clock, calls go
+/// through the registered operations, presses and typing through the controls the fields refer to.
+/// A name is resolved when its line runs: `Class` is the live component whose class has that name in the
+/// current scene or among the kept objects (the first active one in tree order, else the first).
+class ScenarioDriver {
+  public:
+    /// `firstLogLine` is passed to the state dumps (see StateDump). Nothing is owned.
+    ScenarioDriver(Engine& engine, HeadlessRunner& runner, std::size_t firstLogLine = 0)
+        : engine_(engine), runner_(runner), firstLogLine_(firstLogLine) {}
+
+    /// Runs every command in order. Throws ScenarioError for a line that names something that does not
+    /// exist. Returns false when the run was stopped (a signal, the game quit) before the end.
+    bool Run(const ScenarioScript& script);
+    /// Runs one command; returns false when it was a wait cut short by a stop.
+    bool Execute(const ScenarioCommand& command);
+
+  private:
+    Component& FindComponent(const ScenarioCommand& command) const;
+    void Call(const ScenarioCommand& command);
+    /// The control of type T that the field `command.member` refers to: a T* field, or a GameObject* field
+    /// whose object carries a T.
+    template <class T>
+    T& Control(const ScenarioCommand& command, std::string_view kind) const;
+
+    Engine& engine_;
+    HeadlessRunner& runner_;
+    std::size_t firstLogLine_;
+};
+
+}  // namespace gorlanth

@@ -1,0 +1,214 @@
+#include "platform/headless/ScenarioScript.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/headless/ScenarioError.h"
+
+namespace gorlanth {
+
+namespace {
+
+using Kind = ScenarioCommand::Kind;
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    if constexpr (std::is_floating_point_v<T>) return std::isfinite(out);
+    return true;
+}
+
+class LineParser {
+  public:
+    LineParser(int line, std::string source, std::vector<std::string> words)
+        : line_(line), source_(std::move(source)), words_(std::move(words)) {}
+
+    ScenarioCommand Parse() {
+        const std::string& name = words_[0];
+        cmd_.line = line_;
+        cmd_.source = source_;
+        if (name == "wait") {
+            Arguments(1, "wait SECONDS");
+            cmd_.kind = Kind::Wait;
+            if (!ParseNumber(words_[1], cmd_.number) || cmd_.number < 0)
+                Fail("not a number of seconds: \"" + words_[1] + "\"");
+        } else if (name == "call") {
+            if (words_.size() < 2) Fail("call needs Class.Operation");
+            cmd_.kind = Kind::Call;
+            Target(words_[1]);
+            cmd_.args.assign(words_.begin() + 2, words_.end());
+        } else if (name == "press") {
+            Arguments(1, "press Class.Field");
+            cmd_.kind = Kind::Press;
+            Target(words_[1]);
+        } else if (name == "type") {
+            Arguments(2, "type Class.Field TEXT");
+            cmd_.kind = Kind::Type;
+            Target(words_[1]);
+            cmd_.text = words_[2];
+        } else if (name == "slide") {
+            Arguments(2, "slide Class.Field VALUE");
+            cmd_.kind = Kind::Slide;
+            Target(words_[1]);
+            float v = 0;
+            if (!ParseNumber(words_[2], v)) Fail("not a number: \"" + words_[2] + "\"");
+            cmd_.number = v;
+        } else if (name == "choose") {
+            Arguments(2, "choose Class.Field INDEX");
+            cmd_.kind = Kind::Choose;
+            Target(words_[1]);
+            int index = 0;
+            if (!ParseNumber(words_[2], index) || index < 0)
+                Fail("not an option index: \"" + words_[2] + "\"");
+            cmd_.number = index;
+        } else if (name == "pref") {
+            Pref();
+        } else if (name == "scene") {
+            Arguments(1, "scene NAME");
+            cmd_.kind = Kind::Scene;
+            cmd_.text = words_[1];
+        } else if (name == "dump") {
+            Arguments(1, "dump FILE");
+            cmd_.kind = Kind::Dump;
+            cmd_.text = words_[1];
+            if (cmd_.text.empty()) Fail("dump needs a file name");
+        } else {
+            Fail("unknown command \"" + name + "\"");
+        }
+        return std::move(cmd_);
+    }
+
+  private:
+    [[noreturn]] void Fail(const std::string& reason) const { throw ScenarioError(line_, source_, reason); }
+
+    void Arguments(std::size_t n, const char* form) const {
+        if (words_.size() - 1 != n)
+            Fail("expected " + std::to_string(n) + (n == 1 ? " argument" : " arguments") + " (" + form +
+                 "), got " + std::to_string(words_.size() - 1));
+    }
+
+    void Target(const std::string& word) {
+        auto dot = word.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == word.size())
+            Fail("expected Class.Name, got \"" + word + "\"");
+        cmd_.className = word.substr(0, dot);
+        cmd_.member = word.substr(dot + 1);
+    }
+
+    void Pref() {
+        if (words_.size() >= 2 && words_[1] == "delete") {
+            Arguments(2, "pref delete KEY");
+            cmd_.kind = Kind::PrefDelete;
+            cmd_.text = words_[2];
+            return;
+        }
+        if (words_.size() < 2 || words_[1] != "set") Fail("expected pref set or pref delete");
+        Arguments(4, "pref set KEY int|float|string VALUE");
+        cmd_.kind = Kind::PrefSet;
+        cmd_.text = words_[2];
+        const std::string& type = words_[3];
+        const std::string& value = words_[4];
+        if (type == "int") {
+            std::int32_t v = 0;
+            if (!ParseNumber(value, v)) Fail("not a 32-bit whole number: \"" + value + "\"");
+            cmd_.value = v;
+        } else if (type == "float") {
+            float v = 0;
+            if (!ParseNumber(value, v)) Fail("not a number: \"" + value + "\"");
+            cmd_.value = v;
+        } else if (type == "string") {
+            cmd_.value = value;
+        } else {
+            Fail("unknown value type \"" + type + "\" (int, float or string)");
+        }
+    }
+
+    int line_;
+    std::string source_;
+    std::vector<std::string> words_;
+    ScenarioCommand cmd_;
+};
+
+}  // namespace
+
+std::vector<std::string> ScenarioScript::SplitLine(std::string_view line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool inQuote = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (inQuote) {
+            if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                word += line[++i];
+            } else if (c == '"') {
+                inQuote = false;
+            } else {
+                word += c;
+            }
+        } else if (c == '#') {
+            break;
+        } else if (c == ' ' || c == '\t' || c == '\r') {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else if (c == '"') {
+            inQuote = true;
+            inWord = true;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inQuote) throw std::invalid_argument("unterminated quote");
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+ScenarioScript ScenarioScript::Parse(std::string_view text) {
+    ScenarioScript script;
+    int lineNo = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string source(text.substr(pos, end - pos));
+        pos = end + 1;
+        ++lineNo;
+        if (!source.empty() && source.back() == '\r') source.pop_back();
+        std::vector<std::string> words;
+        try {
+            words = SplitLine(source);
+        } catch (const std::invalid_argument& e) {
+            throw ScenarioError(lineNo, source, e.what());
+        }
+        if (words.empty()) continue;
+        script.commands_.push_back(LineParser(lineNo, source, std::move(words)).Parse());
+    }
+    return script;
+}
+
+ScenarioScript ScenarioScript::Load(const std::filesystem::path& file) {
+    std::error_code ec;
+    std::ifstream in(file, std::ios::binary);
+    if (!in || std::filesystem::is_directory(file, ec))
+        throw std::runtime_error("cannot read the script " + file.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("cannot read the script " + file.string());
+    return Parse(text.str());
+}
+
+bool ScenarioScript::HasDump() const {
+    for (const auto& c : commands_)
+        if (c.kind == Kind::Dump) return true;
+    return false;
+}
+
+}  // namespace gorlanth
