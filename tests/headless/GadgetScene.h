@@ -34,6 +34,7 @@ class Gadget : public Registered<Gadget> {
             .Field("panel", &Gadget::panel)
             .Field("draw", &Gadget::draw)
             .Field("language", &Gadget::language)
+            .Field("culture", &Gadget::culture)
             .Static("Instance", &Gadget::Instance)
             .Op("Bump", &Gadget::Bump)
             .Op("Add", &Gadget::Add)
@@ -48,6 +49,7 @@ class Gadget : public Registered<Gadget> {
         if (!Instance) Instance = this;
         draw = GetEngine().GetRandom().RangeInclusive(0, 1000000);
         language = GetEngine().Services().systemLanguage;
+        culture = GetEngine().GetCulture().name;
     }
     void OnDestroy() override {
         if (Instance == this) Instance = nullptr;
@@ -76,6 +78,7 @@ class Gadget : public Registered<Gadget> {
     GameObject* panel = nullptr;
     int draw = 0;
     std::string language;
+    std::string culture;
     static inline Gadget* Instance = nullptr;
 
     // What the controls told their listeners (not registered: the test reads them directly).

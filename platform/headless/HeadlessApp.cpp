@@ -1,0 +1,236 @@
+#include "platform/headless/HeadlessApp.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+
+#include "platform/analytics/Analytics.h"
+#include "platform/device/LinuxDeviceIdentity.h"
+#include "platform/device/SystemLanguage.h"
+#include "platform/engine/Engine.h"
+#include "platform/headless/HeadlessRunner.h"
+#include "platform/headless/RecordingAudio.h"
+#include "platform/headless/ScenarioDriver.h"
+#include "platform/headless/ScenarioError.h"
+#include "platform/headless/ScenarioScript.h"
+#include "platform/headless/StateDump.h"
+#include "platform/log/DebugLog.h"
+#include "platform/store/Preferences.h"
+#include "platform/store/PreferencesError.h"
+#include "platform/store/ProfileFolder.h"
+#include "platform/store/ProfileLockedError.h"
+#include "platform/util/Random.h"
+#include "scenes/GameScenes.h"
+
+namespace gorlanth {
+
+namespace {
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+    gStopSignal = signal;
+}
+
+/// SIGINT and SIGTERM end the run cleanly while it lives; the earlier handlers come back afterwards.
+class StopSignals {
+  public:
+    StopSignals() {
+        gStopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+  private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+};
+
+/// Puts the process-wide log and culture back as they were when the run ends.
+class RunScope {
+  public:
+    RunScope(bool keepLines) : keepLines_(keepLines), culture_(Culture::Current()) {
+        if (keepLines_) DebugLog::Get().KeepInMemory(true);
+    }
+    ~RunScope() {
+        DebugLog::Get().CloseFile();
+        if (keepLines_) DebugLog::Get().KeepInMemory(false);
+        Culture::SetCurrent(culture_);
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+  private:
+    bool keepLines_;
+    Culture culture_;
+};
+
+}  // namespace
+
+HeadlessApp::HeadlessApp(StoreOpener openStore, std::ostream& out, std::ostream& err)
+    : openStore_(std::move(openStore)),
+      out_(out),
+      err_(err),
+      registerScenes_(RegisterGameScenes),
+      getEnv_([](const char* name) -> const char* { return std::getenv(name); }) {}
+
+int HeadlessApp::Run(const std::vector<std::string>& args) {
+    HeadlessOptions options;
+    try {
+        options = HeadlessOptions::Parse(args);
+    } catch (const std::invalid_argument& e) {
+        err_ << "gorlanth: " << e.what() << "\nTry 'gorlanth --help'.\n";
+        return kUsage;
+    }
+    return Run(options);
+}
+
+int HeadlessApp::Run(const HeadlessOptions& options) {
+    if (options.help) {
+        out_ << HeadlessOptions::Usage();
+        return kOk;
+    }
+    // A bad scenario is found before the profile is touched.
+    std::optional<ScenarioScript> script;
+    if (options.script) {
+        try {
+            script = ScenarioScript::Load(*options.script);
+        } catch (const ScenarioError& e) {
+            err_ << "gorlanth: " << options.script->string() << ": " << e.what() << "\n";
+            return kUsage;
+        } catch (const std::runtime_error& e) {
+            err_ << "gorlanth: " << e.what() << "\n";
+            return kUsage;
+        }
+    }
+    StopSignals signals;
+
+    std::filesystem::path folder;
+    std::unique_ptr<Preferences> prefs;
+    std::string notice;
+    try {
+        EnvLookup env = [this](const char* name) -> std::optional<std::string> {
+            const char* v = getEnv_(name);
+            if (!v) return std::nullopt;
+            return std::string(v);
+        };
+        folder = ResolveProfileFolder(options.profile, env);
+        prefs = openStore_(folder, notice);
+    } catch (const ProfileLockedError& e) {
+        err_ << "gorlanth: " << e.what() << "\n";
+        return kProfileLocked;
+    } catch (const std::exception& e) {
+        err_ << "gorlanth: " << e.what() << "\n";
+        return kFailed;
+    }
+
+    // Events, log lines and sounds are remembered only for a dump, so long runs stay flat in memory.
+    const bool wantDump = options.dump || (script && script->HasDump());
+    DebugLog& log = DebugLog::Get();
+    const std::size_t firstLogLine = log.Lines().size();
+    int status = kOk;
+    {
+        RunScope scope(wantDump);
+        const std::filesystem::path logFile = folder / "logs" / "game.log";
+        if (!log.OpenFile(logFile))
+            log.Warning("Debug log file " + logFile.string() + " could not be opened");
+        if (!notice.empty()) log.Warning(notice);
+        Analytics analytics;
+        analytics.KeepInMemory(wantDump);
+        const std::filesystem::path analyticsFile = folder / "analytics.jsonl";
+        if (!analytics.OpenFile(analyticsFile))
+            log.Warning("Analytics file " + analyticsFile.string() + " could not be opened");
+        RecordingAudio audio;
+        audio.Record(wantDump);
+        LinuxDeviceIdentity device;
+
+        EngineServices services;
+        services.prefs = prefs.get();
+        services.analytics = &analytics;
+        services.audio = &audio;
+        services.device = &device;
+        services.assetsDir = GORLANTH_ASSETS_DIR;
+        services.systemLanguage = options.systemLanguage.value_or(SystemLanguageFromEnvironment(getEnv_));
+        services.culture = options.culture.value_or(Culture::FromEnvironment(getEnv_));
+        services.seed = options.seed.value_or(Random::ClockSeed());
+        Culture::SetCurrent(services.culture);
+
+        status = RunGame(options, script ? &*script : nullptr, std::move(services), audio, firstLogLine);
+        // The engine is gone: what its components wrote on the way out is in the store now.
+        prefs->Flush();
+    }
+    return status;
+}
+
+int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* script,
+                         EngineServices services, RecordingAudio& audio, std::size_t firstLogLine) {
+    Engine engine(std::move(services));
+    audio.Attach(&engine);
+    registerScenes_(engine);
+    const std::string first = options.scene.value_or(kFirstScene);
+    if (!engine.HasScene(first)) {
+        err_ << "gorlanth: no scene named \"" << first << "\"\n";
+        return kUsage;
+    }
+    try {
+        engine.LoadScene(first);
+        engine.ApplyPendingLoad();
+    } catch (const std::exception& e) {
+        err_ << "gorlanth: the scene \"" << first << "\" could not be opened: " << e.what() << "\n";
+        return kFailed;
+    }
+
+    // Until the game window exists, a run without --headless plays in real time and reports on stdout.
+    HeadlessRunner runner(engine, options.realtime || !options.headless);
+    runner.SetStopCheck([] { return gStopSignal != 0; });
+    if (!options.headless) {
+        double nextStatus = 0;
+        runner.SetFrameObserver([this, &engine, nextStatus]() mutable {
+            if (engine.RealTime() + 1e-9 < nextStatus) return;
+            nextStatus += 1;
+            const Preferences& p = engine.Prefs();
+            out_ << "Stars: " << FormatN0(p.GetInt("DataUser_CurrencyStar"))
+                 << "  Health: " << p.GetInt("CurrentEnemyHealth") << std::endl;
+        });
+    }
+
+    int status = kOk;
+    try {
+        if (script) {
+            ScenarioDriver driver(engine, runner, firstLogLine);
+            // A scenario cut short by a signal ends cleanly but says so in its status.
+            if (!driver.Run(*script) && gStopSignal != 0) status = 128 + gStopSignal;
+        } else {
+            runner.RunUntilStopped();
+        }
+    } catch (const ScenarioError& e) {
+        err_ << "gorlanth: " << options.script->string() << ": " << e.what() << "\n";
+        return kUsage;
+    } catch (const std::exception& e) {
+        err_ << "gorlanth: " << e.what() << "\n";
+        return kFailed;
+    }
+
+    if (options.dump) {
+        try {
+            StateDump(engine, firstLogLine).Write(*options.dump);
+        } catch (const std::exception& e) {
+            err_ << "gorlanth: " << e.what() << "\n";
+            return kFailed;
+        }
+    }
+    return status;
+}
+
+}  // namespace gorlanth

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/HeadlessOptions.h"
+
+namespace gorlanth {
+
+class Engine;
+class Preferences;
+class RecordingAudio;
+class ScenarioScript;
+struct EngineServices;
+
+/// The game without a window: options, the profile, the platform services, the first scene, then a
+/// scenario or a run until interrupted. main() only hands it the command line and the store.
+class HeadlessApp {
+  public:
+    /// Exit statuses.
+    static constexpr int kOk = 0;
+    static constexpr int kFailed = 1;
+    /// A bad option or scenario line.
+    static constexpr int kUsage = 2;
+    /// Another process has the profile.
+    static constexpr int kProfileLocked = 3;
+
+    /// Opens the profile in `folder` (made when missing). Throws ProfileLockedError when another process
+    /// holds it, PreferencesError when it cannot be opened. `notice` receives a line for the debug log
+    /// (a damaged profile moved aside), or stays empty.
+    using StoreOpener =
+        std::function<std::unique_ptr<Preferences>(const std::filesystem::path& folder, std::string& notice)>;
+    /// Looks up an environment variable, same contract as std::getenv.
+    using GetEnv = std::function<const char*(const char*)>;
+
+    /// `out` gets the help text and the status lines, `err` the messages; both outlive the app.
+    HeadlessApp(StoreOpener openStore, std::ostream& out, std::ostream& err);
+
+    /// Replaces the scenes the engine knows (default: the game's).
+    void SetScenes(std::function<void(Engine&)> registerScenes) {
+        registerScenes_ = std::move(registerScenes);
+    }
+    /// Replaces the environment the defaults are read from (default: the process's).
+    void SetEnvironment(GetEnv getEnv) { getEnv_ = std::move(getEnv); }
+
+    /// Parses the arguments after the program name and runs; returns the exit status.
+    int Run(const std::vector<std::string>& args);
+    int Run(const HeadlessOptions& options);
+
+  private:
+    int RunGame(const HeadlessOptions& options, const ScenarioScript* script, EngineServices services,
+                RecordingAudio& audio, std::size_t firstLogLine);
+
+    StoreOpener openStore_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::function<void(Engine&)> registerScenes_;
+    GetEnv getEnv_;
+};
+
+}  // namespace gorlanth

@@ -1,0 +1,93 @@
+#include "platform/headless/HeadlessOptions.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace gorlanth {
+
+std::string HeadlessOptions::Usage() {
+    return "Usage: gorlanth [OPTIONS]\n"
+           "\n"
+           "  --headless              run without a window on a virtual clock, as fast as possible\n"
+           "  --realtime              pace the clock to the wall clock\n"
+           "  --profile DIR           the player profile folder (default: $XDG_DATA_HOME/gorlanth,\n"
+           "                          else ~/.local/share/gorlanth)\n"
+           "  --seed N                seed of the game's randomness (default: from the clock)\n"
+           "  --culture NAME          number and date conventions: en-US, ru-RU, invariant\n"
+           "                          (default: from LC_ALL, LC_NUMERIC, LANG)\n"
+           "  --system-language NAME  the device's system language as an English word, e.g. Russian\n"
+           "                          (default: from LC_ALL, LC_MESSAGES, LANG)\n"
+           "  --scene NAME            open this scene first instead of the game's first scene\n"
+           "  --script FILE           play this scenario, then exit\n"
+           "  --dump FILE             write the game's state as JSON to FILE at the end\n"
+           "  --help                  show this text\n"
+           "\n"
+           "Without --script the game runs until interrupted (Ctrl-C). Until the game window exists, a\n"
+           "run without --headless plays in real time and prints the Stars balance and the monster's\n"
+           "health once a second.\n";
+}
+
+HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
+    HeadlessOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        auto flag = [&] {
+            if (inlineValue) throw std::invalid_argument("option " + name + " takes no value");
+        };
+        auto value = [&]() -> std::string {
+            std::string v;
+            if (inlineValue) {
+                v = *inlineValue;
+            } else {
+                if (i + 1 >= args.size()) throw std::invalid_argument("option " + name + " needs a value");
+                v = args[++i];
+            }
+            if (v.empty()) throw std::invalid_argument("option " + name + " needs a value");
+            return v;
+        };
+        if (name == "--headless") {
+            flag();
+            o.headless = true;
+        } else if (name == "--realtime") {
+            flag();
+            o.realtime = true;
+        } else if (name == "--help" || name == "-h") {
+            flag();
+            o.help = true;
+        } else if (name == "--profile") {
+            o.profile = value();
+        } else if (name == "--seed") {
+            std::string v = value();
+            std::uint32_t seed = 0;
+            auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), seed);
+            if (ec != std::errc() || end != v.data() + v.size())
+                throw std::invalid_argument("--seed needs a whole number from 0 to 4294967295, not \"" + v +
+                                            "\"");
+            o.seed = seed;
+        } else if (name == "--culture") {
+            std::string v = value();
+            o.culture = Culture::FromName(v);
+            if (!o.culture) throw std::invalid_argument("unknown culture \"" + v + "\" (try en-US or ru-RU)");
+        } else if (name == "--scene") {
+            o.scene = value();
+        } else if (name == "--script") {
+            o.script = value();
+        } else if (name == "--dump") {
+            o.dump = value();
+        } else if (name == "--system-language") {
+            o.systemLanguage = value();
+        } else if (name.rfind("-", 0) == 0) {
+            throw std::invalid_argument("unknown option " + name);
+        } else {
+            throw std::invalid_argument("unexpected argument \"" + name + "\"");
+        }
+    }
+    return o;
+}
+
+}  // namespace gorlanth

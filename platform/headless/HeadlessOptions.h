@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/util/Culture.h"
+
+namespace gorlanth {
+
+/// The command line of the game.
+struct HeadlessOptions {
+    bool headless = false;
+    bool realtime = false;
+    bool help = false;
+    std::optional<std::filesystem::path> profile;
+    std::optional<std::uint32_t> seed;
+    std::optional<Culture> culture;
+    std::optional<std::string> scene;
+    std::optional<std::filesystem::path> script;
+    std::optional<std::filesystem::path> dump;
+    std::optional<std::string> systemLanguage;
+
+    /// Parses the arguments after the program name ("--name VALUE" or "--name=VALUE"). Throws
+    /// std::invalid_argument with a message for the player for an unknown option, a missing or bad value.
+    static HeadlessOptions Parse(const std::vector<std::string>& args);
+    /// The --help text.
+    static std::string Usage();
+};
+
+}  // namespace gorlanth
