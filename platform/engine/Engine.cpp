@@ -403,11 +403,10 @@ void Engine::Sweep() {
     }
     std::erase_if(sequences_, [](const SequenceEntry& e) { return e.dead; });
     CompactLists();
-    // Free from the top: an object whose parent is also going goes with it.
-    for (GameObject* o : done) {
-        bool parentGoing = o->parent_ && o->parent_->destroyed_;
-        if (!parentGoing) o->Detach().reset();
-    }
+    // Free from the top: an object whose parent is also going goes with it. Pick the tops before freeing
+    // any, since freeing a top frees the children that come after it in `done`.
+    std::erase_if(done, [](GameObject* o) { return o->parent_ && o->parent_->destroyed_; });
+    for (GameObject* o : done) o->Detach().reset();
 }
 
 void Engine::CompactLists() {
