@@ -232,6 +232,8 @@ void Engine::RunFixedStep(float dt) {
             c->OnFixedStep(dt);
         } catch (const std::exception& e) {
             Log().Error(std::string(c->ClassName()) + ".OnFixedStep failed: " + e.what());
+        } catch (...) {
+            Log().Error(std::string(c->ClassName()) + ".OnFixedStep failed with an unknown error");
         }
         if (!c->wantsFixed_) listsDirty_ = true;
     }
@@ -246,6 +248,8 @@ void Engine::RunFrameCallbacks(float dt) {
             c->OnFrame(dt);
         } catch (const std::exception& e) {
             Log().Error(std::string(c->ClassName()) + ".OnFrame failed: " + e.what());
+        } catch (...) {
+            Log().Error(std::string(c->ClassName()) + ".OnFrame failed with an unknown error");
         }
         if (!c->wantsFrame_) listsDirty_ = true;
     }
@@ -366,7 +370,17 @@ void Engine::RunSequences(bool endOfFrame) {
         }
         // The innermost running child decides.
         while (h.promise().wait.kind == SequenceWait::Kind::Child && h.promise().child) h = h.promise().child;
-        if (!Ready(h.promise().wait, endOfFrame)) continue;
+        bool ready = false;
+        try {
+            ready = Ready(h.promise().wait, endOfFrame);
+        } catch (...) {
+            // A failing wait condition ends its sequence, as a failing step does.
+            Guard(sequences_[i].owner, sequences_[i].name,
+                  [e = std::current_exception()] { std::rethrow_exception(e); });
+            sequences_[i].dead = true;
+            continue;
+        }
+        if (!ready) continue;
         h.promise().wait = {};
         ResumeGuarded(sequences_[i], h);
     }
