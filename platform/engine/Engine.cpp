@@ -101,10 +101,17 @@ GameObject& Engine::Instantiate(const GameObject& source, GameObject* parent) {
     } else {
         sceneRoots_.push_back(std::move(copy));
     }
-    // Components are copied after the objects stand, so their creation sees the whole copy.
+    // Components are copied after the objects stand, and come to life only once every one is in place, so
+    // their creation sees the whole copy.
+    std::vector<Component*> copied;
     std::function<void(const GameObject&, GameObject&)> copyComponents = [&](const GameObject& s, GameObject& d) {
-        for (const auto& c : s.components_)
-            if (!c->destroyed_) d.Attach(c->Clone());
+        for (const auto& c : s.components_) {
+            if (c->destroyed_) continue;
+            std::unique_ptr<Component> clone = c->Clone();
+            clone->object_ = &d;
+            copied.push_back(clone.get());
+            d.components_.push_back(std::move(clone));
+        }
         std::size_t di = 0;
         for (const auto& ch : s.children_) {
             if (ch->destroyed_) continue;
@@ -112,6 +119,7 @@ GameObject& Engine::Instantiate(const GameObject& source, GameObject* parent) {
         }
     };
     copyComponents(source, ref);
+    for (Component* c : copied) OnAttached(*c);
     return ref;
 }
 
