@@ -4,6 +4,12 @@
 
 namespace gorlanth {
 
+namespace {
+// Game time is a sum of frame deltas and delays are floats, so both carry rounding: a call this close to its
+// due time is due, and a delay of a whole number of frames lands in that frame rather than the next.
+constexpr double kDueSlack = 1e-6;
+}  // namespace
+
 void Scheduler::Schedule(Component* owner, std::string name, std::function<void()> fn, double now, double delay,
                          double interval) {
     Cancel(owner, name);
@@ -40,7 +46,8 @@ bool Scheduler::IsScheduled(const Component* owner, std::string_view name) const
 
 void Scheduler::Tick(double now,
                      const std::function<void(Component*, const std::string&, const std::function<void()>&)>& run) {
-    if (now < nextDue_) return;
+    const double reach = now + kDueSlack;
+    if (reach < nextDue_) return;
     ticking_ = true;
     // A long frame may make a repeating call due several times; it catches up, within reason.
     constexpr int kMaxRounds = 1000;
@@ -49,7 +56,7 @@ void Scheduler::Tick(double now,
         std::size_t best = entries_.size();
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             const Entry& e = entries_[i];
-            if (e.dead || e.due > now) continue;
+            if (e.dead || e.due > reach) continue;
             if (best == entries_.size() || e.due < entries_[best].due ||
                 (e.due == entries_[best].due && e.order < entries_[best].order))
                 best = i;
