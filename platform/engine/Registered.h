@@ -21,6 +21,9 @@ struct CallableTraits<R (C::*)(Self&, Args...) const> {
 
 template <class Tuple, std::size_t... I>
 Tuple ConvertArguments(const std::vector<std::string>& args, std::index_sequence<I...>) {
+    if (args.size() != sizeof...(I))
+        throw ArgumentError("takes " + std::to_string(sizeof...(I)) + " arguments, not " +
+                            std::to_string(args.size()));
     return Tuple{FromArgument<std::tuple_element_t<I, Tuple>>(args[I])...};
 }
 }  // namespace detail
