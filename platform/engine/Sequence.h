@@ -116,7 +116,9 @@ detail::WaitAwaiter WaitRealSeconds(double seconds);
 detail::WaitAwaiter EndOfFrame();
 /// Waits for the next frame.
 detail::WaitAwaiter NextFrame();
-/// Waits until `ready` returns true; polled once per frame.
+/// Waits until `ready` returns true; polled once per frame. A lambda that captures anything with a destructor
+/// must be named before `co_await WaitUntil(name)`: g++ 12 destroys a lambda (or any brace-built temporary)
+/// written inside a co_await expression twice.
 detail::WaitAwaiter WaitUntil(std::function<bool()> ready);
 
 }  // namespace gorlanth
