@@ -296,6 +296,8 @@ void Engine::Frame(double realDt) {
     ApplyPendingLoad();
     if (listsDirty_) CompactLists();
     services_.prefs->Tick();
+    // The changes stay pending and are tried again; the player only loses them if the game ends first.
+    if (auto error = services_.prefs->TakeWriteError()) Log().Error("Profile could not be written: " + *error);
     ++frameCount_;
 }
 

@@ -33,6 +33,15 @@ concept HasName = requires(const T& t) {
 template <class T>
 nlohmann::json ToJson(const T& value);
 
+/// A float as the double with the same shortest decimal text, so 0.9f dumps as 0.9, not 0.8999999761581421.
+inline double FloatForJson(float value) {
+    char text[32];
+    auto written = std::to_chars(text, text + sizeof text, value);
+    double d = value;
+    std::from_chars(text, written.ptr, d);
+    return d;
+}
+
 template <class R>
 class RecordBuilder {
 public:
@@ -75,7 +84,9 @@ struct IsSharedPtr<std::shared_ptr<T>> : std::true_type {};
 /// visible state; other components by their object's name; records as objects; lists as arrays.
 template <class T>
 nlohmann::json ToJson(const T& value) {
-    if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
+    if constexpr (std::is_same_v<T, float>) {
+        return FloatForJson(value);
+    } else if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
         return value;
     } else if constexpr (std::is_pointer_v<T>) {
         using P = std::remove_cv_t<std::remove_pointer_t<T>>;

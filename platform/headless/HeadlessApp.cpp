@@ -169,6 +169,10 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
         status = RunGame(options, script ? &*script : nullptr, std::move(services), audio, firstLogLine);
         // The engine is gone: what its components wrote on the way out is in the store now.
         prefs->Flush();
+        if (auto error = prefs->TakeWriteError()) {
+            err_ << "gorlanth: the profile could not be written, the latest changes are lost: " << *error << "\n";
+            if (status == 0) status = 1;
+        }
     }
     return status;
 }

@@ -1,6 +1,7 @@
 #include "platform/headless/RecordingAudio.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/FieldJson.h"
 
 namespace gorlanth {
 
@@ -26,7 +27,10 @@ void RecordingAudio::Update(int handle, float pitch, float volume, bool muted) {
 nlohmann::json RecordingAudio::Dump() const {
     nlohmann::json arr = nlohmann::json::array();
     for (const auto& s : sounds_)
-        arr.push_back({{"clip", s.clip}, {"pitch", s.pitch}, {"volume", s.volume}, {"muted", s.muted}});
+        arr.push_back({{"clip", s.clip},
+                       {"pitch", FloatForJson(s.pitch)},
+                       {"volume", FloatForJson(s.volume)},
+                       {"muted", s.muted}});
     return arr;
 }
 

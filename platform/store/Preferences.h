@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -35,6 +36,8 @@ public:
     virtual void Tick() {}
     /// Writes every pending change to storage now (app paused, exit).
     virtual void Flush() {}
+    /// The latest failed write-back, once; nullopt when none failed since the last call.
+    virtual std::optional<std::string> TakeWriteError() { return std::nullopt; }
 };
 
 }  // namespace gorlanth

@@ -83,10 +83,10 @@ class GameWorld {
         return *engine;
     }
 
-    /// Runs frames of 1/60 s until `seconds` of game time have passed.
+    /// Runs `seconds` worth of 1/60 s frames (of game time, unless the game is paused or stopped).
     void Run(double seconds) {
-        double end = engine->GameTime() + seconds;
-        while (engine->GameTime() + 1e-9 < end) engine->Frame(1.0 / 60.0);
+        long long frames = static_cast<long long>(seconds * 60.0 + 0.5);
+        for (long long i = 0; i < frames; ++i) engine->Frame(1.0 / 60.0);
     }
 
     template <class T>

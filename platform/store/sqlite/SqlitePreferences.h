@@ -69,7 +69,7 @@ class SqlitePreferences final : public Preferences {
 
     /// The message of the last failed write-back, once; empty when none failed since the last call.
     /// A failed write-back keeps its changes pending and is retried by the next Tick() or Flush().
-    std::optional<std::string> TakeWriteError();
+    std::optional<std::string> TakeWriteError() override;
     /// True while some change has not reached the file.
     bool HasPendingChanges() const { return clearAll_ || !dirty_.empty(); }
 
