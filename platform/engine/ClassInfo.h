@@ -14,6 +14,7 @@
 namespace gorlanth {
 
 class Component;
+class GameObject;
 
 /// An operation's arguments could not be converted, or there were not as many as it takes.
 class ArgumentError : public std::runtime_error {
@@ -29,6 +30,9 @@ struct FieldInfo {
     std::function<nlohmann::json(const Component&)> dump;
     /// The field's address inside a component (cast to the field's type after checking `type`).
     std::function<void*(Component&)> address;
+    /// For a field that refers to a scene object or a component: the object it refers to (nullptr when the
+    /// field is empty). Unset for other fields.
+    std::function<GameObject*(Component&)> object;
 };
 
 /// One registered form of an operation (operations may have several forms that differ in arity).

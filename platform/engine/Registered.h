@@ -47,6 +47,17 @@ public:
         f.type = typeid(F);
         f.dump = [member](const Component& c) { return ToJson(static_cast<const T&>(c).*member); };
         f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
+        if constexpr (std::is_pointer_v<F>) {
+            using P = std::remove_cv_t<std::remove_pointer_t<F>>;
+            if constexpr (std::is_same_v<P, GameObject>) {
+                f.object = [member](Component& c) { return static_cast<T&>(c).*member; };
+            } else if constexpr (std::is_base_of_v<Component, P>) {
+                f.object = [member](Component& c) -> GameObject* {
+                    P* p = static_cast<T&>(c).*member;
+                    return p ? &p->Object() : nullptr;
+                };
+            }
+        }
         info_.AddField(std::move(f));
         return *this;
     }

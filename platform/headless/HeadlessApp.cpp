@@ -9,6 +9,7 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/device/LinuxDeviceIdentity.h"
 #include "platform/device/SystemLanguage.h"
+#include "platform/engine/ClassInfo.h"
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/headless/RecordingAudio.h"
@@ -27,6 +28,20 @@
 namespace gorlanth {
 
 namespace {
+
+/// The health the monster on screen shows ("120/150"), read by the game's own names; the stored health
+/// when the scene has no monster.
+std::string MonsterHealth(const Engine& engine) {
+    for (Component* c : engine.AllComponents()) {
+        if (c->ClassName() != "Enemy") continue;
+        if (const FieldInfo* f = c->Class().FindField("CurrentHealth")) {
+            nlohmann::json label = f->dump(*c);
+            if (label.is_object() && label.contains("text") && label["text"].is_string())
+                return label["text"].get<std::string>();
+        }
+    }
+    return std::to_string(engine.Prefs().GetInt("CurrentEnemyHealth"));
+}
 
 volatile std::sig_atomic_t gStopSignal = 0;
 
@@ -204,8 +219,8 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
             if (engine.RealTime() + 1e-9 < nextStatus) return;
             nextStatus += 1;
             const Preferences& p = engine.Prefs();
-            out_ << "Stars: " << FormatN0(p.GetInt("DataUser_CurrencyStar"))
-                 << "  Health: " << p.GetInt("CurrentEnemyHealth") << std::endl;
+            out_ << "Stars: " << FormatN0(p.GetInt("DataUser_CurrencyStar")) << "  Health: " << MonsterHealth(engine)
+                 << std::endl;
         });
     }
 

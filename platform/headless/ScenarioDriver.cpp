@@ -161,8 +161,9 @@ T& ScenarioDriver::Control(const ScenarioCommand& command, std::string_view kind
     T* control = nullptr;
     if (field->type == std::type_index(typeid(T*))) {
         control = *static_cast<T**>(field->address(owner));
-    } else if (field->type == std::type_index(typeid(GameObject*))) {
-        GameObject* object = *static_cast<GameObject**>(field->address(owner));
+    } else if (field->object) {
+        // A field that names the object the control sits on (a sign, a picture, the tap area's animation).
+        GameObject* object = field->object(owner);
         if (!object) Fail(command, what + " refers to no object");
         control = object->GetComponent<T>();
         if (!control) Fail(command, what + " refers to an object without " + WithArticle(kind));

@@ -1,6 +1,7 @@
 #include "platform/headless/StateDump.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -17,6 +18,9 @@
 namespace gorlanth {
 
 namespace {
+
+/// Clock values to the microsecond: sums of frame lengths carry float noise past that.
+double Rounded(double seconds) { return std::round(seconds * 1e6) / 1e6; }
 
 using Json = nlohmann::ordered_json;
 
@@ -98,7 +102,7 @@ nlohmann::ordered_json StateDump::Collect() const {
     Json out = Json::object();
     out["scene"] = engine_.SceneName();
     out["time"] = {
-        {"game", engine_.GameTime()}, {"real", engine_.RealTime()}, {"frames", engine_.FrameCount()}};
+        {"game", Rounded(engine_.GameTime())}, {"real", Rounded(engine_.RealTime())}, {"frames", engine_.FrameCount()}};
     out["prefs"] = Prefs(engine_.Prefs());
     out["components"] = Components(engine_);
     out["analytics"] = Events(engine_.GetAnalytics());
