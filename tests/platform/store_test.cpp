@@ -20,6 +20,7 @@
 #include "platform/store/ProfileLockedError.h"
 #include "platform/store/memory/MemoryPreferences.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
+#include "support/TempFolder.h"
 
 namespace gorlanth {
 namespace {
@@ -27,22 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "gorlanth-store-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& Path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using testing::TempFolder;
 
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
