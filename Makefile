@@ -5,7 +5,7 @@ TEST_DIR := build/test
 FUZZ_DIR := build/fuzz
 PLAY_ARGS ?=
 
-.PHONY: all bootstrap play test bench fuzz release-build test-build clean
+.PHONY: all bootstrap play test bench fuzz format release-build test-build clean
 
 all: release-build
 
@@ -33,6 +33,9 @@ fuzz: bootstrap
 	@CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGORLANTH_FUZZ=ON -DGORLANTH_TESTS=OFF -DGORLANTH_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS)
 	bash scripts/run-fuzz $(FUZZ_DIR)
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
 	rm -rf build

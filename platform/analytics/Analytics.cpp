@@ -12,8 +12,8 @@ Analytics::~Analytics() {
 std::string Analytics::ToJsonLine(const AnalyticsEvent& event) {
     nlohmann::json params = nlohmann::json::object();
     for (const auto& p : event.params) std::visit([&](const auto& v) { params[p.name] = v; }, p.value);
-    return nlohmann::json{{"name", event.name}, {"params", params}}.dump(-1, ' ', false,
-                                                                          nlohmann::json::error_handler_t::replace);
+    return nlohmann::json{{"name", event.name}, {"params", params}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void Analytics::LogEvent(std::string name, std::vector<AnalyticsParam> params) {

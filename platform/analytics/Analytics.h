@@ -24,7 +24,7 @@ struct AnalyticsEvent {
 /// The analytics service: events appended as JSON lines to a size-bounded file, and kept in memory only
 /// when a state dump has been asked for. Main thread only.
 class Analytics {
-public:
+  public:
     Analytics() = default;
     Analytics(const Analytics&) = delete;
     Analytics& operator=(const Analytics&) = delete;
@@ -34,7 +34,8 @@ public:
     /// The game's usual event: one integer parameter "Value".
     void LogEvent(std::string name, std::int64_t value) { LogEvent(std::move(name), {{"Value", value}}); }
 
-    /// Appends to `path`; past `maxBytes` the file moves to `path.1` and starts again. False if it cannot open.
+    /// Appends to `path`; past `maxBytes` the file moves to `path.1` and starts again. False if it cannot
+    /// open.
     bool OpenFile(const std::filesystem::path& path, std::size_t maxBytes = 4 << 20);
     void KeepInMemory(bool on) { keep_ = on; }
     const std::vector<AnalyticsEvent>& Events() const { return events_; }
@@ -43,7 +44,7 @@ public:
     /// One event as a JSON line (without the line feed).
     static std::string ToJsonLine(const AnalyticsEvent& event);
 
-private:
+  private:
     bool keep_ = false;
     std::vector<AnalyticsEvent> events_;
     std::FILE* file_ = nullptr;

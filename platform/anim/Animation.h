@@ -10,7 +10,7 @@ namespace gorlanth {
 /// Legacy animation: named clips played and stopped by name. The drawing back end animates; the game only
 /// starts and stops.
 class Animation : public Copyable<Animation> {
-public:
+  public:
     static constexpr const char* kClassName = "Animation";
     static void Describe(ClassBuilder<Animation>& c) {
         c.EngineClass().Field("playing", &Animation::playing).Field("plays", &Animation::plays);

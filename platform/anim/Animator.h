@@ -15,7 +15,7 @@ using AnimatorControllerRef = std::shared_ptr<const AnimatorController>;
 
 /// An animator whose controller can be replaced or that can be switched off.
 class Animator : public Copyable<Animator> {
-public:
+  public:
     static constexpr const char* kClassName = "Animator";
     static void Describe(ClassBuilder<Animator>& c) {
         c.EngineClass().Field("controller", &Animator::controller).Field("enabled", &Animator::enabled);

@@ -15,7 +15,7 @@ using AudioClipRef = std::shared_ptr<const AudioClip>;
 
 /// Where audio sources send their sounds: the SDL mixer, or the headless recorder.
 class AudioOutput {
-public:
+  public:
     virtual ~AudioOutput() = default;
     /// Starts a one-shot sound; returns a handle for later pitch and volume changes of the same sound.
     virtual int PlayOneShot(const AudioClip& clip, float pitch, float volume, bool muted) = 0;

@@ -8,7 +8,7 @@ namespace gorlanth {
 /// An audio source: plays clips once with its pitch and volume, and can be muted. A change of pitch or
 /// volume also reaches the sound it started last, as it would while that sound still plays.
 class AudioSource : public Copyable<AudioSource> {
-public:
+  public:
     static constexpr const char* kClassName = "AudioSource";
     static void Describe(ClassBuilder<AudioSource>& c) {
         c.EngineClass()
@@ -30,7 +30,7 @@ public:
     bool loop = false;
     void Play() { PlayOneShot(clip); }
 
-private:
+  private:
     void UpdateLast();
     float pitch_ = 1;
     float volume_ = 1;

@@ -8,13 +8,13 @@ namespace gorlanth {
 
 /// The device-id query is not available (no permission, or no telephony on this device).
 class DeviceIdUnavailable : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 /// The device facilities behind the player's device identifier.
 class DeviceIdentity {
-public:
+  public:
     virtual ~DeviceIdentity() = default;
     /// The telephony device id; throws DeviceIdUnavailable when the query raises.
     virtual std::optional<std::string> TelephonyDeviceId() = 0;

@@ -24,6 +24,8 @@ std::optional<std::string> LinuxDeviceIdentity::SecureId() {
     return line ? line : std::optional<std::string>(std::string());
 }
 
-std::optional<std::string> LinuxDeviceIdentity::AddressFileFirstLine() { return FirstLine(addressPath_); }
+std::optional<std::string> LinuxDeviceIdentity::AddressFileFirstLine() {
+    return FirstLine(addressPath_);
+}
 
 }  // namespace gorlanth

@@ -31,6 +31,8 @@ const ClassInfo* ClassRegistry::Find(std::string_view name) const {
     return nullptr;
 }
 
-void ClassRegistry::Add(const ClassInfo* info) { classes_.push_back(info); }
+void ClassRegistry::Add(const ClassInfo* info) {
+    classes_.push_back(info);
+}
 
 }  // namespace gorlanth

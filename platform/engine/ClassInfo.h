@@ -18,7 +18,7 @@ class GameObject;
 
 /// An operation's arguments could not be converted, or there were not as many as it takes.
 class ArgumentError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -44,7 +44,7 @@ struct OperationInfo {
 
 /// The registered description of a component class: its name, fields and operations, in declaration order.
 class ClassInfo {
-public:
+  public:
     explicit ClassInfo(std::string name) : name_(std::move(name)) {}
 
     const std::string& Name() const { return name_; }
@@ -62,7 +62,7 @@ public:
     void AddField(FieldInfo f) { fields_.push_back(std::move(f)); }
     void AddOperation(OperationInfo op) { operations_.push_back(std::move(op)); }
 
-private:
+  private:
     std::string name_;
     bool engineClass_ = false;
     std::vector<FieldInfo> fields_;
@@ -71,12 +71,12 @@ private:
 
 /// Every class described so far, by name (classes describe themselves when first used).
 class ClassRegistry {
-public:
+  public:
     static ClassRegistry& Get();
     const ClassInfo* Find(std::string_view name) const;
     void Add(const ClassInfo* info);
 
-private:
+  private:
     std::vector<const ClassInfo*> classes_;
 };
 

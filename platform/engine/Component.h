@@ -16,7 +16,7 @@ class ClassInfo;
 /// Base of every component. Override only the callbacks you need: a callback that is not overridden is
 /// called at most once and then never again.
 class Component {
-public:
+  public:
     Component() = default;
     /// Copies are made from templates: the copy starts unattached and with no schedules or sequences.
     Component(const Component&) {}
@@ -55,7 +55,8 @@ public:
     template <class T>
     void Schedule(std::string name, void (T::*op)(), float delay, float interval = 0) {
         T* self = static_cast<T*>(this);
-        Schedule(std::move(name), [self, op] { (self->*op)(); }, delay, interval);
+        Schedule(
+            std::move(name), [self, op] { (self->*op)(); }, delay, interval);
     }
     /// Cancels every pending call scheduled under `name` on this component.
     void Cancel(std::string_view name);
@@ -66,7 +67,7 @@ public:
     /// resumed between frames; it ends when the component is destroyed. `name` appears in error lines.
     void StartSequence(std::string name, Sequence sequence);
 
-private:
+  private:
     friend class Engine;
     friend class GameObject;
     GameObject* object_ = nullptr;

@@ -32,15 +32,21 @@ Engine::~Engine() {
     if (gCurrent == this) gCurrent = previous_;
 }
 
-Engine* Engine::Current() { return gCurrent; }
+Engine* Engine::Current() {
+    return gCurrent;
+}
 
-DebugLog& Engine::Log() const { return DebugLog::Get(); }
+DebugLog& Engine::Log() const {
+    return DebugLog::Get();
+}
 
 std::chrono::system_clock::time_point Engine::UtcNow() const {
     return services_.utcNow ? services_.utcNow() : std::chrono::system_clock::now();
 }
 
-void Engine::RegisterScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
+void Engine::RegisterScene(std::string name, SceneBuilder builder) {
+    scenes_[std::move(name)] = std::move(builder);
+}
 
 void Engine::LoadScene(const std::string& name) {
     if (!scenes_.count(name)) throw std::invalid_argument("no scene named '" + name + "'");
@@ -104,7 +110,8 @@ GameObject& Engine::Instantiate(const GameObject& source, GameObject* parent) {
     // Components are copied after the objects stand, and come to life only once every one is in place, so
     // their creation sees the whole copy.
     std::vector<Component*> copied;
-    std::function<void(const GameObject&, GameObject&)> copyComponents = [&](const GameObject& s, GameObject& d) {
+    std::function<void(const GameObject&, GameObject&)> copyComponents = [&](const GameObject& s,
+                                                                             GameObject& d) {
         for (const auto& c : s.components_) {
             if (c->destroyed_) continue;
             std::unique_ptr<Component> clone = c->Clone();
@@ -138,7 +145,8 @@ void Engine::KeepAcrossLoads(GameObject& object) {
     GameObject* root = &object;
     while (root->parent_) root = root->parent_;
     if (root->persistent_) return;
-    auto it = std::find_if(sceneRoots_.begin(), sceneRoots_.end(), [root](const auto& p) { return p.get() == root; });
+    auto it = std::find_if(sceneRoots_.begin(), sceneRoots_.end(),
+                           [root](const auto& p) { return p.get() == root; });
     if (it == sceneRoots_.end()) return;
     std::unique_ptr<GameObject> owned = std::move(*it);
     sceneRoots_.erase(it);
@@ -270,7 +278,7 @@ void Engine::Frame(double realDt) {
     if (!paused_) {
         double dt = std::min(realDt, kMaxFrameDelta) * timeScale_;
         fixedAccumulator_ += dt;
-        // The small slack keeps steps whole when frame deltas do not add up exactly (six 1/60 s frames = 0.1 s).
+        // The slack keeps steps whole when frame deltas do not add up exactly: six 1/60 s frames are 0.1 s.
         while (fixedAccumulator_ + 1e-9 >= kFixedStep) {
             fixedAccumulator_ -= kFixedStep;
             RunFixedStep(kFixedStep);
@@ -278,10 +286,11 @@ void Engine::Frame(double realDt) {
         if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
         gameTime_ += dt;
         RunFrameCallbacks(static_cast<float>(dt));
-        scheduler_.Tick(gameTime_, [this](Component* owner, const std::string& name, const std::function<void()>& fn) {
-            if (owner && owner->destroyed_) return;
-            Guard(owner, name, fn);
-        });
+        scheduler_.Tick(gameTime_,
+                        [this](Component* owner, const std::string& name, const std::function<void()>& fn) {
+                            if (owner && owner->destroyed_) return;
+                            Guard(owner, name, fn);
+                        });
         auto later = [](const DelayedDestroy& a, const DelayedDestroy& b) { return a.due > b.due; };
         while (!delayedDestroys_.empty() && delayedDestroys_.front().due <= gameTime_ + 1e-9) {
             std::pop_heap(delayedDestroys_.begin(), delayedDestroys_.end(), later);
@@ -297,11 +306,14 @@ void Engine::Frame(double realDt) {
     if (listsDirty_) CompactLists();
     services_.prefs->Tick();
     // The changes stay pending and are tried again; the player only loses them if the game ends first.
-    if (auto error = services_.prefs->TakeWriteError()) Log().Error("Profile could not be written: " + *error);
+    if (auto error = services_.prefs->TakeWriteError())
+        Log().Error("Profile could not be written: " + *error);
     ++frameCount_;
 }
 
-void Engine::SetTargetFrameRate(int fps) { targetFps_ = fps > 0 ? fps : 60; }
+void Engine::SetTargetFrameRate(int fps) {
+    targetFps_ = fps > 0 ? fps : 60;
+}
 
 void Engine::SetPaused(bool paused) {
     if (paused == paused_) return;
@@ -332,13 +344,20 @@ void Engine::StartSequence(Component* owner, std::string name, Sequence sequence
 bool Engine::Ready(const SequenceWait& w, bool endOfFrame) const {
     using K = SequenceWait::Kind;
     switch (w.kind) {
-        case K::None: return !endOfFrame;
-        case K::GameTime: return !endOfFrame && gameTime_ + 1e-9 >= w.until;
-        case K::RealTime: return !endOfFrame && realTime_ + 1e-9 >= w.until;
-        case K::NextFrame: return !endOfFrame && frameCount_ > w.frame;
-        case K::EndOfFrame: return endOfFrame;
-        case K::Condition: return !endOfFrame && w.condition && w.condition();
-        case K::Child: return false;
+        case K::None:
+            return !endOfFrame;
+        case K::GameTime:
+            return !endOfFrame && gameTime_ + 1e-9 >= w.until;
+        case K::RealTime:
+            return !endOfFrame && realTime_ + 1e-9 >= w.until;
+        case K::NextFrame:
+            return !endOfFrame && frameCount_ > w.frame;
+        case K::EndOfFrame:
+            return endOfFrame;
+        case K::Condition:
+            return !endOfFrame && w.condition && w.condition();
+        case K::Child:
+            return false;
     }
     return false;
 }
@@ -354,7 +373,8 @@ void Engine::ResumeGuarded(SequenceEntry& entry, Sequence::Handle h) {
             try {
                 std::rethrow_exception(root.promise().error);
             } catch (const std::exception& e) {
-                Log().Error(std::string(owner ? owner->ClassName() : "Engine") + "." + name + " failed: " + e.what());
+                Log().Error(std::string(owner ? owner->ClassName() : "Engine") + "." + name +
+                            " failed: " + e.what());
             } catch (...) {
                 Log().Error(std::string(owner ? owner->ClassName() : "Engine") + "." + name +
                             " failed with an unknown error");

@@ -44,7 +44,7 @@ struct EngineServices {
 /// frame clock, frames at the target rate, game time scaled and paused, real time apart.
 /// Everything runs on one thread. Several engines may exist one after another; `Current` is the newest.
 class Engine {
-public:
+  public:
     static constexpr float kFixedStep = 0.02f;
 
     explicit Engine(EngineServices services);
@@ -69,8 +69,8 @@ public:
     using SceneBuilder = std::function<void(Engine&)>;
     void RegisterScene(std::string name, SceneBuilder builder);
     bool HasScene(const std::string& name) const { return scenes_.count(name) > 0; }
-    /// Loads a scene by name at the end of the current frame (or at once between frames, see ApplyPendingLoad).
-    /// Throws std::invalid_argument for an unknown name.
+    /// Loads a scene by name at the end of the current frame (or at once between frames, see
+    /// ApplyPendingLoad). Throws std::invalid_argument for an unknown name.
     void LoadScene(const std::string& name);
     /// Performs a requested scene load now. Call only between frames.
     void ApplyPendingLoad();
@@ -130,7 +130,7 @@ public:
     std::size_t LiveObjectCount() const { return live_.size(); }
     std::size_t SequenceCount() const { return sequences_.size(); }
 
-private:
+  private:
     friend class GameObject;
     struct SequenceEntry {
         Component* owner;

@@ -18,7 +18,9 @@ class RecordBuilder;
 
 /// Plain records (`EnemyData`, ...) describe their fields with `static void Describe(RecordBuilder<R>&)`.
 template <class R>
-concept DescribedRecord = requires(RecordBuilder<R>& b) { R::Describe(b); };
+concept DescribedRecord = requires(RecordBuilder<R>& b) {
+    R::Describe(b);
+};
 
 template <class T>
 concept HasDumpState = requires(const T& t) {
@@ -44,7 +46,7 @@ inline double FloatForJson(float value) {
 
 template <class R>
 class RecordBuilder {
-public:
+  public:
     template <class F>
     void Field(std::string name, F R::*member) {
         fields_.push_back({std::move(name), [member](const R& r) { return ToJson(r.*member); }});
@@ -63,7 +65,7 @@ public:
         return builder;
     }
 
-private:
+  private:
     struct Entry {
         std::string name;
         std::function<nlohmann::json(const R&)> dump;
@@ -86,7 +88,8 @@ template <class T>
 nlohmann::json ToJson(const T& value) {
     if constexpr (std::is_same_v<T, float>) {
         return FloatForJson(value);
-    } else if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) {
+    } else if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T> ||
+                         std::is_same_v<T, std::string>) {
         return value;
     } else if constexpr (std::is_pointer_v<T>) {
         using P = std::remove_cv_t<std::remove_pointer_t<T>>;

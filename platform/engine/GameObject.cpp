@@ -76,9 +76,13 @@ bool GameObject::ActiveInHierarchy() const {
     return !destroyed_;
 }
 
-void GameObject::SetActive(bool active) { active_ = active; }
+void GameObject::SetActive(bool active) {
+    active_ = active;
+}
 
-Vec3 GameObject::WorldPosition() const { return WorldOf(*this).Apply({0, 0, 0}); }
+Vec3 GameObject::WorldPosition() const {
+    return WorldOf(*this).Apply({0, 0, 0});
+}
 
 void GameObject::SetWorldPosition(Vec3 world) {
     Vec3 local = parent_ ? WorldOf(*parent_).Inverse().Apply(world) : world;
@@ -95,7 +99,8 @@ std::vector<Vec3> GameObject::WorldCorners() const {
     Affine w = WorldOf(*this);
     Vec2 mn = transform_.RectMin();
     Vec2 mx{mn.x + transform_.size.x, mn.y + transform_.size.y};
-    return {w.Apply({mn.x, mn.y, 0}), w.Apply({mn.x, mx.y, 0}), w.Apply({mx.x, mx.y, 0}), w.Apply({mx.x, mn.y, 0})};
+    return {w.Apply({mn.x, mn.y, 0}), w.Apply({mn.x, mx.y, 0}), w.Apply({mx.x, mx.y, 0}),
+            w.Apply({mx.x, mn.y, 0})};
 }
 
 GameObject& GameObject::Child(std::size_t index) const {

@@ -17,7 +17,7 @@ class Engine;
 /// A scene object: a name, an active flag, a 2D rectangle transform, children by index and components.
 /// Objects own their children and components; the engine owns the root objects.
 class GameObject {
-public:
+  public:
     GameObject(Engine& engine, std::string name);
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
@@ -88,7 +88,7 @@ public:
     /// {"active": ...}: how a field that refers to an object appears in a state dump.
     nlohmann::json DumpState() const { return {{"active", ActiveInHierarchy()}}; }
 
-private:
+  private:
     friend class Engine;
     void Attach(std::unique_ptr<Component> c);
     std::unique_ptr<GameObject> Detach();

@@ -31,7 +31,7 @@ Tuple ConvertArguments(const std::vector<std::string>& args, std::index_sequence
 /// Registers a component class's fields and operations by the names the game uses.
 template <class T>
 class ClassBuilder {
-public:
+  public:
     explicit ClassBuilder(ClassInfo& info) : info_(info) {}
 
     /// Marks an engine class (controls, animation, audio): not part of the game's state dump.
@@ -77,31 +77,30 @@ public:
     template <class R, class... Args>
     ClassBuilder& Op(std::string name, R (T::*fn)(Args...)) {
         using Tuple = std::tuple<std::remove_cvref_t<Args>...>;
-        info_.AddOperation({std::move(name), sizeof...(Args),
-                            [fn](Component& c, const std::vector<std::string>& args) {
-                                auto converted = detail::ConvertArguments<Tuple>(
-                                    args, std::make_index_sequence<sizeof...(Args)>{});
-                                std::apply([&](auto&&... a) { (static_cast<T&>(c).*fn)(a...); }, converted);
-                            }});
+        info_.AddOperation(
+            {std::move(name), sizeof...(Args), [fn](Component& c, const std::vector<std::string>& args) {
+                 auto converted =
+                     detail::ConvertArguments<Tuple>(args, std::make_index_sequence<sizeof...(Args)>{});
+                 std::apply([&](auto&&... a) { (static_cast<T&>(c).*fn)(a...); }, converted);
+             }});
         return *this;
     }
 
     /// An operation given as a callable taking the component and the arguments (for overloads).
     template <class F>
-        requires(!std::is_member_function_pointer_v<F>)
-    ClassBuilder& Op(std::string name, F fn) {
+    requires(!std::is_member_function_pointer_v<F>) ClassBuilder& Op(std::string name, F fn) {
         using Traits = detail::CallableTraits<F>;
         using Tuple = typename Traits::ArgsTuple;
-        info_.AddOperation({std::move(name), Traits::arity,
-                            [fn](Component& c, const std::vector<std::string>& args) {
-                                auto converted = detail::ConvertArguments<Tuple>(
-                                    args, std::make_index_sequence<Traits::arity>{});
-                                std::apply([&](auto&&... a) { fn(static_cast<T&>(c), a...); }, converted);
-                            }});
+        info_.AddOperation(
+            {std::move(name), Traits::arity, [fn](Component& c, const std::vector<std::string>& args) {
+                 auto converted =
+                     detail::ConvertArguments<Tuple>(args, std::make_index_sequence<Traits::arity>{});
+                 std::apply([&](auto&&... a) { fn(static_cast<T&>(c), a...); }, converted);
+             }});
         return *this;
     }
 
-private:
+  private:
     ClassInfo& info_;
 };
 
@@ -109,7 +108,7 @@ private:
 /// `static constexpr const char* kClassName = "Buff";` and `static void Describe(ClassBuilder<Buff>&)`.
 template <class T>
 class Registered : public Component {
-public:
+  public:
     static const ClassInfo& StaticClass() {
         static const ClassInfo* info = [] {
             auto* ci = new ClassInfo(T::kClassName);  // lives for the process, like the class itself
@@ -126,8 +125,10 @@ public:
 /// A registered component that can be copied from a template object.
 template <class T>
 class Copyable : public Registered<T> {
-public:
-    std::unique_ptr<Component> Clone() const override { return std::make_unique<T>(static_cast<const T&>(*this)); }
+  public:
+    std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<T>(static_cast<const T&>(*this));
+    }
 };
 
 }  // namespace gorlanth

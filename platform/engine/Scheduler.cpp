@@ -10,8 +10,8 @@ namespace {
 constexpr double kDueSlack = 1e-6;
 }  // namespace
 
-void Scheduler::Schedule(Component* owner, std::string name, std::function<void()> fn, double now, double delay,
-                         double interval) {
+void Scheduler::Schedule(Component* owner, std::string name, std::function<void()> fn, double now,
+                         double delay, double interval) {
     Cancel(owner, name);
     double due = now + std::max(0.0, delay);
     entries_.push_back({owner, std::move(name), std::move(fn), due, interval, counter_++, false});
@@ -44,8 +44,9 @@ bool Scheduler::IsScheduled(const Component* owner, std::string_view name) const
     return false;
 }
 
-void Scheduler::Tick(double now,
-                     const std::function<void(Component*, const std::string&, const std::function<void()>&)>& run) {
+void Scheduler::Tick(
+    double now,
+    const std::function<void(Component*, const std::string&, const std::function<void()>&)>& run) {
     const double reach = now + kDueSlack;
     if (reach < nextDue_) return;
     ticking_ = true;

@@ -12,7 +12,7 @@ class Component;
 /// Calls by owner and name on the game clock. Changes made while a tick runs (a call that cancels itself,
 /// schedules another) are safe: entries are marked and swept after the tick.
 class Scheduler {
-public:
+  public:
     /// The call runs at `now + delay`, then every `interval` when interval > 0. Replaces (owner, name).
     void Schedule(Component* owner, std::string name, std::function<void()> fn, double now, double delay,
                   double interval);
@@ -21,10 +21,11 @@ public:
     bool IsScheduled(const Component* owner, std::string_view name) const;
     /// Runs every call that is due at `now`, in the order of their due times. `run` wraps each call (the
     /// engine guards it against exceptions).
-    void Tick(double now, const std::function<void(Component*, const std::string&, const std::function<void()>&)>& run);
+    void Tick(double now,
+              const std::function<void(Component*, const std::string&, const std::function<void()>&)>& run);
     std::size_t Size() const { return entries_.size(); }
 
-private:
+  private:
     struct Entry {
         Component* owner;
         std::string name;

@@ -10,18 +10,33 @@ void WaitAwaiter::await_suspend(Sequence::Handle h) {
     Engine* e = p.engine ? p.engine : Engine::Current();
     p.wait = wait;
     switch (wait.kind) {
-        case SequenceWait::Kind::GameTime: p.wait.until = e->GameTime() + wait.until; break;
-        case SequenceWait::Kind::RealTime: p.wait.until = e->RealTime() + wait.until; break;
-        case SequenceWait::Kind::NextFrame: p.wait.frame = e->FrameCount(); break;
-        default: break;
+        case SequenceWait::Kind::GameTime:
+            p.wait.until = e->GameTime() + wait.until;
+            break;
+        case SequenceWait::Kind::RealTime:
+            p.wait.until = e->RealTime() + wait.until;
+            break;
+        case SequenceWait::Kind::NextFrame:
+            p.wait.frame = e->FrameCount();
+            break;
+        default:
+            break;
     }
 }
 }  // namespace detail
 
-detail::WaitAwaiter WaitSeconds(double seconds) { return {{SequenceWait::Kind::GameTime, seconds, 0, {}}}; }
-detail::WaitAwaiter WaitRealSeconds(double seconds) { return {{SequenceWait::Kind::RealTime, seconds, 0, {}}}; }
-detail::WaitAwaiter EndOfFrame() { return {{SequenceWait::Kind::EndOfFrame, 0, 0, {}}}; }
-detail::WaitAwaiter NextFrame() { return {{SequenceWait::Kind::NextFrame, 0, 0, {}}}; }
+detail::WaitAwaiter WaitSeconds(double seconds) {
+    return {{SequenceWait::Kind::GameTime, seconds, 0, {}}};
+}
+detail::WaitAwaiter WaitRealSeconds(double seconds) {
+    return {{SequenceWait::Kind::RealTime, seconds, 0, {}}};
+}
+detail::WaitAwaiter EndOfFrame() {
+    return {{SequenceWait::Kind::EndOfFrame, 0, 0, {}}};
+}
+detail::WaitAwaiter NextFrame() {
+    return {{SequenceWait::Kind::NextFrame, 0, 0, {}}};
+}
 detail::WaitAwaiter WaitUntil(std::function<bool()> ready) {
     return {{SequenceWait::Kind::Condition, 0, 0, std::move(ready)}};
 }

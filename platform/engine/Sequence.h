@@ -21,7 +21,7 @@ class Engine;
 /// A timed sequence written as a C++20 coroutine (`co_await WaitSeconds(1.5f)`). Move-only; the owner
 /// (the engine's sequence runner, or the sequence awaiting it) is the only one that resumes it.
 class [[nodiscard]] Sequence {
-public:
+  public:
     struct promise_type {
         SequenceWait wait;
         std::exception_ptr error;
@@ -90,7 +90,7 @@ public:
         return Awaiter{h_};
     }
 
-private:
+  private:
     explicit Sequence(Handle h) : h_(h) {}
     void Reset() {
         if (h_) h_.destroy();

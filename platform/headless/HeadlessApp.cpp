@@ -185,7 +185,8 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
         // The engine is gone: what its components wrote on the way out is in the store now.
         prefs->Flush();
         if (auto error = prefs->TakeWriteError()) {
-            err_ << "gorlanth: the profile could not be written, the latest changes are lost: " << *error << "\n";
+            err_ << "gorlanth: the profile could not be written, the latest changes are lost: " << *error
+                 << "\n";
             if (status == 0) status = 1;
         }
     }
@@ -219,8 +220,8 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
             if (engine.RealTime() + 1e-9 < nextStatus) return;
             nextStatus += 1;
             const Preferences& p = engine.Prefs();
-            out_ << "Stars: " << FormatN0(p.GetInt("DataUser_CurrencyStar")) << "  Health: " << MonsterHealth(engine)
-                 << std::endl;
+            out_ << "Stars: " << FormatN0(p.GetInt("DataUser_CurrencyStar"))
+                 << "  Health: " << MonsterHealth(engine) << std::endl;
         });
     }
 

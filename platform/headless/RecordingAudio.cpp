@@ -5,7 +5,9 @@
 
 namespace gorlanth {
 
-long long RecordingAudio::Frame() const { return engine_ ? engine_->FrameCount() : 0; }
+long long RecordingAudio::Frame() const {
+    return engine_ ? engine_->FrameCount() : 0;
+}
 
 int RecordingAudio::PlayOneShot(const AudioClip& clip, float pitch, float volume, bool muted) {
     ++count_;

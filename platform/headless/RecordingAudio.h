@@ -14,7 +14,7 @@ class Engine;
 /// The headless sound back end: plays nothing, and remembers each sound with its pitch and volume when
 /// asked to (state dumps, tests).
 class RecordingAudio : public AudioOutput {
-public:
+  public:
     struct Played {
         std::string clip;
         float pitch;
@@ -33,7 +33,7 @@ public:
     void Clear() { sounds_.clear(); }
     nlohmann::json Dump() const;
 
-private:
+  private:
     long long Frame() const;
     const Engine* engine_ = nullptr;
     bool record_ = false;

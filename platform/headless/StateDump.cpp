@@ -20,7 +20,9 @@ namespace gorlanth {
 namespace {
 
 /// Clock values to the microsecond: sums of frame lengths carry float noise past that.
-double Rounded(double seconds) { return std::round(seconds * 1e6) / 1e6; }
+double Rounded(double seconds) {
+    return std::round(seconds * 1e6) / 1e6;
+}
 
 using Json = nlohmann::ordered_json;
 
@@ -101,8 +103,9 @@ Json LogLines(std::size_t first) {
 nlohmann::ordered_json StateDump::Collect() const {
     Json out = Json::object();
     out["scene"] = engine_.SceneName();
-    out["time"] = {
-        {"game", Rounded(engine_.GameTime())}, {"real", Rounded(engine_.RealTime())}, {"frames", engine_.FrameCount()}};
+    out["time"] = {{"game", Rounded(engine_.GameTime())},
+                   {"real", Rounded(engine_.RealTime())},
+                   {"frames", engine_.FrameCount()}};
     out["prefs"] = Prefs(engine_.Prefs());
     out["components"] = Components(engine_);
     out["analytics"] = Events(engine_.GetAnalytics());

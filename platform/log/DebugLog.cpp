@@ -6,9 +6,12 @@ namespace gorlanth {
 
 std::string_view LogLevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
@@ -20,7 +23,8 @@ DebugLog& DebugLog::Get() {
 
 void DebugLog::Write(LogLevel level, std::string_view text) {
     if (toStderr_) {
-        std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level).data(), static_cast<int>(text.size()), text.data());
+        std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level).data(), static_cast<int>(text.size()),
+                     text.data());
     }
     if (file_) {
         if (fileBytes_ + text.size() + 16 > maxBytes_) {
@@ -32,8 +36,8 @@ void DebugLog::Write(LogLevel level, std::string_view text) {
             fileBytes_ = 0;
         }
         if (file_) {
-            int n = std::fprintf(file_, "[%s] %.*s\n", LogLevelName(level).data(), static_cast<int>(text.size()),
-                                 text.data());
+            int n = std::fprintf(file_, "[%s] %.*s\n", LogLevelName(level).data(),
+                                 static_cast<int>(text.size()), text.data());
             if (n > 0) fileBytes_ += static_cast<std::size_t>(n);
             std::fflush(file_);
         }

@@ -22,7 +22,7 @@ struct LogLine {
 /// The process-wide debug log: lines go to stderr, to a size-bounded file and, when asked, to memory.
 /// Main thread only.
 class DebugLog {
-public:
+  public:
     /// The log of this process.
     static DebugLog& Get();
 
@@ -32,8 +32,8 @@ public:
     void Write(LogLevel level, std::string_view text);
 
     void SetStderr(bool on) { toStderr_ = on; }
-    /// Appends to `path` (its folder is created); past `maxBytes` the file moves to `path.1` and starts again.
-    /// Returns false when the file cannot be opened (the log goes on without it).
+    /// Appends to `path` (its folder is created); past `maxBytes` the file moves to `path.1` and starts
+    /// again. Returns false when the file cannot be opened (the log goes on without it).
     bool OpenFile(const std::filesystem::path& path, std::size_t maxBytes = 1 << 20);
     void CloseFile();
     /// Keeps every line in memory from now on (for state dumps).
@@ -42,7 +42,7 @@ public:
     /// Forgets remembered lines and detaches the file; stderr back on, memory off.
     void Reset();
 
-private:
+  private:
     bool toStderr_ = true;
     bool keep_ = false;
     std::vector<LogLine> lines_;

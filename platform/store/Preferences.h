@@ -16,7 +16,7 @@ using PrefValue = std::variant<std::int32_t, float, std::string>;
 /// An absent key, or one written with another type, reads 0, 0.0 or "".
 /// All calls come from the main thread.
 class Preferences {
-public:
+  public:
     virtual ~Preferences() = default;
 
     virtual std::int32_t GetInt(std::string_view key) const = 0;

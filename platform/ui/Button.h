@@ -9,9 +9,11 @@ namespace gorlanth {
 
 /// A button. A press reaches its listeners only while it is interactable and shown.
 class Button : public Copyable<Button> {
-public:
+  public:
     static constexpr const char* kClassName = "Button";
-    static void Describe(ClassBuilder<Button>& c) { c.EngineClass().Field("interactable", &Button::interactable); }
+    static void Describe(ClassBuilder<Button>& c) {
+        c.EngineClass().Field("interactable", &Button::interactable);
+    }
 
     /// A player's press: ignored when not interactable or not shown. Returns whether it was taken.
     bool Press();

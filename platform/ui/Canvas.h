@@ -6,9 +6,11 @@ namespace gorlanth {
 
 /// A screen-space overlay: its children are drawn over everything with a lower sorting order.
 class Canvas : public Copyable<Canvas> {
-public:
+  public:
     static constexpr const char* kClassName = "Canvas";
-    static void Describe(ClassBuilder<Canvas>& c) { c.EngineClass().Field("sortingOrder", &Canvas::sortingOrder); }
+    static void Describe(ClassBuilder<Canvas>& c) {
+        c.EngineClass().Field("sortingOrder", &Canvas::sortingOrder);
+    }
 
     int sortingOrder = 0;
 };

@@ -10,7 +10,7 @@ namespace gorlanth {
 
 /// A drop-down list of options; `value` is the chosen index.
 class Dropdown : public Copyable<Dropdown> {
-public:
+  public:
     static constexpr const char* kClassName = "Dropdown";
     static void Describe(ClassBuilder<Dropdown>& c) { c.EngineClass().Field("value", &Dropdown::value); }
 
@@ -18,7 +18,8 @@ public:
     void Choose(int index);
 
     nlohmann::json DumpState() const {
-        nlohmann::json j = {{"active", Object().ActiveInHierarchy()}, {"interactable", interactable}, {"value", value}};
+        nlohmann::json j = {
+            {"active", Object().ActiveInHierarchy()}, {"interactable", interactable}, {"value", value}};
         if (value >= 0 && value < static_cast<int>(options.size())) j["text"] = options[value];
         return j;
     }

@@ -7,7 +7,7 @@ namespace gorlanth {
 
 /// A picture on screen; its size is the object's rectangle.
 class Image : public Copyable<Image> {
-public:
+  public:
     static constexpr const char* kClassName = "Image";
     static void Describe(ClassBuilder<Image>& c) { c.EngineClass().Field("sprite", &Image::sprite); }
 

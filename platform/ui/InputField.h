@@ -10,7 +10,7 @@ namespace gorlanth {
 
 /// A one-line text input.
 class InputField : public Copyable<InputField> {
-public:
+  public:
     static constexpr const char* kClassName = "InputField";
     static void Describe(ClassBuilder<InputField>& c) { c.EngineClass().Field("text", &InputField::text); }
 

@@ -9,7 +9,7 @@ namespace gorlanth {
 /// A text label. Rich text size tags ("<size=40>+15</size>") are kept in the text and honoured by the
 /// drawing back end when `richText` is set.
 class Label : public Copyable<Label> {
-public:
+  public:
     static constexpr const char* kClassName = "Label";
     static void Describe(ClassBuilder<Label>& c) {
         c.EngineClass().Field("text", &Label::text).Field("fontSize", &Label::fontSize);

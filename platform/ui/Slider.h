@@ -9,7 +9,7 @@ namespace gorlanth {
 
 /// A slider between `minValue` and `maxValue`; whole numbers only when `wholeNumbers`.
 class Slider : public Copyable<Slider> {
-public:
+  public:
     static constexpr const char* kClassName = "Slider";
     static void Describe(ClassBuilder<Slider>& c) { c.EngineClass().Field("value", &Slider::value); }
 
@@ -30,7 +30,7 @@ public:
     bool interactable = true;
     std::vector<std::function<void(float)>> onValueChanged;
 
-private:
+  private:
     float Clamp(float v) const;
 };
 

@@ -401,7 +401,8 @@ TEST_F(GorlanthBinaryTest, PlayReportsOnceASecondAndATerminationIsACleanExit) {
     int count = 0;
     while (std::getline(lines, line)) {
         ++count;
-        EXPECT_TRUE(std::regex_match(line, std::regex(R"(Stars: [0-9.]+  Health: -?[0-9.,]+/[0-9.,]+)"))) << line;
+        EXPECT_TRUE(std::regex_match(line, std::regex(R"(Stars: [0-9.]+  Health: -?[0-9.,]+/[0-9.,]+)")))
+            << line;
     }
     EXPECT_GE(count, 2);
     // The store was written back on the way out.
