@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "platform/log/BoundedFile.h"
 
 namespace gorlanth {
 
@@ -28,7 +29,6 @@ class Analytics {
     Analytics() = default;
     Analytics(const Analytics&) = delete;
     Analytics& operator=(const Analytics&) = delete;
-    ~Analytics();
 
     void LogEvent(std::string name, std::vector<AnalyticsParam> params);
     /// The game's usual event: one integer parameter "Value".
@@ -47,10 +47,7 @@ class Analytics {
   private:
     bool keep_ = false;
     std::vector<AnalyticsEvent> events_;
-    std::FILE* file_ = nullptr;
-    std::filesystem::path path_;
-    std::size_t fileBytes_ = 0;
-    std::size_t maxBytes_ = 0;
+    BoundedFile file_;
 };
 
 }  // namespace gorlanth

@@ -208,11 +208,18 @@ void Engine::OnAttached(Component& c) {
 void Engine::Guard(const Component* component, std::string_view op, const std::function<void()>& fn) {
     try {
         fn();
+    } catch (...) {
+        ReportFailure(component, op, std::current_exception());
+    }
+}
+
+void Engine::ReportFailure(const Component* component, std::string_view op, std::exception_ptr error) {
+    std::string who = component ? std::string(component->ClassName()) : std::string("Engine");
+    try {
+        std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        std::string who = component ? std::string(component->ClassName()) : std::string("Engine");
         Log().Error(who + "." + std::string(op) + " failed: " + e.what());
     } catch (...) {
-        std::string who = component ? std::string(component->ClassName()) : std::string("Engine");
         Log().Error(who + "." + std::string(op) + " failed with an unknown error");
     }
 }
@@ -239,36 +246,30 @@ void Engine::ProcessPending() {
     }
 }
 
-void Engine::RunFixedStep(float dt) {
-    const std::size_t n = fixedList_.size();
+template <class Call>
+void Engine::RunCallbacks(std::vector<Component*>& list, bool Component::*wants, std::string_view op,
+                          Call call) {
+    // Components added during the pass wait for the next one.
+    const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = fixedList_[i];
-        if (!c->wantsFixed_ || !c->started_ || c->destroyed_ || !c->Object().ActiveInHierarchy()) continue;
+        Component* c = list[i];
+        if (!(c->*wants) || !c->started_ || c->destroyed_ || !c->Object().ActiveInHierarchy()) continue;
         try {
-            c->OnFixedStep(dt);
-        } catch (const std::exception& e) {
-            Log().Error(std::string(c->ClassName()) + ".OnFixedStep failed: " + e.what());
+            call(*c);
         } catch (...) {
-            Log().Error(std::string(c->ClassName()) + ".OnFixedStep failed with an unknown error");
+            ReportFailure(c, op, std::current_exception());
         }
-        if (!c->wantsFixed_) listsDirty_ = true;
+        if (!(c->*wants)) listsDirty_ = true;
     }
 }
 
+void Engine::RunFixedStep(float dt) {
+    RunCallbacks(fixedList_, &Component::wantsFixed_, "OnFixedStep",
+                 [dt](Component& c) { c.OnFixedStep(dt); });
+}
+
 void Engine::RunFrameCallbacks(float dt) {
-    const std::size_t n = frameList_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        Component* c = frameList_[i];
-        if (!c->wantsFrame_ || !c->started_ || c->destroyed_ || !c->Object().ActiveInHierarchy()) continue;
-        try {
-            c->OnFrame(dt);
-        } catch (const std::exception& e) {
-            Log().Error(std::string(c->ClassName()) + ".OnFrame failed: " + e.what());
-        } catch (...) {
-            Log().Error(std::string(c->ClassName()) + ".OnFrame failed with an unknown error");
-        }
-        if (!c->wantsFrame_) listsDirty_ = true;
-    }
+    RunCallbacks(frameList_, &Component::wantsFrame_, "OnFrame", [dt](Component& c) { c.OnFrame(dt); });
 }
 
 void Engine::Frame(double realDt) {
@@ -369,17 +370,7 @@ void Engine::ResumeGuarded(SequenceEntry& entry, Sequence::Handle h) {
     h.resume();
     // The entry may have moved (a sequence started another); look it up again by its root.
     if (root.done()) {
-        if (root.promise().error) {
-            try {
-                std::rethrow_exception(root.promise().error);
-            } catch (const std::exception& e) {
-                Log().Error(std::string(owner ? owner->ClassName() : "Engine") + "." + name +
-                            " failed: " + e.what());
-            } catch (...) {
-                Log().Error(std::string(owner ? owner->ClassName() : "Engine") + "." + name +
-                            " failed with an unknown error");
-            }
-        }
+        if (root.promise().error) ReportFailure(owner, name, root.promise().error);
         for (auto& e : sequences_)
             if (e.sequence.GetHandle() == root) e.dead = true;
     }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -139,6 +140,10 @@ class Engine {
         bool dead = false;
     };
     void ProcessPending();
+    /// Runs `call` on every started, shown component of `list` that still wants it; failures are logged.
+    template <class Call>
+    void RunCallbacks(std::vector<Component*>& list, bool Component::*wants, std::string_view op, Call call);
+    void ReportFailure(const Component* component, std::string_view op, std::exception_ptr error);
     void RunFixedStep(float dt);
     void RunFrameCallbacks(float dt);
     void RunSequences(bool endOfFrame);

@@ -1,6 +1,6 @@
 #include "platform/log/DebugLog.h"
 
-#include <system_error>
+#include <string>
 
 namespace gorlanth {
 
@@ -26,41 +26,21 @@ void DebugLog::Write(LogLevel level, std::string_view text) {
         std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level).data(), static_cast<int>(text.size()),
                      text.data());
     }
-    if (file_) {
-        if (fileBytes_ + text.size() + 16 > maxBytes_) {
-            // Keep one older file so the log stays bounded but the latest history survives a roll-over.
-            std::fclose(file_);
-            std::error_code ec;
-            std::filesystem::rename(path_, path_.string() + ".1", ec);
-            file_ = std::fopen(path_.c_str(), "w");
-            fileBytes_ = 0;
-        }
-        if (file_) {
-            int n = std::fprintf(file_, "[%s] %.*s\n", LogLevelName(level).data(),
-                                 static_cast<int>(text.size()), text.data());
-            if (n > 0) fileBytes_ += static_cast<std::size_t>(n);
-            std::fflush(file_);
-        }
+    if (file_.IsOpen()) {
+        std::string line;
+        line.reserve(text.size() + 10);
+        line.append("[").append(LogLevelName(level)).append("] ").append(text);
+        file_.WriteLine(line, true);
     }
     if (keep_) lines_.push_back({level, std::string(text)});
 }
 
 bool DebugLog::OpenFile(const std::filesystem::path& path, std::size_t maxBytes) {
-    CloseFile();
-    std::error_code ec;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    file_ = std::fopen(path.c_str(), "a");
-    if (!file_) return false;
-    path_ = path;
-    maxBytes_ = maxBytes;
-    fileBytes_ = static_cast<std::size_t>(std::filesystem::file_size(path, ec));
-    if (ec) fileBytes_ = 0;
-    return true;
+    return file_.Open(path, maxBytes);
 }
 
 void DebugLog::CloseFile() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    file_.Close();
 }
 
 void DebugLog::Reset() {

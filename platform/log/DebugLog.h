@@ -1,11 +1,12 @@
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/log/BoundedFile.h"
 
 namespace gorlanth {
 
@@ -46,10 +47,7 @@ class DebugLog {
     bool toStderr_ = true;
     bool keep_ = false;
     std::vector<LogLine> lines_;
-    std::FILE* file_ = nullptr;
-    std::filesystem::path path_;
-    std::size_t fileBytes_ = 0;
-    std::size_t maxBytes_ = 0;
+    BoundedFile file_;
 };
 
 }  // namespace gorlanth
