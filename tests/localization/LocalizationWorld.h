@@ -22,37 +22,10 @@
 #include "platform/ui/Label.h"
 #include "scenes/Binding.h"
 #include "scenes/GameScenes.h"
+#include "support/TempFolder.h"
+#include "support/TestServices.h"
 
 namespace gorlanth::testing {
-
-/// A folder of its own under the system's temporary folder, removed with the object.
-class TempFolder {
-  public:
-    TempFolder() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("gorlanth-l10n-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-
-    const std::filesystem::path& Path() const { return path_; }
-    /// Writes `text` to `relative` (folders made as needed), replacing what was there.
-    void Write(const std::string& relative, const std::string& text) const {
-        const auto file = path_ / relative;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
-    }
-
-  private:
-    std::filesystem::path path_;
-};
 
 /// An engine on an in-memory profile with the language state of a fresh run, and a small menu scene
 /// registered as "Main" and as "Other": ten menu labels that start as "old", a LocalizationSystem over
@@ -61,6 +34,7 @@ class LocalizationWorld {
   public:
     static constexpr std::size_t kMenuSize = 10;
 
+    LogCapture logCapture;
     MemoryPreferences prefs;
     Analytics analytics;
     RecordingAudio audio;
@@ -78,31 +52,20 @@ class LocalizationWorld {
     Button* english = nullptr;
     Button* russian = nullptr;
 
-    LocalizationWorld() {
-        LocalizationManager::ResetForTests();
-        DebugLog::Get().Reset();
-        DebugLog::Get().SetStderr(false);
-        DebugLog::Get().KeepInMemory(true);
-    }
+    LocalizationWorld() { LocalizationManager::ResetForTests(); }
     LocalizationWorld(const LocalizationWorld&) = delete;
     LocalizationWorld& operator=(const LocalizationWorld&) = delete;
     ~LocalizationWorld() {
         engine.reset();
         LocalizationManager::ResetForTests();
-        DebugLog::Get().Reset();
     }
 
     /// Makes the engine with the fixture scenes ("Main", "Other") or, with `game`, the game's own scenes.
     Engine& Start(bool game = false) {
         engine.reset();
-        EngineServices s;
-        s.prefs = &prefs;
-        s.analytics = &analytics;
-        s.audio = &audio;
-        s.device = &device;
+        EngineServices s = InMemoryServices(prefs, analytics, audio, device);
         s.assetsDir = assetsDir;
         s.systemLanguage = systemLanguage;
-        s.seed = 1;
         engine = std::make_unique<Engine>(std::move(s));
         audio.Attach(engine.get());
         if (game) {

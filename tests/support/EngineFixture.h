@@ -5,12 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/analytics/Analytics.h"
 #include "platform/device/LinuxDeviceIdentity.h"
-#include "platform/engine/Engine.h"
-#include "platform/headless/RecordingAudio.h"
-#include "platform/log/DebugLog.h"
-#include "platform/store/memory/MemoryPreferences.h"
+#include "support/TestServices.h"
 
 namespace gorlanth::testing {
 
@@ -21,7 +17,7 @@ class EngineFixture {
     static constexpr int kFps = 60;
     static constexpr double kFrame = 1.0 / kFps;
 
-    EngineFixture() : engine(Services(prefs, analytics, audio, device)) {
+    EngineFixture() : engine(InMemoryServices(prefs, analytics, audio, device)) {
         audio.Attach(&engine);
         audio.Record(true);
     }
@@ -50,27 +46,9 @@ class EngineFixture {
     }
 
   private:
-    // Runs before the members below are built, so the log is ready for anything they write.
-    struct LogReset {
-        LogReset() {
-            DebugLog::Get().Reset();
-            DebugLog::Get().SetStderr(false);
-            DebugLog::Get().KeepInMemory(true);
-        }
-        ~LogReset() { DebugLog::Get().Reset(); }
-    } logReset_;
+    // Built before the members below, so the log is ready for anything they write.
+    LogCapture logCapture_;
 
-    static EngineServices Services(MemoryPreferences& prefs, Analytics& analytics, RecordingAudio& audio,
-                                   LinuxDeviceIdentity& device) {
-        EngineServices s;
-        s.prefs = &prefs;
-        s.analytics = &analytics;
-        s.audio = &audio;
-        s.device = &device;
-        s.assetsDir = GORLANTH_ASSETS_DIR;
-        s.seed = 1;
-        return s;
-    }
     static std::filesystem::path DeviceFile(const char* name) {
         return std::filesystem::path(__FILE__).parent_path() / "device" / name;
     }

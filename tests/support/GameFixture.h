@@ -7,13 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/analytics/Analytics.h"
 #include "platform/device/DeviceIdentity.h"
 #include "platform/engine/Engine.h"
-#include "platform/headless/RecordingAudio.h"
 #include "platform/log/DebugLog.h"
-#include "platform/store/memory/MemoryPreferences.h"
 #include "scenes/GameScenes.h"
+#include "support/TestServices.h"
 
 namespace gorlanth::testing {
 
@@ -37,6 +35,7 @@ class FakeDevice : public DeviceIdentity {
 /// analytics event, log line and sound remembered.
 class GameWorld {
   public:
+    LogCapture logCapture;
     MemoryPreferences prefs;
     Analytics analytics;
     RecordingAudio audio;
@@ -50,30 +49,18 @@ class GameWorld {
     std::unique_ptr<Engine> engine;
 
     GameWorld() {
-        DebugLog::Get().Reset();
-        DebugLog::Get().SetStderr(false);
-        DebugLog::Get().KeepInMemory(true);
         analytics.KeepInMemory(true);
         audio.Record(true);
     }
-    ~GameWorld() {
-        engine.reset();
-        DebugLog::Get().Reset();
-    }
+    ~GameWorld() { engine.reset(); }
 
     /// Makes the engine and opens `scene`, as a start of the game does. May be called again (a restart on
     /// the same profile).
     Engine& Start(const std::string& scene = kFirstScene) {
         engine.reset();
-        EngineServices s;
-        s.prefs = &prefs;
-        s.analytics = &analytics;
-        s.audio = &audio;
-        s.device = &device;
-        s.assetsDir = GORLANTH_ASSETS_DIR;
+        EngineServices s = InMemoryServices(prefs, analytics, audio, device, seed);
         s.systemLanguage = systemLanguage;
         s.culture = culture;
-        s.seed = seed;
         s.utcNow = [this] { return now; };
         engine = std::make_unique<Engine>(std::move(s));
         audio.Attach(engine.get());
