@@ -69,14 +69,7 @@ void Engine::ApplyPendingLoad() {
     }
     building_ = false;
     // Creation callbacks run once the whole scene stands, in the order the components were added.
-    for (std::size_t i = 0; i < pendingCreate_.size(); ++i) {
-        Component* c = pendingCreate_[i];
-        if (c->destroyed_ || c->created_ || !c->Object().ActiveInHierarchy()) continue;
-        c->created_ = true;
-        pendingStart_.push_back(c);
-        Guard(c, "OnCreate", [c] { c->OnCreate(); });
-    }
-    std::erase_if(pendingCreate_, [](Component* c) { return c->created_ || c->destroyed_; });
+    RunPendingCreates();
 }
 
 GameObject& Engine::CreateObject(std::string name) {
@@ -224,26 +217,29 @@ void Engine::ReportFailure(const Component* component, std::string_view op, std:
     }
 }
 
+void Engine::RunPendingCreates() {
+    if (pendingCreate_.empty()) return;
+    // Index loop: a creation may add components, which join the end of the list.
+    for (std::size_t i = 0; i < pendingCreate_.size(); ++i) {
+        Component* c = pendingCreate_[i];
+        if (c->destroyed_ || c->created_ || !c->Object().ActiveInHierarchy()) continue;
+        c->created_ = true;
+        pendingStart_.push_back(c);
+        Guard(c, "OnCreate", [c] { c->OnCreate(); });
+    }
+    std::erase_if(pendingCreate_, [](Component* c) { return c->created_ || c->destroyed_; });
+}
+
 void Engine::ProcessPending() {
-    if (!pendingCreate_.empty()) {
-        for (std::size_t i = 0; i < pendingCreate_.size(); ++i) {
-            Component* c = pendingCreate_[i];
-            if (c->destroyed_ || c->created_ || !c->Object().ActiveInHierarchy()) continue;
-            c->created_ = true;
-            pendingStart_.push_back(c);
-            Guard(c, "OnCreate", [c] { c->OnCreate(); });
-        }
-        std::erase_if(pendingCreate_, [](Component* c) { return c->created_ || c->destroyed_; });
+    RunPendingCreates();
+    if (pendingStart_.empty()) return;
+    for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i];
+        if (c->destroyed_ || c->started_ || !c->Object().ActiveInHierarchy()) continue;
+        c->started_ = true;
+        Guard(c, "OnFirstRun", [c] { c->OnFirstRun(); });
     }
-    if (!pendingStart_.empty()) {
-        for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
-            Component* c = pendingStart_[i];
-            if (c->destroyed_ || c->started_ || !c->Object().ActiveInHierarchy()) continue;
-            c->started_ = true;
-            Guard(c, "OnFirstRun", [c] { c->OnFirstRun(); });
-        }
-        std::erase_if(pendingStart_, [](Component* c) { return c->started_ || c->destroyed_; });
-    }
+    std::erase_if(pendingStart_, [](Component* c) { return c->started_ || c->destroyed_; });
 }
 
 template <class Call>

@@ -139,6 +139,9 @@ class Engine {
         Sequence sequence;
         bool dead = false;
     };
+    /// Creation callbacks of waiting components whose objects are shown, in the order they were added.
+    void RunPendingCreates();
+    /// Waiting creations, then waiting first runs.
     void ProcessPending();
     /// Runs `call` on every started, shown component of `list` that still wants it; failures are logged.
     template <class Call>
