@@ -69,11 +69,22 @@ std::vector<MusicData> MakeClicks() {
     return clicks;
 }
 
-/// A boost sign: an icon (child 0) and a timer label (child 1).
+/// A label whose text is the current language's caption of `key`.
+Label& Caption(GameObject& parent, std::string name, float x, float y, float w, float h, std::string key,
+               int fontSize, unsigned color = 0xFFFFFFFFu) {
+    Label& label = TextBox(parent, std::move(name), x, y, w, h, "", fontSize, color);
+    LocalizedText& text = label.Object().AddComponent<LocalizedText>();
+    text.Target = &label;
+    text.Key = std::move(key);
+    return label;
+}
+
+/// A boost sign: an icon (child 0), a timer label (child 1) and its caption (child 2).
 GameObject& BoostSign(GameObject& parent, const std::string& name, float y, Label*& timer) {
     GameObject& sign = Box(parent, name, 90, y, 150, 56);
     AddImage(Box(sign, "Icon", -50, 0, 48, 48), ArtSprite("icon_" + name, 48, 48));
-    timer = &TextBox(sign, "Time", 25, 0, 100, 48, "", 26);
+    timer = &TextBox(sign, "Time", 25, -8, 100, 36, "", 26);
+    Caption(sign, "Caption", 25, 20, 120, 20, "Main.Boost_" + name.substr(name.find('_') + 1), 16);
     sign.SetActive(false);
     return sign;
 }
@@ -106,6 +117,7 @@ void BuildMainScene(Engine& engine) {
     UserData& userData = game.AddComponent<UserData>();
     userData.TCoin = &TextBox(canvasObj, "TCoin", 380, 1230, 400, 64, "0", 48, 0xFFE27AFFu);
     AddImage(Box(canvasObj, "StarIcon", 170, 1230, 56, 56), ArtSprite("star_icon", 56, 56));
+    Caption(canvasObj, "StarsCaption", 380, 1190, 300, 26, "Main.Stars", 20, 0xFFE27AFFu);
 
     GameObject& enemyObj = Box(canvasObj, "Enemy", 360, 700, 420, 420);
     EnemyAI& enemyAI = enemyObj.AddComponent<EnemyAI>();
@@ -122,6 +134,7 @@ void BuildMainScene(Engine& engine) {
     GameObject& healthRow = Box(canvasObj, "Health", 360, 1120, 300, 56);
     Image& heart = AddImage(Box(healthRow, "Heart", -90, 0, 48, 48), ArtSprite("heart", 48, 48));
     Label& healthLabel = TextBox(healthRow, "CurrentHealth", 30, 0, 200, 56, "", 34);
+    Caption(healthRow, "Caption", 30, -34, 200, 22, "Main.Health", 18);
 
     GameObject& killBonus = Box(canvasObj, "PanelKillBonus", 360, 1050, 360, 44);
     Label& killBonusCaption = AddLabel(killBonus, "", 28, 0xFFE27AFFu);
@@ -133,10 +146,7 @@ void BuildMainScene(Engine& engine) {
 
     GameObject& clickerSign = Box(canvasObj, "Clicker", 110, 1120, 180, 64);
     AddImage(Box(clickerSign, "Icon", -60, 0, 48, 48), ArtSprite("icon_clicker", 48, 48));
-    Label& clickerCaption = TextBox(clickerSign, "Caption", 30, 18, 120, 28, "", 20);
-    LocalizedText& clickerText = clickerCaption.Object().AddComponent<LocalizedText>();
-    clickerText.Target = &clickerCaption;
-    clickerText.Key = "Main.AutoClicker";
+    Caption(clickerSign, "Caption", 30, 18, 120, 28, "Main.AutoClicker", 20);
     TextBox(clickerSign, "Rate", 30, -12, 120, 32, "", 28);
     clickerSign.SetActive(false);
     Button& clickerButton = clickerSign.AddComponent<Button>();
@@ -172,6 +182,7 @@ void BuildMainScene(Engine& engine) {
     GameObject& income = Box(pointSign, "Income", 25, 40, 100, 36);
     income.AddComponent<Animation>().clips = {"Income"};
     buff.tBuff_PointCoinFly = &AddLabel(income, "", 24, 0xFFE27AFFu);
+    Caption(pointSign, "Caption", 25, -26, 140, 20, "Main.Boost_Point", 16);
     pointSign.SetActive(false);
     buff.Buff_Point = &pointSign;
     // Tapping the level sign pauses or resumes the point income.
@@ -181,6 +192,7 @@ void BuildMainScene(Engine& engine) {
     freeCoins.AddComponent<Animation>().clips = {"FreeCoinsPop"};
     freeCoins.AddComponent<Button>();
     buff.tBuff_FreeCoins = &TextBox(freeCoins, "Amount", 0, -30, 160, 36, "", 28, 0xFFE27AFFu);
+    Caption(freeCoins, "Caption", 0, 20, 170, 30, "Main.FreeCoins", 24);
     freeCoins.SetActive(false);
     buff.Buff_FreeCoins = &freeCoins;
 
@@ -244,6 +256,9 @@ void BuildMainScene(Engine& engine) {
     setting.MusicOn = ArtSprite("music_on", 80, 80);
     setting.MusicOff = ArtSprite("music_off", 80, 80);
     BindPress(musicButton.AddComponent<Button>(), setting, "Btn_Music");
+    Caption(canvasObj, "MusicCaption", 160, 60, 120, 40, "Main.Music", 22);
+    Caption(canvasObj, "Title", 330, 60, 200, 48, "Main.Title", 30, 0xFFE27AFFu);
+    Caption(canvasObj, "TapHint", 360, 450, 600, 40, "Main.TapHint", 26);
 
     // Stars scattered behind the monster.
     GameObject& starPanel = Box(canvasObj, "StarPanel", 360, 700, 640, 520);
@@ -276,10 +291,7 @@ void BuildMainScene(Engine& engine) {
         GameObject& b = Box(canvasObj, l.object, l.x, 60, 110, 56);
         AddImage(b, ArtSprite("button_lang", 110, 56));
         BindPress(b.AddComponent<Button>(), localization, "SetNewLang", {l.language});
-        Label& caption = TextBox(b, "Caption", 0, 0, 104, 50, "", 22);
-        LocalizedText& text = caption.Object().AddComponent<LocalizedText>();
-        text.Target = &caption;
-        text.Key = l.key;
+        Caption(b, "Caption", 0, 0, 104, 50, l.key, 22);
     }
 }
 
