@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/util/ReplaceAll.h"
+
 namespace gorlanth {
 
 namespace {
@@ -13,20 +15,6 @@ namespace {
 constexpr std::string_view kQuotesMarker = "[quotes]";
 constexpr std::string_view kCommaMarker = "[comma]";
 constexpr std::string_view kNewlineMarker = "[newline]";
-
-/// Every occurrence of `from`, found left to right without overlaps, replaced by `to` (String.Replace).
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    for (std::size_t hit = text.find(from); hit != std::string_view::npos; hit = text.find(from, pos)) {
-        out.append(text.substr(pos, hit - pos));
-        out.append(to);
-        pos = hit + from.size();
-    }
-    out.append(text.substr(pos));
-    return out;
-}
 
 // Polynomial fingerprints modulo 2^61 - 1 let two stretches of text be compared in constant time before
 // their characters are; equal fingerprints are always confirmed character by character.

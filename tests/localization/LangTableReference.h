@@ -4,27 +4,16 @@
 #include <string_view>
 #include <vector>
 
-namespace gorlanth::reference {
+#include "platform/util/ReplaceAll.h"
 
-/// String.Replace: every occurrence of `from`, left to right without overlaps, replaced by `to`.
-inline std::string ReferenceReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-    std::string out;
-    std::size_t pos = 0;
-    for (std::size_t hit = text.find(from); hit != std::string_view::npos; hit = text.find(from, pos)) {
-        out.append(text.substr(pos, hit - pos));
-        out.append(to);
-        pos = hit + from.size();
-    }
-    out.append(text.substr(pos));
-    return out;
-}
+namespace gorlanth::reference {
 
 /// The first three decoding steps of a language table file written the slow, literal way: the matches of
 /// `"[\s\S]+?"` are collected first, then each is replaced in the whole text in turn. Quadratic; for checking
 /// the decoder on small inputs only.
 inline std::string ReferenceProtectLangTableText(std::string_view raw) {
-    std::string text = ReferenceReplaceAll(raw, "[Newline]", "\n");
-    text = ReferenceReplaceAll(text, "\"\"", "[quotes]");
+    std::string text = ReplaceAll(raw, "[Newline]", "\n");
+    text = ReplaceAll(text, "\"\"", "[quotes]");
 
     std::vector<std::string> matches;
     std::size_t open = text.find('"');
@@ -37,10 +26,10 @@ inline std::string ReferenceProtectLangTableText(std::string_view raw) {
     }
 
     for (const std::string& match : matches) {
-        std::string form = ReferenceReplaceAll(match, "\"", "");
-        form = ReferenceReplaceAll(form, ",", "[comma]");
-        form = ReferenceReplaceAll(form, "\n", "[newline]");
-        text = ReferenceReplaceAll(text, match, form);
+        std::string form = ReplaceAll(match, "\"", "");
+        form = ReplaceAll(form, ",", "[comma]");
+        form = ReplaceAll(form, "\n", "[newline]");
+        text = ReplaceAll(text, match, form);
     }
     return text;
 }
