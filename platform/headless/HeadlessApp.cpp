@@ -175,7 +175,7 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
         services.analytics = &analytics;
         services.audio = &audio;
         services.device = &device;
-        services.assetsDir = GORLANTH_ASSETS_DIR;
+        services.assetsDir = options.assets ? options.assets->string() : std::string(GORLANTH_ASSETS_DIR);
         services.systemLanguage = options.systemLanguage.value_or(SystemLanguageFromEnvironment(getEnv_));
         services.culture = options.culture.value_or(Culture::FromEnvironment(getEnv_));
         services.seed = options.seed.value_or(Random::ClockSeed());

@@ -22,6 +22,7 @@ struct HeadlessOptions {
     std::optional<std::filesystem::path> script;
     std::optional<std::filesystem::path> dump;
     std::optional<std::string> systemLanguage;
+    std::optional<std::filesystem::path> assets;
 
     /// Parses the arguments after the program name ("--name VALUE" or "--name=VALUE"). Throws
     /// std::invalid_argument with a message for the player for an unknown option, a missing or bad value.

@@ -364,6 +364,25 @@ TEST_F(GorlanthBinaryTest, AScenarioOnTheMainSceneEndsWithItsDump) {
     EXPECT_EQ(reopened.GetString("ScenarioMark"), "two words");
 }
 
+TEST_F(GorlanthBinaryTest, AnAssetsFolderGivenOnTheCommandLineReplacesTheBuiltInOne) {
+    const fs::path assets = dir / "assets";
+    fs::create_directories(assets / "Lang");
+    WriteText(assets / "Lang" / "Main.csv", "Key,English\nMain.Gems,Cash out\nMain.AutoClicker,Robot\n");
+    const fs::path end = dir / "end.json";
+    WriteText(dir / "scenario.txt", "wait 0.1\n");
+    ASSERT_EQ(RunToEnd({"--headless", "--profile", (dir / "profile").string(), "--assets", assets.string(),
+                        "--system-language", "English", "--script", (dir / "scenario.txt").string(), "--dump",
+                        end.string()}),
+              0)
+        << ReadText(dir / "err.txt");
+    const json state = ReadJson(end);
+    EXPECT_EQ(state["components"]["LocalizationSystem"]["TMenu"][0]["text"], "Cash out");
+    bool robot = false;
+    for (const auto& text : state["components"]["LocalizedText"])
+        if (text["Key"] == "Main.AutoClicker") robot = text["Target"]["text"] == "Robot";
+    EXPECT_TRUE(robot);
+}
+
 TEST_F(GorlanthBinaryTest, AProfileInUseByAnotherProcessIsLeftAlone) {
     const fs::path profile = dir / "profile";
     auto holder = std::make_unique<SqlitePreferences>(profile);
