@@ -130,22 +130,36 @@ int main(int argc, char** argv) {
         sqliteDay = SimulateDay(sqliteStore);
     }
 
-    double burstSqlite = reporter.medians["BM_AutoClickBurst_Sqlite"];
-    double burstMemory = reporter.medians["BM_AutoClickBurst_Memory"];
     std::printf("\n%-44s %14s %14s %8s %s\n", "figure", "SQLite store", "memory store", "ratio", "target");
-    std::printf("%-44s %11.2f us %11.2f us %8.2f %s\n", "102-hit auto-click burst, median", burstSqlite,
-                burstMemory, burstMemory > 0 ? burstSqlite / burstMemory : 0.0,
-                burstSqlite <= 50 ? "<= 50 us: met" : "<= 50 us: MISSED");
+    if (reporter.medians.count("BM_AutoClickBurst_Sqlite") &&
+        reporter.medians.count("BM_AutoClickBurst_Memory")) {
+        double burstSqlite = reporter.medians["BM_AutoClickBurst_Sqlite"];
+        double burstMemory = reporter.medians["BM_AutoClickBurst_Memory"];
+        std::printf("%-44s %11.2f us %11.2f us %8.2f %s\n", "102-hit auto-click burst, median", burstSqlite,
+                    burstMemory, burstMemory > 0 ? burstSqlite / burstMemory : 0.0,
+                    burstSqlite <= 50 ? "<= 50 us: met" : "<= 50 us: MISSED");
+    } else {
+        std::printf("%-44s %14s\n", "102-hit auto-click burst, median", "not run");
+    }
     std::printf("%-44s %12.0f x %12.0f x %8.2f %s\n", "game seconds per wall second (Main, a day)",
                 sqliteDay.gameSecondsPerWallSecond, memoryDay.gameSecondsPerWallSecond,
                 sqliteDay.gameSecondsPerWallSecond / memoryDay.gameSecondsPerWallSecond,
                 sqliteDay.gameSecondsPerWallSecond >= 20000 ? ">= 20000 x: met" : ">= 20000 x: MISSED");
+    // Flat: the allocator may round up a page or two, but nothing may grow with the hours played.
+    constexpr long kFlatSlackKiB = 1024;
+    auto growth = [](const DayResult& d) { return d.residentAtEndKiB - d.residentAfterHourKiB; };
+    bool flat = growth(sqliteDay) <= kFlatSlackKiB && growth(memoryDay) <= kFlatSlackKiB &&
+                sqliteDay.objectsAtEnd == sqliteDay.objectsAfterHour &&
+                memoryDay.objectsAtEnd == memoryDay.objectsAfterHour;
     std::printf("%-44s %9ld KiB %10ld KiB\n", "resident memory after hour 1", sqliteDay.residentAfterHourKiB,
                 memoryDay.residentAfterHourKiB);
     std::printf("%-44s %9ld KiB %10ld KiB %8s %s\n", "resident memory after hour 24",
-                sqliteDay.residentAtEndKiB, memoryDay.residentAtEndKiB, "", "flat");
-    std::printf("%-44s %14zu %14zu %8s %s\n", "live objects after hour 1 / hour 24",
-                sqliteDay.objectsAfterHour, memoryDay.objectsAfterHour, "", "");
-    std::printf("%-44s %14zu %14zu\n", "", sqliteDay.objectsAtEnd, memoryDay.objectsAtEnd);
+                sqliteDay.residentAtEndKiB, memoryDay.residentAtEndKiB, "",
+                flat ? "flat (<= 1 MiB growth): met" : "flat: MISSED");
+    auto objects = [](const DayResult& d) {
+        return std::to_string(d.objectsAfterHour) + " / " + std::to_string(d.objectsAtEnd);
+    };
+    std::printf("%-44s %14s %14s\n", "live objects after hour 1 / hour 24", objects(sqliteDay).c_str(),
+                objects(memoryDay).c_str());
     return 0;
 }
