@@ -1,6 +1,7 @@
 #include "core/SysNotification.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/SingleInstance.h"
 
 namespace gorlanth {
 
@@ -18,15 +19,12 @@ void SysNotification::Describe(ClassBuilder<SysNotification>& c) {
 }
 
 void SysNotification::OnFirstRun() {
-    if (Instance && !Instance->IsDestroyed()) {
-        GetEngine().Destroy(Object());
-        return;
-    }
-    Instance = this;
+    // Not kept across scene loads: each game scene brings its own panel.
+    ApplySingleInstanceRule(Instance, *this, false);
 }
 
 void SysNotification::OnDestroy() {
-    if (Instance == this) Instance = nullptr;
+    ReleaseInstance(Instance, *this);
 }
 
 void SysNotification::SetText(const std::string& Main) {
