@@ -1,6 +1,5 @@
 #include "platform/headless/StateDump.h"
 
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -11,6 +10,7 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/engine/ClassInfo.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/FieldJson.h"
 #include "platform/headless/RecordingAudio.h"
 #include "platform/log/DebugLog.h"
 #include "platform/store/Preferences.h"
@@ -26,22 +26,13 @@ double Rounded(double seconds) {
 
 using Json = nlohmann::ordered_json;
 
-// A stored float as the shortest decimal that reads back as it (0.1f shows as 0.1, not 0.100000001490116).
-double ShortestDouble(float value) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    double out = value;
-    if (ec == std::errc()) std::from_chars(buf, end, out);
-    return out;
-}
-
 Json Prefs(const Preferences& prefs) {
     Json out = Json::object();
     for (const auto& [key, value] : prefs.Snapshot()) {
         if (const auto* i = std::get_if<std::int32_t>(&value)) {
             out[key] = {{"type", "int"}, {"value", *i}};
         } else if (const auto* f = std::get_if<float>(&value)) {
-            out[key] = {{"type", "float"}, {"value", ShortestDouble(*f)}};
+            out[key] = {{"type", "float"}, {"value", FloatForJson(*f)}};
         } else {
             out[key] = {{"type", "string"}, {"value", std::get<std::string>(value)}};
         }
