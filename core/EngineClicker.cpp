@@ -62,12 +62,11 @@ void EngineClicker::OnFixedStep(float dt) {
 void EngineClicker::SetDataClicker() {
     AutoClicker = true;
     Clicker = 10;
-    if (Obj_Clicker) Obj_Clicker->SetActive(true);
     ClickerUp = 20;
-    if (Obj_Clicker) {
-        if (auto* label = Obj_Clicker->Child(2).GetComponent<Label>())
-            label->SetText(std::to_string(Clicker + ClickerUp) + "/s");
-    }
+    if (!Obj_Clicker) return;
+    Obj_Clicker->SetActive(true);
+    if (auto* label = Obj_Clicker->Child(2).GetComponent<Label>())
+        label->SetText(std::to_string(Clicker + ClickerUp) + "/s");
 }
 
 bool EngineClicker::MoreClickRuns() const {

@@ -81,7 +81,7 @@ class Engine {
     /// A new root object of the current scene.
     GameObject& CreateObject(std::string name);
     /// A copy of `source` (its children and copyable components) under `parent` (nullptr: a scene root),
-    /// placed at `parent`'s local origin unless `keepLocal`.
+    /// placed last among its children; the copy keeps the source's local transform.
     GameObject& Instantiate(const GameObject& source, GameObject* parent);
     /// Destroys the object (and its children) at the end of the frame, or `delay` game seconds from now.
     void Destroy(GameObject& object, double delay = 0);
