@@ -272,6 +272,7 @@ void Engine::Frame(double realDt) {
     if (realDt < 0) realDt = 0;
     realTime_ += realDt;
     ProcessPending();
+    frameDelta_ = 0;
     if (!paused_) {
         double dt = std::min(realDt, kMaxFrameDelta) * timeScale_;
         fixedAccumulator_ += dt;
@@ -282,6 +283,7 @@ void Engine::Frame(double realDt) {
         }
         if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
         gameTime_ += dt;
+        frameDelta_ = static_cast<float>(dt);
         RunFrameCallbacks(static_cast<float>(dt));
         scheduler_.Tick(gameTime_,
                         [this](Component* owner, const std::string& name, const std::function<void()>& fn) {
@@ -297,6 +299,8 @@ void Engine::Frame(double realDt) {
         }
     }
     RunSequences(false);
+    Sweep();
+    if (services_.presenter) services_.presenter->Present(*this);
     RunSequences(true);
     Sweep();
     ApplyPendingLoad();

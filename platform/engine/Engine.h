@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/FramePresenter.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scheduler.h"
 #include "platform/engine/Sequence.h"
@@ -37,6 +38,8 @@ struct EngineServices {
     std::string systemLanguage = "English";
     Culture culture = Culture::EnUS();
     std::uint32_t seed = 0;
+    /// Draws each frame; nullptr draws nothing.
+    FramePresenter* presenter = nullptr;
     /// The wall clock for UTC dates; tests replace it.
     std::function<std::chrono::system_clock::time_point()> utcNow;
 };
@@ -108,6 +111,10 @@ class Engine {
     void SetTargetFrameRate(int fps);
     int TargetFrameRate() const { return targetFps_; }
     double GameTime() const { return gameTime_; }
+    /// The game-time length of the current frame (0 while paused), in seconds.
+    float FrameDelta() const { return frameDelta_; }
+    /// Replaces the frame presenter (nullptr: draw nothing). Not owned.
+    void SetPresenter(FramePresenter* presenter) { services_.presenter = presenter; }
     double RealTime() const { return realTime_; }
     long long FrameCount() const { return frameCount_; }
     void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
@@ -188,6 +195,7 @@ class Engine {
     std::vector<SequenceEntry> sequences_;
 
     double gameTime_ = 0;
+    float frameDelta_ = 0;
     double realTime_ = 0;
     double fixedAccumulator_ = 0;
     long long frameCount_ = 0;
