@@ -33,17 +33,17 @@ class Buff : public Registered<Buff> {
     void ActiveBuff_x3();
     static TimeSpan FloatToTime(float sec);
 
-    gorlanth::UserData* UserData = nullptr;
-    GameObject* Buff_x3 = nullptr;
-    Label* tBuff_x3 = nullptr;
-    GameObject* BtnBuff_Point = nullptr;
-    GameObject* Buff_Point = nullptr;
-    Label* tBuff_Point = nullptr;
-    Label* tBuff_PointCoinFly = nullptr;
-    GameObject* Buff_MoreClick = nullptr;
-    Label* tBuff_MoreClick = nullptr;
-    GameObject* Buff_FreeCoins = nullptr;
-    Label* tBuff_FreeCoins = nullptr;
+    Ref<gorlanth::UserData> UserData;
+    Ref<GameObject> Buff_x3;
+    Ref<Label> tBuff_x3;
+    Ref<GameObject> BtnBuff_Point;
+    Ref<GameObject> Buff_Point;
+    Ref<Label> tBuff_Point;
+    Ref<Label> tBuff_PointCoinFly;
+    Ref<GameObject> Buff_MoreClick;
+    Ref<Label> tBuff_MoreClick;
+    Ref<GameObject> Buff_FreeCoins;
+    Ref<Label> tBuff_FreeCoins;
     float fBuff_x3 = 0;
     float fBuff_Point = 0;
     float fBuff_MoreClick = 0;

@@ -28,16 +28,16 @@ class Enemy : public Registered<Enemy> {
     /// Sets up the entry named by "CurrentEnemyID" at full health.
     void InitializationMeAfterDead();
 
-    gorlanth::EnemyAI* EnemyAI = nullptr;
-    gorlanth::EngineClicker* EngineClicker = nullptr;
-    gorlanth::UserData* UserData = nullptr;
+    Ref<gorlanth::EnemyAI> EnemyAI;
+    Ref<gorlanth::EngineClicker> EngineClicker;
+    Ref<gorlanth::UserData> UserData;
     gorlanth::EnemyData* EnemyData = nullptr;
-    gorlanth::Animator* Animator = nullptr;
-    gorlanth::Animator* AnimatorShadow = nullptr;
-    Label* CurrentHealth = nullptr;
-    GameObject* PanelDouble = nullptr;
-    GameObject* PanelKillBonus = nullptr;
-    Image* PanelHeart = nullptr;
+    Ref<gorlanth::Animator> Animator;
+    Ref<gorlanth::Animator> AnimatorShadow;
+    Ref<Label> CurrentHealth;
+    Ref<GameObject> PanelDouble;
+    Ref<GameObject> PanelKillBonus;
+    Ref<Image> PanelHeart;
     SpriteRef ArmorCrack;
 
   private:

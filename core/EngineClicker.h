@@ -37,18 +37,18 @@ class EngineClicker : public Registered<EngineClicker> {
     /// Adds the unsaved auto-click points to "DataUser_ClickedEnemy_Auto".
     void SaveCountClicked();
 
-    gorlanth::UserData* UserData = nullptr;
-    gorlanth::Buff* Buff = nullptr;
-    Animation* AEnemy = nullptr;
-    Enemy* _enemy = nullptr;
-    GameObject* PrefCoinFly = nullptr;
-    GameObject* SpawnCoin = nullptr;
-    AudioSource* Audio = nullptr;
+    Ref<gorlanth::UserData> UserData;
+    Ref<gorlanth::Buff> Buff;
+    Ref<Animation> AEnemy;
+    Ref<Enemy> _enemy;
+    Ref<GameObject> PrefCoinFly;
+    Ref<GameObject> SpawnCoin;
+    Ref<AudioSource> Audio;
     std::vector<MusicData> Clicks;
     int ClickID = 0;
     int ClickCount = 0;
     int ClickCountEnd = 200;
-    GameObject* Obj_Clicker = nullptr;
+    Ref<GameObject> Obj_Clicker;
     /// The auto-clicker runs; shared by every instance and kept across scene loads.
     static inline bool AutoClicker = false;
     float TimeToClick = 0;

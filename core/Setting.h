@@ -16,8 +16,8 @@ class Setting : public Registered<Setting> {
     /// Flips the music on or off and stores the choice.
     void Btn_Music();
 
-    AudioSource* Audio = nullptr;
-    Image* Music = nullptr;
+    Ref<AudioSource> Audio;
+    Ref<Image> Music;
     SpriteRef MusicOn;
     SpriteRef MusicOff;
 

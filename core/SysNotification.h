@@ -25,12 +25,12 @@ class SysNotification : public Registered<SysNotification> {
     void DisableUI();
     void DisablePanel();
 
-    GameObject* PaneNotification = nullptr;
-    Label* tTitle = nullptr;
-    Label* tMain = nullptr;
+    Ref<GameObject> PaneNotification;
+    Ref<Label> tTitle;
+    Ref<Label> tMain;
     /// The live instance; not kept across scene loads.
-    static inline SysNotification* Instance = nullptr;
-    Animation* AnimationPanel = nullptr;
+    static inline Ref<SysNotification> Instance;
+    Ref<Animation> AnimationPanel;
 };
 
 }  // namespace gorlanth

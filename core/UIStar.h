@@ -24,8 +24,8 @@ class UIStar : public Registered<UIStar> {
     std::vector<SpriteRef> ImgStars;
     float waitTime = 0;
     float cubeSpawnTotal = 10;
-    GameObject* imagesList = nullptr;
-    GameObject* panel = nullptr;
+    Ref<GameObject> imagesList;
+    Ref<GameObject> panel;
 };
 
 }  // namespace gorlanth

@@ -30,7 +30,7 @@ class UserData : public Registered<UserData> {
     /// 32 lower-case hex digits of the MD5 of `input`; "" for an empty input.
     static std::string getMd5Hash(const std::string& input);
 
-    Label* TCoin = nullptr;
+    Ref<Label> TCoin;
 
   private:
     void WriteFirstStartValues();

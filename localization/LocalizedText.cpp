@@ -24,7 +24,7 @@ std::unique_ptr<Component> LocalizedText::Clone() const {
 }
 
 void LocalizedText::Refresh() {
-    Label* label = Target ? Target : Object().GetComponent<Label>();
+    Label* label = Target ? Target.Get() : Object().GetComponent<Label>();
     if (!label) return;
     try {
         label->SetText(LocalizationManager::Localize(Key));

@@ -23,7 +23,7 @@ class LocalizedText : public Registered<LocalizedText> {
     /// label keeps its text; it never reaches the caller.
     void Refresh();
 
-    Label* Target = nullptr;
+    Ref<Label> Target;
     std::string Key;
 };
 

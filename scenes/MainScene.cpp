@@ -80,7 +80,7 @@ Label& Caption(GameObject& parent, std::string name, float x, float y, float w, 
 }
 
 /// A boost sign: an icon (child 0), a timer label (child 1) and its caption (child 2).
-GameObject& BoostSign(GameObject& parent, const std::string& name, float y, Label*& timer) {
+GameObject& BoostSign(GameObject& parent, const std::string& name, float y, Ref<Label>& timer) {
     GameObject& sign = Box(parent, name, 90, y, 150, 56);
     AddImage(Box(sign, "Icon", -50, 0, 48, 48), ArtSprite("icon_" + name, 48, 48));
     timer = &TextBox(sign, "Time", 25, -8, 100, 36, "", 26);

@@ -33,6 +33,10 @@ struct FieldInfo {
     /// For a field that refers to a scene object or a component: the object it refers to (nullptr when the
     /// field is empty). Unset for other fields.
     std::function<GameObject*(Component&)> object;
+    /// For a field that refers to a component: that component (nullptr when empty or gone).
+    std::function<Component*(Component&)> component;
+    /// Whether the field refers to an object or a component at all.
+    bool refers = false;
 };
 
 /// One registered form of an operation (operations may have several forms that differ in arity).

@@ -43,6 +43,7 @@ class Component {
     virtual std::unique_ptr<Component> Clone() const;
 
     GameObject& Object() const { return *object_; }
+    bool IsAttached() const { return object_ != nullptr; }
     Engine& GetEngine() const;
     bool IsDestroyed() const { return destroyed_; }
     std::string_view ClassName() const;

@@ -175,7 +175,6 @@ class Engine {
     std::vector<std::unique_ptr<GameObject>> sceneRoots_;
     std::vector<std::unique_ptr<GameObject>> keptRoots_;
     std::unordered_map<std::uint64_t, GameObject*> live_;
-    std::uint64_t nextObjectId_ = 1;
 
     std::vector<Component*> pendingCreate_;
     std::vector<Component*> pendingStart_;

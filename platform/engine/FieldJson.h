@@ -103,6 +103,9 @@ nlohmann::json ToJson(const T& value) {
         } else {
             static_assert(sizeof(P) == 0, "field type cannot be dumped");
         }
+    } else if constexpr (requires { typename T::RefTarget; }) {
+        // A safe reference: null once its object is gone.
+        return ToJson(value.Get());
     } else if constexpr (IsSharedPtr<T>::value) {
         if (!value) return nullptr;
         return ToJson(*value);

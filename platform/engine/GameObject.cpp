@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "platform/engine/Engine.h"
 
@@ -59,15 +60,30 @@ Affine WorldOf(const GameObject& o) {
 }
 }  // namespace
 
+namespace {
+// Every object of the process by id; safe references ask it whether their target still exists. One thread.
+std::unordered_set<std::uint64_t>& LiveIds() {
+    static std::unordered_set<std::uint64_t> ids;
+    return ids;
+}
+std::uint64_t gNextObjectId = 1;
+}  // namespace
+
 GameObject::GameObject(Engine& engine, std::string name)
-    : engine_(&engine), id_(engine.nextObjectId_++), name_(std::move(name)) {
+    : engine_(&engine), id_(gNextObjectId++), name_(std::move(name)) {
     engine.live_[id_] = this;
+    LiveIds().insert(id_);
 }
 
 GameObject::~GameObject() {
     children_.clear();
     components_.clear();
     engine_->live_.erase(id_);
+    LiveIds().erase(id_);
+}
+
+bool GameObject::IsLive(std::uint64_t id) {
+    return LiveIds().count(id) > 0;
 }
 
 bool GameObject::ActiveInHierarchy() const {

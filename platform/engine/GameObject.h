@@ -25,7 +25,10 @@ class GameObject {
 
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
+    /// Unique for the whole run (never reused, also across engines).
     std::uint64_t Id() const { return id_; }
+    /// Whether the object with this id exists (has not been freed).
+    static bool IsLive(std::uint64_t id);
     Engine& GetEngine() const { return *engine_; }
 
     /// The object's own flag.

@@ -7,6 +7,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/FieldJson.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Ref.h"
 
 namespace gorlanth {
 
@@ -47,11 +48,13 @@ class ClassBuilder {
         f.type = typeid(F);
         f.dump = [member](const Component& c) { return ToJson(static_cast<const T&>(c).*member); };
         f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
-        if constexpr (std::is_pointer_v<F>) {
-            using P = std::remove_cv_t<std::remove_pointer_t<F>>;
+        if constexpr (std::is_pointer_v<F> || requires { typename F::RefTarget; }) {
+            using P = std::remove_cv_t<std::remove_pointer_t<decltype(&*std::declval<F&>())>>;
+            f.refers = true;
             if constexpr (std::is_same_v<P, GameObject>) {
-                f.object = [member](Component& c) { return static_cast<T&>(c).*member; };
+                f.object = [member](Component& c) -> GameObject* { return static_cast<T&>(c).*member; };
             } else if constexpr (std::is_base_of_v<Component, P>) {
+                f.component = [member](Component& c) -> Component* { return static_cast<T&>(c).*member; };
                 f.object = [member](Component& c) -> GameObject* {
                     P* p = static_cast<T&>(c).*member;
                     return p ? &p->Object() : nullptr;

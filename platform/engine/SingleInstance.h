@@ -1,16 +1,18 @@
 #pragma once
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Ref.h"
 
 namespace gorlanth {
 
 /// The rule of the game's one-instance components: the first live one becomes `instance` (with
 /// `keepAcrossLoads` it also survives scene changes); a later copy, say from a scene loaded again, destroys
 /// its own scene object. Returns whether `self` is the instance. Call it where the class's rule says
-/// (creation or first run), and `ReleaseInstance` when the component is destroyed.
+/// (creation or first run), and `ReleaseInstance` when the component is destroyed; an instance whose object
+/// was freed reads as null anyway.
 template <class T>
-bool ApplySingleInstanceRule(T*& instance, T& self, bool keepAcrossLoads) {
-    if (instance && instance != &self && !instance->IsDestroyed()) {
+bool ApplySingleInstanceRule(Ref<T>& instance, T& self, bool keepAcrossLoads) {
+    if (instance && instance.Get() != &self && !instance->IsDestroyed()) {
         self.GetEngine().Destroy(self.Object());
         return false;
     }
@@ -21,8 +23,8 @@ bool ApplySingleInstanceRule(T*& instance, T& self, bool keepAcrossLoads) {
 
 /// Clears `instance` when it is `self` (a copy that destroyed itself leaves the instance alone).
 template <class T>
-void ReleaseInstance(T*& instance, const T& self) {
-    if (instance == &self) instance = nullptr;
+void ReleaseInstance(Ref<T>& instance, const T& self) {
+    if (instance.Get() == &self) instance = nullptr;
 }
 
 }  // namespace gorlanth

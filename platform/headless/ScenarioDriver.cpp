@@ -158,19 +158,15 @@ T& ScenarioDriver::Control(const ScenarioCommand& command, std::string_view kind
     const FieldInfo* field = owner.Class().FindField(command.member);
     if (!field) Fail(command, command.className + " has no field \"" + command.member + "\"");
     const std::string what = command.className + "." + command.member;
+    if (!field->object) Fail(command, what + " is not " + WithArticle(kind));
+    // A field that is the control, or names the object it sits on (a sign, a picture, the tap area's
+    // animation). A reference whose object is gone reads as empty.
+    GameObject* object = field->object(owner);
+    if (!object) Fail(command, what + " refers to nothing (empty, or its object is gone)");
     T* control = nullptr;
-    if (field->type == std::type_index(typeid(T*))) {
-        control = *static_cast<T**>(field->address(owner));
-    } else if (field->object) {
-        // A field that names the object the control sits on (a sign, a picture, the tap area's animation).
-        GameObject* object = field->object(owner);
-        if (!object) Fail(command, what + " refers to no object");
-        control = object->GetComponent<T>();
-        if (!control) Fail(command, what + " refers to an object without " + WithArticle(kind));
-    } else {
-        Fail(command, what + " is not " + WithArticle(kind));
-    }
-    if (!control) Fail(command, what + " refers to no " + std::string(kind));
+    if (field->component) control = dynamic_cast<T*>(field->component(owner));
+    if (!control) control = object->GetComponent<T>();
+    if (!control) Fail(command, what + " refers to an object without " + WithArticle(kind));
     return *control;
 }
 

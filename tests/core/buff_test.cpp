@@ -42,8 +42,8 @@ struct BuffWorld : GameWorld {
 struct TimedBoost {
     const char* key;
     float Buff::*timer;
-    Label* Buff::*label;
-    GameObject* Buff::*sign;
+    Ref<Label> Buff::*label;
+    Ref<GameObject> Buff::*sign;
     void (Buff::*reward)();
 };
 

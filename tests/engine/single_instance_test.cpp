@@ -13,7 +13,7 @@ class Service : public Registered<Service> {
   public:
     static constexpr const char* kClassName = "TestService";
     static void Describe(ClassBuilder<Service>&) {}
-    static inline Service* Instance = nullptr;
+    static inline Ref<Service> Instance;
     void OnCreate() override { ApplySingleInstanceRule(Instance, *this, true); }
     void OnDestroy() override { ReleaseInstance(Instance, *this); }
 };

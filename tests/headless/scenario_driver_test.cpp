@@ -119,7 +119,7 @@ TEST(ScenarioDriverTest, ALineNamingWhatDoesNotExistStopsTheRunAtThatLine) {
         {"press Gadget.knob", "Gadget has no field \"knob\""},
         {"press Gadget.slider", "Gadget.slider refers to an object without a button"},
         {"press Gadget.count", "Gadget.count is not a button"},
-        {"press Gadget.nothing", "Gadget.nothing refers to no button"},
+        {"press Gadget.nothing", "Gadget.nothing refers to nothing"},
         {"type Gadget.button text", "Gadget.button refers to an object without an input field"},
         {"slide Gadget.input 1", "Gadget.input refers to an object without a slider"},
         {"choose Gadget.panel 0", "refers to an object without a drop-down"},
