@@ -4,6 +4,7 @@
 
 #include "platform/engine/ClassInfo.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
 #include "platform/ui/Button.h"
 
 namespace gorlanth {
@@ -13,8 +14,12 @@ std::function<void()> BindOperation(Component& target, std::string_view op, std:
     if (!info)
         throw std::invalid_argument(std::string(target.ClassName()) + " has no operation " + std::string(op) +
                                     " taking " + std::to_string(args.size()) + " arguments");
-    Component* t = &target;
-    return [t, info, args = std::move(args)] { info->invoke(*t, args); };
+    // The target may go before the control that calls it (a kept button, a destroyed panel): then the
+    // press does nothing.
+    Ref<Component> t = &target;
+    return [t, info, args = std::move(args)] {
+        if (Component* c = t; c && !c->IsDestroyed()) info->invoke(*c, args);
+    };
 }
 
 void BindPress(Button& button, Component& target, std::string_view op, std::vector<std::string> args) {

@@ -1,12 +1,41 @@
 #include "scenes/GameScenes.h"
 
+#include "ads/ADShow.h"
+#include "core/Buff.h"
+#include "core/Enemy.h"
+#include "core/EnemyAI.h"
+#include "core/EngineClicker.h"
+#include "core/SetFps.h"
+#include "core/Setting.h"
+#include "core/SysNotification.h"
+#include "core/UIStar.h"
+#include "core/UserData.h"
+#include "localization/LocalizationSystem.h"
+#include "localization/LocalizedText.h"
 #include "platform/engine/Engine.h"
 #include "scenes/MainScene.h"
 
 namespace gorlanth {
 
 void RegisterGameScenes(Engine& engine) {
+    RegisterGameClasses();
     engine.RegisterScene("Main", BuildMainScene);
+}
+
+void RegisterGameClasses() {
+    // Each class describes itself once, when first asked.
+    (void)UserData::StaticClass();
+    (void)Enemy::StaticClass();
+    (void)EnemyAI::StaticClass();
+    (void)EngineClicker::StaticClass();
+    (void)Buff::StaticClass();
+    (void)SysNotification::StaticClass();
+    (void)UIStar::StaticClass();
+    (void)Setting::StaticClass();
+    (void)Kelvarn::Core::SetFps::StaticClass();
+    (void)ADShow::StaticClass();
+    (void)LocalizationSystem::StaticClass();
+    (void)LocalizedText::StaticClass();
 }
 
 }  // namespace gorlanth

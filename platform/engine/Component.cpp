@@ -47,4 +47,8 @@ void Component::StartSequence(std::string name, Sequence sequence) {
     GetEngine().StartSequence(this, std::move(name), std::move(sequence));
 }
 
+void Component::StartKept(std::string name, Sequence sequence, std::shared_ptr<void> keepAlive) {
+    GetEngine().StartSequence(this, std::move(name), std::move(sequence), std::move(keepAlive));
+}
+
 }  // namespace gorlanth

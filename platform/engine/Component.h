@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/engine/Sequence.h"
 
@@ -67,8 +68,18 @@ class Component {
     /// Starts a timed sequence owned by this component: it runs at once up to its first wait, then is
     /// resumed between frames; it ends when the component is destroyed. `name` appears in error lines.
     void StartSequence(std::string name, Sequence sequence);
+    /// Starts the sequence that `makeSequence()` returns and keeps the callable alive as long as the
+    /// sequence runs: the way to run a lambda coroutine with captures, whose captures live in the lambda.
+    template <class F>
+    requires std::is_invocable_r_v<Sequence, F&>
+    void StartSequence(std::string name, F makeSequence) {
+        if (destroyed_) return;
+        auto holder = std::make_shared<F>(std::move(makeSequence));
+        StartKept(std::move(name), (*holder)(), holder);
+    }
 
   private:
+    void StartKept(std::string name, Sequence sequence, std::shared_ptr<void> keepAlive);
     friend class Engine;
     friend class GameObject;
     GameObject* object_ = nullptr;

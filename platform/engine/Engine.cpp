@@ -1,6 +1,7 @@
 #include "platform/engine/Engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/engine/ClassInfo.h"
@@ -10,16 +11,20 @@
 namespace gorlanth {
 
 namespace {
-Engine* gCurrent = nullptr;
-// A frame longer than this (a stall, a debugger) is cut so the fixed steps do not spiral.
+// Live engines, oldest first; engines may end in any order (a restart makes the new one first).
+std::vector<Engine*>& Engines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
+// A frame longer than this (a stall, a debugger) is cut so the fixed steps do not spiral. It applies to the
+// scaled delta, so no frame runs more than kMaxFrameDelta / kFixedStep (13) fixed steps at any time scale.
 constexpr double kMaxFrameDelta = 0.25;
 }  // namespace
 
 Engine::Engine(EngineServices services) : services_(std::move(services)), random_(services_.seed) {
     if (!services_.prefs || !services_.analytics || !services_.audio || !services_.device)
         throw std::invalid_argument("engine needs a store, analytics, audio and device facilities");
-    previous_ = gCurrent;
-    gCurrent = this;
+    Engines().push_back(this);
 }
 
 Engine::~Engine() {
@@ -27,13 +32,14 @@ Engine::~Engine() {
     for (auto& r : sceneRoots_) MarkDestroyed(*r);
     for (auto& r : keptRoots_) MarkDestroyed(*r);
     Sweep();
+    sequences_.clear();
     sceneRoots_.clear();
     keptRoots_.clear();
-    if (gCurrent == this) gCurrent = previous_;
+    std::erase(Engines(), this);
 }
 
 Engine* Engine::Current() {
-    return gCurrent;
+    return Engines().empty() ? nullptr : Engines().back();
 }
 
 DebugLog& Engine::Log() const {
@@ -59,17 +65,31 @@ void Engine::ApplyPendingLoad() {
     for (auto& r : sceneRoots_) MarkDestroyed(*r);
     Sweep();
     sceneName_ = name;
+    loadFailure_.clear();
     building_ = true;
     try {
         scenes_.at(name)(*this);
     } catch (const std::exception& e) {
-        building_ = false;
-        Log().Error("Scene '" + name + "' could not be assembled: " + e.what());
-        throw;
+        FailLoad(name, e.what());
+        return;
+    } catch (...) {
+        FailLoad(name, "an unknown error");
+        return;
     }
     building_ = false;
     // Creation callbacks run once the whole scene stands, in the order the components were added.
     RunPendingCreates();
+}
+
+void Engine::FailLoad(const std::string& name, const std::string& why) {
+    building_ = false;
+    loadFailure_ = "Scene '" + name + "' could not be assembled: " + why;
+    Log().Error(loadFailure_);
+    // Nothing of a half-built scene comes to life: none of it was created, so it goes without callbacks.
+    for (auto& r : sceneRoots_) MarkDestroyed(*r);
+    Sweep();
+    sceneName_.clear();
+    quitRequested_ = true;
 }
 
 GameObject& Engine::CreateObject(std::string name) {
@@ -81,6 +101,17 @@ std::unique_ptr<GameObject> Engine::CopyOf(const GameObject& source) {
     auto copy = std::make_unique<GameObject>(*this, source.name_);
     copy->active_ = source.active_;
     copy->transform_ = source.transform_;
+    for (const auto& c : source.components_) {
+        if (c->destroyed_) continue;
+        std::unique_ptr<Component> clone;
+        try {
+            clone = c->Clone();
+        } catch (const std::exception& e) {
+            throw std::logic_error("cannot copy '" + source.name_ + "': " + e.what());
+        }
+        clone->object_ = copy.get();
+        copy->components_.push_back(std::move(clone));
+    }
     for (const auto& ch : source.children_) {
         if (ch->destroyed_) continue;
         auto c = CopyOf(*ch);
@@ -91,34 +122,26 @@ std::unique_ptr<GameObject> Engine::CopyOf(const GameObject& source) {
 }
 
 GameObject& Engine::Instantiate(const GameObject& source, GameObject* parent) {
+    // The whole copy is made apart from the tree, so a component that cannot be copied leaves nothing
+    // behind, and a parent inside the source's own tree does not see the copy while it is being made.
     std::unique_ptr<GameObject> copy = CopyOf(source);
     GameObject& ref = *copy;
     if (parent) {
         copy->parent_ = parent;
-        copy->persistent_ = parent->persistent_;
+        ref.MarkKept(parent->persistent_);
         parent->children_.push_back(std::move(copy));
+        // A copy placed under an object on its way out goes with it.
+        if (parent->destroyed_) MarkDestroyed(ref);
     } else {
         sceneRoots_.push_back(std::move(copy));
     }
-    // Components are copied after the objects stand, and come to life only once every one is in place, so
-    // their creation sees the whole copy.
+    // Components come to life only once every one is in place, so their creation sees the whole copy.
     std::vector<Component*> copied;
-    std::function<void(const GameObject&, GameObject&)> copyComponents = [&](const GameObject& s,
-                                                                             GameObject& d) {
-        for (const auto& c : s.components_) {
-            if (c->destroyed_) continue;
-            std::unique_ptr<Component> clone = c->Clone();
-            clone->object_ = &d;
-            copied.push_back(clone.get());
-            d.components_.push_back(std::move(clone));
-        }
-        std::size_t di = 0;
-        for (const auto& ch : s.children_) {
-            if (ch->destroyed_) continue;
-            copyComponents(*ch, *d.children_[di++]);
-        }
+    std::function<void(GameObject&)> collect = [&](GameObject& o) {
+        for (auto& c : o.components_) copied.push_back(c.get());
+        for (auto& ch : o.children_) collect(*ch);
     };
-    copyComponents(source, ref);
+    collect(ref);
     for (Component* c : copied) OnAttached(*c);
     return ref;
 }
@@ -126,7 +149,7 @@ GameObject& Engine::Instantiate(const GameObject& source, GameObject* parent) {
 void Engine::Destroy(GameObject& object, double delay) {
     if (object.destroyed_) return;
     if (delay > 0) {
-        delayedDestroys_.push_back({gameTime_ + delay, object.Id()});
+        delayedDestroys_.push_back({GameTime() + delay, object.Id()});
         std::push_heap(delayedDestroys_.begin(), delayedDestroys_.end(),
                        [](const DelayedDestroy& a, const DelayedDestroy& b) { return a.due > b.due; });
         return;
@@ -137,17 +160,16 @@ void Engine::Destroy(GameObject& object, double delay) {
 void Engine::KeepAcrossLoads(GameObject& object) {
     GameObject* root = &object;
     while (root->parent_) root = root->parent_;
+    if (root != &object)
+        Log().Warning("KeepAcrossLoads: '" + object.Name() + "' is not a root; its whole root '" +
+                      root->Name() + "' is kept, with everything else under it");
     if (root->persistent_) return;
     auto it = std::find_if(sceneRoots_.begin(), sceneRoots_.end(),
                            [root](const auto& p) { return p.get() == root; });
     if (it == sceneRoots_.end()) return;
     std::unique_ptr<GameObject> owned = std::move(*it);
     sceneRoots_.erase(it);
-    std::function<void(GameObject&)> mark = [&](GameObject& o) {
-        o.persistent_ = true;
-        for (auto& ch : o.children_) mark(*ch);
-    };
-    mark(*owned);
+    owned->MarkKept(true);
     keptRoots_.push_back(std::move(owned));
 }
 
@@ -182,7 +204,9 @@ std::vector<Component*> Engine::AllComponents() const {
 }
 
 void Engine::OnAttached(Component& c) {
-    allComponents_.push_back(&c);
+    // A component joining an object on its way out goes with it, unseen by the loop.
+    if (c.Object().destroyed_) c.destroyed_ = true;
+    if (c.destroyed_) return;
     frameList_.push_back(&c);
     fixedList_.push_back(&c);
     if (building_) {
@@ -269,27 +293,38 @@ void Engine::RunFrameCallbacks(float dt) {
 }
 
 void Engine::Frame(double realDt) {
-    if (realDt < 0) realDt = 0;
+    if (!(realDt > 0) || !std::isfinite(realDt)) realDt = 0;
     realTime_ += realDt;
-    ProcessPending();
     frameDelta_ = 0;
+    inFrame_ = true;
+    // A paused app runs nothing of the game: no creations, callbacks, schedules or sequences.
     if (!paused_) {
-        double dt = std::min(realDt, kMaxFrameDelta) * timeScale_;
+        ProcessPending();
+        const double dt = std::min(realDt * timeScale_, kMaxFrameDelta);
+        // Fixed steps see the time of their own step, so what they schedule lands where it should.
+        fixedTime_ = gameTime_ - fixedAccumulator_;
         fixedAccumulator_ += dt;
+        inFixedStep_ = true;
         // The slack keeps steps whole when frame deltas do not add up exactly: six 1/60 s frames are 0.1 s.
         while (fixedAccumulator_ + 1e-9 >= kFixedStep) {
             fixedAccumulator_ -= kFixedStep;
+            fixedTime_ += kFixedStep;
             RunFixedStep(kFixedStep);
         }
+        inFixedStep_ = false;
         if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
         gameTime_ += dt;
         frameDelta_ = static_cast<float>(dt);
-        RunFrameCallbacks(static_cast<float>(dt));
-        scheduler_.Tick(gameTime_,
-                        [this](Component* owner, const std::string& name, const std::function<void()>& fn) {
-                            if (owner && owner->destroyed_) return;
-                            Guard(owner, name, fn);
-                        });
+        RunFrameCallbacks(frameDelta_);
+        const bool capped = scheduler_.Tick(
+            gameTime_, [this](Component* owner, const std::string& name, const std::function<void()>& fn) {
+                if (owner && owner->destroyed_) return;
+                Guard(owner, name, fn);
+            });
+        if (capped)
+            Log().Warning(
+                "Scheduler: more calls came due in one frame than it runs; the rest wait for the "
+                "next frame");
         auto later = [](const DelayedDestroy& a, const DelayedDestroy& b) { return a.due > b.due; };
         while (!delayedDestroys_.empty() && delayedDestroys_.front().due <= gameTime_ + 1e-9) {
             std::pop_heap(delayedDestroys_.begin(), delayedDestroys_.end(), later);
@@ -297,14 +332,17 @@ void Engine::Frame(double realDt) {
             delayedDestroys_.pop_back();
             if (auto it = live_.find(id); it != live_.end()) MarkDestroyed(*it->second);
         }
+        RunSequences(false);
     }
-    RunSequences(false);
     Sweep();
     if (services_.presenter) services_.presenter->Present(*this);
-    RunSequences(true);
-    Sweep();
+    if (!paused_) {
+        RunSequences(true);
+        Sweep();
+    }
     ApplyPendingLoad();
     if (listsDirty_) CompactLists();
+    inFrame_ = false;
     services_.prefs->Tick();
     // The changes stay pending and are tried again; the player only loses them if the game ends first.
     if (auto error = services_.prefs->TakeWriteError())
@@ -314,6 +352,11 @@ void Engine::Frame(double realDt) {
 
 void Engine::SetTargetFrameRate(int fps) {
     targetFps_ = fps > 0 ? fps : 60;
+}
+
+void Engine::SetTimeScale(float scale) {
+    if (!std::isfinite(scale)) throw std::invalid_argument("time scale must be a finite number");
+    timeScale_ = scale < 0 ? 0 : scale;
 }
 
 void Engine::SetPaused(bool paused) {
@@ -332,10 +375,11 @@ void Engine::SetPaused(bool paused) {
     }
 }
 
-void Engine::StartSequence(Component* owner, std::string name, Sequence sequence) {
+void Engine::StartSequence(Component* owner, std::string name, Sequence sequence,
+                           std::shared_ptr<void> keepAlive) {
     if (!sequence.Valid()) return;
     sequence.GetHandle().promise().engine = this;
-    sequences_.push_back({owner, std::move(name), std::move(sequence)});
+    sequences_.push_back({owner, std::move(name), std::move(keepAlive), std::move(sequence)});
     // Runs at once up to its first wait; the entry may move while it runs, so find it by handle afterwards.
     Sequence::Handle h = sequences_.back().sequence.GetHandle();
     std::size_t index = sequences_.size() - 1;
@@ -376,11 +420,22 @@ void Engine::ResumeGuarded(SequenceEntry& entry, Sequence::Handle h) {
     }
 }
 
+bool Engine::Orphaned(const SequenceEntry& entry) const {
+    if (entry.owner && entry.owner->destroyed_) return true;
+    for (Sequence::Handle h = entry.sequence.GetHandle(); h; h = h.promise().child) {
+        const auto& p = h.promise();
+        // The id is checked first: a member whose object was freed cannot be asked anything.
+        if (p.member && (!GameObject::IsLive(p.memberObject) || p.member->IsDestroyed())) return true;
+        if (p.wait.kind != SequenceWait::Kind::Child) break;
+    }
+    return false;
+}
+
 void Engine::RunSequences(bool endOfFrame) {
     const std::size_t n = sequences_.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (sequences_[i].dead) continue;
-        if (sequences_[i].owner && sequences_[i].owner->destroyed_) {
+        if (Orphaned(sequences_[i])) {
             sequences_[i].dead = true;
             continue;
         }
@@ -424,18 +479,20 @@ void Engine::Sweep() {
         std::vector<GameObject*> batch = std::move(destroyQueue_);
         destroyQueue_.clear();
         for (GameObject* o : batch) {
-            for (auto& c : o->components_) {
-                scheduler_.CancelAll(c.get());
-                for (auto& s : sequences_)
-                    if (s.owner == c.get()) s.dead = true;
-                if (c->created_) {
-                    Component* cp = c.get();
+            // By index: a destruction callback may add components to this very list.
+            for (std::size_t i = 0; i < o->components_.size(); ++i) {
+                Component* cp = o->components_[i].get();
+                scheduler_.CancelAll(cp);
+                if (cp->created_) {
                     Guard(cp, "OnDestroy", [cp] { cp->OnDestroy(); });
                 }
             }
             done.push_back(o);
         }
     }
+    // Sequences of the dying components, and those running a member of one, end before anything is freed.
+    for (auto& s : sequences_)
+        if (!s.dead && Orphaned(s)) s.dead = true;
     std::erase_if(sequences_, [](const SequenceEntry& e) { return e.dead; });
     CompactLists();
     // Free from the top: an object whose parent is also going goes with it. Pick the tops before freeing
@@ -446,7 +503,6 @@ void Engine::Sweep() {
 
 void Engine::CompactLists() {
     auto gone = [](Component* c) { return c->destroyed_; };
-    std::erase_if(allComponents_, gone);
     std::erase_if(frameList_, [](Component* c) { return c->destroyed_ || !c->wantsFrame_; });
     std::erase_if(fixedList_, [](Component* c) { return c->destroyed_ || !c->wantsFixed_; });
     std::erase_if(pendingCreate_, gone);

@@ -46,7 +46,7 @@ struct EngineServices {
 
 /// Scenes, objects, components and the loop that drives them: a fixed step of 0.02 s accumulated from the
 /// frame clock, frames at the target rate, game time scaled and paused, real time apart.
-/// Everything runs on one thread. Several engines may exist one after another; `Current` is the newest.
+/// Everything runs on one thread. Several engines may exist at once; `Current` is the newest still alive.
 class Engine {
   public:
     static constexpr float kFixedStep = 0.02f;
@@ -76,8 +76,13 @@ class Engine {
     /// Loads a scene by name at the end of the current frame (or at once between frames, see
     /// ApplyPendingLoad). Throws std::invalid_argument for an unknown name.
     void LoadScene(const std::string& name);
-    /// Performs a requested scene load now. Call only between frames.
+    /// Performs a requested scene load now. Call only between frames. A scene that fails to assemble is
+    /// logged and taken down whole (nothing of it comes to life); the failure is kept in LoadFailure() and
+    /// the engine asks to quit.
     void ApplyPendingLoad();
+    /// Why the last scene load failed, or "" when none did.
+    const std::string& LoadFailure() const { return loadFailure_; }
+    /// The scene now standing ("" after a failed load).
     const std::string& SceneName() const { return sceneName_; }
     bool Building() const { return building_; }
 
@@ -88,7 +93,8 @@ class Engine {
     GameObject& Instantiate(const GameObject& source, GameObject* parent);
     /// Destroys the object (and its children) at the end of the frame, or `delay` game seconds from now.
     void Destroy(GameObject& object, double delay = 0);
-    /// Moves a root object (or the root above it) to the objects kept across scene loads.
+    /// Moves a root object with everything under it to the objects kept across scene loads. Given an object
+    /// that is not a root, it keeps the whole root above it, siblings included, and warns.
     void KeepAcrossLoads(GameObject& object);
     /// Root objects of the current scene, then those kept across loads.
     std::vector<GameObject*> Roots() const;
@@ -110,16 +116,22 @@ class Engine {
     void Frame(double realDt);
     void SetTargetFrameRate(int fps);
     int TargetFrameRate() const { return targetFps_; }
-    double GameTime() const { return gameTime_; }
+    /// Game seconds so far. During fixed steps: the time of the step being run.
+    double GameTime() const { return inFixedStep_ ? fixedTime_ : gameTime_; }
+    /// Whether a frame is running now (false between frames: scenario commands, scene loads by the driver).
+    bool InFrame() const { return inFrame_; }
     /// The game-time length of the current frame (0 while paused), in seconds.
     float FrameDelta() const { return frameDelta_; }
     /// Replaces the frame presenter (nullptr: draw nothing). Not owned.
     void SetPresenter(FramePresenter* presenter) { services_.presenter = presenter; }
     double RealTime() const { return realTime_; }
     long long FrameCount() const { return frameCount_; }
-    void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }
+    /// Scales game time (0 stops it). Throws std::invalid_argument for a scale that is not finite.
+    void SetTimeScale(float scale);
     float TimeScale() const { return timeScale_; }
-    /// Pauses or resumes the app: components hear of it, the store writes back, game time stops.
+    /// Pauses or resumes the app: components hear of it, the store writes back, and nothing of the game runs
+    /// until it resumes (no callbacks, schedules or sequences; real time goes on, so real-time waits that
+    /// came due resume in the first frame after).
     void SetPaused(bool paused);
     bool Paused() const { return paused_; }
     void Quit() { quitRequested_ = true; }
@@ -131,7 +143,9 @@ class Engine {
 
     // Used by Component.
     Scheduler& GetScheduler() { return scheduler_; }
-    void StartSequence(Component* owner, std::string name, Sequence sequence);
+    /// `keepAlive` lives as long as the sequence (the callable a lambda coroutine runs in).
+    void StartSequence(Component* owner, std::string name, Sequence sequence,
+                       std::shared_ptr<void> keepAlive = nullptr);
     void OnAttached(Component& c);
 
     /// Number of live objects and sequences, for memory checks.
@@ -143,9 +157,13 @@ class Engine {
     struct SequenceEntry {
         Component* owner;
         std::string name;
+        std::shared_ptr<void> keepAlive;  // declared before the sequence, so freed after it
         Sequence sequence;
         bool dead = false;
     };
+    /// Whether the sequence's owner, or a component one of its running frames is a member of, is gone.
+    bool Orphaned(const SequenceEntry& entry) const;
+    void FailLoad(const std::string& name, const std::string& why);
     /// Creation callbacks of waiting components whose objects are shown, in the order they were added.
     void RunPendingCreates();
     /// Waiting creations, then waiting first runs.
@@ -180,7 +198,6 @@ class Engine {
     std::vector<Component*> pendingStart_;
     std::vector<Component*> frameList_;
     std::vector<Component*> fixedList_;
-    std::vector<Component*> allComponents_;
     std::vector<GameObject*> destroyQueue_;
     bool listsDirty_ = false;
 
@@ -194,6 +211,9 @@ class Engine {
     std::vector<SequenceEntry> sequences_;
 
     double gameTime_ = 0;
+    double fixedTime_ = 0;
+    bool inFixedStep_ = false;
+    bool inFrame_ = false;
     float frameDelta_ = 0;
     double realTime_ = 0;
     double fixedAccumulator_ = 0;
@@ -202,7 +222,7 @@ class Engine {
     float timeScale_ = 1;
     bool paused_ = false;
     bool quitRequested_ = false;
-    Engine* previous_ = nullptr;
+    std::string loadFailure_;
 };
 
 }  // namespace gorlanth

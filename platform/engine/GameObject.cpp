@@ -139,7 +139,9 @@ GameObject& GameObject::AddChild(std::string name) {
     child->parent_ = this;
     child->persistent_ = persistent_;
     children_.push_back(std::move(child));
-    return *children_.back();
+    GameObject& ref = *children_.back();
+    if (destroyed_) engine_->MarkDestroyed(ref);
+    return ref;
 }
 
 std::unique_ptr<GameObject> GameObject::Detach() {
@@ -158,8 +160,9 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
     std::unique_ptr<GameObject> self = Detach();
     parent_ = newParent;
     if (newParent) {
-        persistent_ = newParent->persistent_;
+        MarkKept(newParent->persistent_);
         newParent->children_.push_back(std::move(self));
+        if (newParent->destroyed_) engine_->MarkDestroyed(*this);
     } else {
         (persistent_ ? engine_->keptRoots_ : engine_->sceneRoots_).push_back(std::move(self));
     }
@@ -170,6 +173,11 @@ void GameObject::SetAsLastSibling() {
     std::unique_ptr<GameObject> self = Detach();
     auto& list = parent_ ? parent_->children_ : (persistent_ ? engine_->keptRoots_ : engine_->sceneRoots_);
     list.push_back(std::move(self));
+}
+
+void GameObject::MarkKept(bool kept) {
+    persistent_ = kept;
+    for (auto& ch : children_) ch->MarkKept(kept);
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c) {

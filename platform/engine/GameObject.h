@@ -55,10 +55,11 @@ class GameObject {
     /// The first child (any depth) with this name, else nullptr.
     GameObject* Find(std::string_view name) const;
 
-    /// Adds a child object at the end of the children.
+    /// Adds a child object at the end of the children (under an object on its way out, it goes too).
     GameObject& AddChild(std::string name);
     /// Moves this object under `newParent` (nullptr: to the roots of its scene), last among the children.
-    /// With keepWorldPosition the pivot stays where it is on screen.
+    /// With keepWorldPosition the pivot stays where it is on screen. Moved under an object on its way out,
+    /// it goes too; under a kept object, it is kept with everything under it.
     void SetParent(GameObject* newParent, bool keepWorldPosition = false);
     /// Moves this object to the end of its parent's children (drawn on top).
     void SetAsLastSibling();
@@ -94,6 +95,8 @@ class GameObject {
   private:
     friend class Engine;
     void Attach(std::unique_ptr<Component> c);
+    /// Marks the object and everything under it as kept across scene loads, or not.
+    void MarkKept(bool kept);
     std::unique_ptr<GameObject> Detach();
 
     Engine* engine_;

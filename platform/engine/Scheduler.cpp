@@ -14,7 +14,7 @@ void Scheduler::Schedule(Component* owner, std::string name, std::function<void(
                          double delay, double interval) {
     Cancel(owner, name);
     double due = now + std::max(0.0, delay);
-    entries_.push_back({owner, std::move(name), std::move(fn), due, interval, counter_++, false});
+    entries_.push_back({owner, std::move(name), std::move(fn), due, interval, counter_++, false, ticking_});
     nextDue_ = std::min(nextDue_, due);
 }
 
@@ -44,25 +44,29 @@ bool Scheduler::IsScheduled(const Component* owner, std::string_view name) const
     return false;
 }
 
-void Scheduler::Tick(
+bool Scheduler::Tick(
     double now,
     const std::function<void(Component*, const std::string&, const std::function<void()>&)>& run) {
     const double reach = now + kDueSlack;
-    if (reach < nextDue_) return;
+    if (reach < nextDue_) return false;
     ticking_ = true;
     // A long frame may make a repeating call due several times; it catches up, within reason.
     constexpr int kMaxRounds = 1000;
+    bool capped = true;
     for (int round = 0; round < kMaxRounds; ++round) {
         // Find the earliest due entry each time, so calls keep their order across owners.
         std::size_t best = entries_.size();
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             const Entry& e = entries_[i];
-            if (e.dead || e.due > reach) continue;
+            if (e.dead || e.fresh || e.due > reach) continue;
             if (best == entries_.size() || e.due < entries_[best].due ||
                 (e.due == entries_[best].due && e.order < entries_[best].order))
                 best = i;
         }
-        if (best == entries_.size()) break;
+        if (best == entries_.size()) {
+            capped = false;
+            break;
+        }
         Entry& e = entries_[best];
         // Copy what the call needs: the call may schedule and so move the entries.
         std::function<void()> fn = e.fn;
@@ -78,7 +82,12 @@ void Scheduler::Tick(
         run(owner, name, fn);
     }
     ticking_ = false;
+    if (capped)  // the last round may have been the last due call
+        capped = std::any_of(entries_.begin(), entries_.end(),
+                             [reach](const Entry& e) { return !e.dead && !e.fresh && e.due <= reach; });
+    for (auto& e : entries_) e.fresh = false;
     Sweep();
+    return capped;
 }
 
 void Scheduler::Sweep() {

@@ -20,8 +20,9 @@ class Scheduler {
     void CancelAll(const Component* owner);
     bool IsScheduled(const Component* owner, std::string_view name) const;
     /// Runs every call that is due at `now`, in the order of their due times. `run` wraps each call (the
-    /// engine guards it against exceptions).
-    void Tick(double now,
+    /// engine guards it against exceptions). Calls scheduled during the tick wait for the next one. Returns
+    /// true when the tick stopped at its cap of calls (a long frame catching up), leaving the rest due.
+    bool Tick(double now,
               const std::function<void(Component*, const std::string&, const std::function<void()>&)>& run);
     std::size_t Size() const { return entries_.size(); }
 
@@ -34,6 +35,7 @@ class Scheduler {
         double interval;
         unsigned long long order;  // ties between equal due times keep scheduling order
         bool dead;
+        bool fresh;  // scheduled during the running tick
     };
     void Sweep();
     std::vector<Entry> entries_;

@@ -1,10 +1,15 @@
 #include "platform/engine/Sequence.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
 
 namespace gorlanth {
 
 namespace detail {
+std::uint64_t ObjectIdOf(const Component* c) {
+    return c && c->IsAttached() ? c->Object().Id() : 0;
+}
+
 void WaitAwaiter::await_suspend(Sequence::Handle h) {
     auto& p = h.promise();
     Engine* e = p.engine ? p.engine : Engine::Current();
@@ -17,7 +22,8 @@ void WaitAwaiter::await_suspend(Sequence::Handle h) {
             p.wait.until = e->RealTime() + wait.until;
             break;
         case SequenceWait::Kind::NextFrame:
-            p.wait.frame = e->FrameCount();
+            // Ready in the next frame that runs: started between frames, that is the coming one.
+            p.wait.frame = e->InFrame() ? e->FrameCount() : e->FrameCount() - 1;
             break;
         default:
             break;
@@ -36,9 +42,6 @@ detail::WaitAwaiter EndOfFrame() {
 }
 detail::WaitAwaiter NextFrame() {
     return {{SequenceWait::Kind::NextFrame, 0, 0, {}}};
-}
-detail::WaitAwaiter WaitUntil(std::function<bool()> ready) {
-    return {{SequenceWait::Kind::Condition, 0, 0, std::move(ready)}};
 }
 
 }  // namespace gorlanth

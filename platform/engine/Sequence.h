@@ -1,8 +1,12 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 namespace gorlanth {
@@ -17,6 +21,12 @@ struct SequenceWait {
 };
 
 class Engine;
+class Component;
+
+namespace detail {
+/// The id of the object `c` sits on (0 when unattached); defined where components are known.
+std::uint64_t ObjectIdOf(const Component* c);
+}  // namespace detail
 
 /// A timed sequence written as a C++20 coroutine (`co_await WaitSeconds(1.5f)`). Move-only; the owner
 /// (the engine's sequence runner, or the sequence awaiting it) is the only one that resumes it.
@@ -28,6 +38,20 @@ class [[nodiscard]] Sequence {
         std::coroutine_handle<promise_type> parent;
         std::coroutine_handle<promise_type> child;
         Engine* engine = nullptr;
+        /// For a sequence that is a member of a component: that component and its object's id. The
+        /// sequence ends when it goes, whoever runs it.
+        const Component* member = nullptr;
+        std::uint64_t memberObject = 0;
+
+        promise_type() = default;
+        /// Member coroutines (and free ones taking a component first) receive the object here.
+        template <class Self, class... Args>
+        explicit promise_type(Self& self, Args&&...) {
+            if constexpr (std::is_base_of_v<Component, std::remove_cv_t<Self>>) {
+                member = &self;
+                memberObject = detail::ObjectIdOf(member);
+            }
+        }
 
         Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -116,9 +140,49 @@ detail::WaitAwaiter WaitRealSeconds(double seconds);
 detail::WaitAwaiter EndOfFrame();
 /// Waits for the next frame.
 detail::WaitAwaiter NextFrame();
-/// Waits until `ready` returns true; polled once per frame. A lambda that captures anything with a destructor
-/// must be named before `co_await WaitUntil(name)`: g++ 12 destroys a lambda (or any brace-built temporary)
-/// written inside a co_await expression twice.
-detail::WaitAwaiter WaitUntil(std::function<bool()> ready);
+/// Callables written inside a `co_await` expression must be trivially destructible: g++ 12 destroys such a
+/// temporary twice, which is harmless only when its destructor does nothing. Capture pointers, references and
+/// plain values; a callable kept in a named variable may hold anything.
+template <class F>
+concept SafeInCoAwait =
+    std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::remove_cvref_t<F>>;
+
+/// Waits until `ready` returns true; polled once per frame. A temporary callable must be trivially
+/// destructible (see SafeInCoAwait); it is copied into the waiting sequence.
+template <class F>
+requires SafeInCoAwait<F&&> && std::is_invocable_r_v < bool, std::remove_cvref_t<F>
+& > detail::WaitAwaiter WaitUntil(F&& ready) {
+    return {{SequenceWait::Kind::Condition, 0, 0, std::function<bool()>(std::forward<F>(ready))}};
+}
+
+template <class Signature>
+class SequenceCallback;
+
+/// A callback handed to a sequence (`TestConnection(callback)`), safe to write inside `co_await`: it holds
+/// only trivially copyable callables (pointers, references, plain values) in place, so it has no destructor
+/// for g++ 12 to run twice.
+template <class R, class... A>
+class SequenceCallback<R(A...)> {
+  public:
+    static constexpr std::size_t kCapacity = 6 * sizeof(void*);
+
+    SequenceCallback() = default;
+    /// Only callables that capture pointers, references or plain values, at most kCapacity bytes of them.
+    template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, SequenceCallback> &&
+             std::is_invocable_r_v<R, F&, A...> && std::is_trivially_copyable_v<F> &&
+             std::is_trivially_destructible_v<F> && sizeof(F) <= kCapacity &&
+             alignof(F) <= alignof(std::max_align_t)) SequenceCallback(F f) {  // converts like std::function
+        ::new (static_cast<void*>(storage_)) F(f);
+        call_ = [](void* s, A... a) -> R { return (*static_cast<F*>(s))(std::forward<A>(a)...); };
+    }
+
+    explicit operator bool() const { return call_ != nullptr; }
+    R operator()(A... a) const { return call_(const_cast<unsigned char*>(storage_), std::forward<A>(a)...); }
+
+  private:
+    alignas(std::max_align_t) unsigned char storage_[kCapacity] = {};
+    R (*call_)(void*, A...) = nullptr;
+};
 
 }  // namespace gorlanth

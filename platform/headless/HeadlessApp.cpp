@@ -197,17 +197,18 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
                          EngineServices services, RecordingAudio& audio, std::size_t firstLogLine) {
     Engine engine(std::move(services));
     audio.Attach(&engine);
+    RegisterGameClasses();
     registerScenes_(engine);
     const std::string first = options.scene.value_or(kFirstScene);
     if (!engine.HasScene(first)) {
         err_ << "gorlanth: no scene named \"" << first << "\"\n";
         return kUsage;
     }
-    try {
-        engine.LoadScene(first);
-        engine.ApplyPendingLoad();
-    } catch (const std::exception& e) {
-        err_ << "gorlanth: the scene \"" << first << "\" could not be opened: " << e.what() << "\n";
+    engine.LoadScene(first);
+    engine.ApplyPendingLoad();
+    if (!engine.LoadFailure().empty()) {
+        err_ << "gorlanth: the scene \"" << first << "\" could not be opened: " << engine.LoadFailure()
+             << "\n";
         return kFailed;
     }
 
@@ -240,6 +241,11 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
     } catch (const std::exception& e) {
         err_ << "gorlanth: " << e.what() << "\n";
         return kFailed;
+    }
+    // A scene the game asked for could not be assembled: the engine stopped the run.
+    if (!engine.LoadFailure().empty()) {
+        err_ << "gorlanth: " << engine.LoadFailure() << "\n";
+        status = kFailed;
     }
 
     if (options.dump) {

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"RealSecondsStopped", [] { return WaitRealSeconds(2.0); }, 0.f, false, 120},
                       WaitCase{"RealSecondsAtDoubleSpeed", [] { return WaitRealSeconds(2.0); }, 2.f, false,
                                120},
-                      WaitCase{"RealSecondsPaused", [] { return WaitRealSeconds(2.0); }, 1.f, true, 120}),
+                      WaitCase{"RealSecondsPaused", [] { return WaitRealSeconds(2.0); }, 1.f, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SequenceTest, NextFrameAndEndOfFrameFromInsideAFrame) {
