@@ -26,6 +26,14 @@ class Component;
 namespace detail {
 /// The id of the object `c` sits on (0 when unattached); defined where components are known.
 std::uint64_t ObjectIdOf(const Component* c);
+// Overloads rather than a type trait: a class is still incomplete inside its own definition, where
+// member coroutines written in the class body are instantiated, and a trait would answer no.
+inline const Component* AsComponent(const Component* c) {
+    return c;
+}
+inline const Component* AsComponent(const void*) {
+    return nullptr;
+}
 }  // namespace detail
 
 /// A timed sequence written as a C++20 coroutine (`co_await WaitSeconds(1.5f)`). Move-only; the owner
@@ -46,11 +54,8 @@ class [[nodiscard]] Sequence {
         promise_type() = default;
         /// Member coroutines (and free ones taking a component first) receive the object here.
         template <class Self, class... Args>
-        explicit promise_type(Self& self, Args&&...) {
-            if constexpr (std::is_base_of_v<Component, std::remove_cv_t<Self>>) {
-                member = &self;
-                memberObject = detail::ObjectIdOf(member);
-            }
+        explicit promise_type(Self& self, Args&&...) : member(detail::AsComponent(&self)) {
+            if (member) memberObject = detail::ObjectIdOf(member);
         }
 
         Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }

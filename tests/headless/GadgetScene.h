@@ -66,20 +66,20 @@ class Gadget : public Registered<Gadget> {
 
     int count = 0;
     std::string said;
-    Label* label = nullptr;
-    Button* button = nullptr;
-    Button* locked = nullptr;
-    Button* hidden = nullptr;
-    Button* nothing = nullptr;
-    Slider* slider = nullptr;
-    InputField* input = nullptr;
-    InputField* lockedInput = nullptr;
-    Dropdown* dropdown = nullptr;
-    GameObject* panel = nullptr;
+    Ref<Label> label;
+    Ref<Button> button;
+    Ref<Button> locked;
+    Ref<Button> hidden;
+    Ref<Button> nothing;
+    Ref<Slider> slider;
+    Ref<InputField> input;
+    Ref<InputField> lockedInput;
+    Ref<Dropdown> dropdown;
+    Ref<GameObject> panel;
     int draw = 0;
     std::string language;
     std::string culture;
-    static inline Gadget* Instance = nullptr;
+    static inline Ref<Gadget> Instance;
 
     // What the controls told their listeners (not registered: the test reads them directly).
     int frames = 0;
@@ -102,10 +102,16 @@ class Keeper : public Registered<Keeper> {
   public:
     static constexpr const char* kClassName = "Keeper";
     static void Describe(ClassBuilder<Keeper>& c) {
-        c.Field("count", &Keeper::count).Op("Bump", &Keeper::Bump);
+        c.Field("count", &Keeper::count)
+            .Field("popup", &Keeper::popup)
+            .Field("retry", &Keeper::retry)
+            .Op("Bump", &Keeper::Bump);
     }
     void Bump() { ++count; }
     int count = 0;
+    // Into the scene it came from, which a later load takes away.
+    Ref<GameObject> popup;
+    Ref<Button> retry;
 };
 
 /// "Gadgets": a Gadget wired to its controls, and a Keeper kept across loads. "Twins": two Gadgets, the
@@ -141,7 +147,9 @@ inline void RegisterGadgetScenes(Engine& engine) {
         g.panel = &panel;
 
         GameObject& kept = e.CreateObject("Kept");
-        kept.AddComponent<Keeper>();
+        Keeper& keeper = kept.AddComponent<Keeper>();
+        keeper.popup = &panel;
+        keeper.retry = g.button;
         e.KeepAcrossLoads(kept);
     });
     engine.RegisterScene("Twins", [](Engine& e) {

@@ -78,7 +78,7 @@ class HeadlessAppTest : public ::testing::Test {
         out.str("");
         err.str("");
         HeadlessApp app(opener, out, err);
-        app.SetScenes(RegisterGadgetScenes);
+        app.SetScenes(scenes);
         app.SetEnvironment([this](const char* name) -> const char* {
             auto it = env.find(name);
             return it == env.end() ? nullptr : it->second.c_str();
@@ -100,6 +100,7 @@ class HeadlessAppTest : public ::testing::Test {
 
     fs::path dir;
     fs::path profile;
+    std::function<void(Engine&)> scenes = RegisterGadgetScenes;
     std::map<std::string, std::string> env;
     int opened = 0;
     HeadlessApp::StoreOpener opener = [this](const fs::path&, std::string&) -> std::unique_ptr<Preferences> {
@@ -177,6 +178,28 @@ TEST_F(HeadlessAppTest, AScenarioLineThatNamesNothingExitsWithStatus2NamingTheLi
     EXPECT_EQ(RunHeadless({"--script", Script("wait 1\nwait a while\n")}), 2);
     EXPECT_NE(err.str().find("line 2: "), std::string::npos) << err.str();
     EXPECT_EQ(opened, 0);
+}
+
+TEST_F(HeadlessAppTest, ASceneThatCannotBeAssembledEndsTheRunWithStatus1AndItsName) {
+    scenes = [](Engine& e) {
+        RegisterGadgetScenes(e);
+        e.RegisterScene("Broken", [](Engine& b) {
+            b.CreateObject("Half");
+            throw std::runtime_error("roster is empty");
+        });
+    };
+    const std::string message = "Scene 'Broken' could not be assembled: roster is empty";
+    EXPECT_EQ(RunHeadless({"--script", Script("scene Broken\ncall Gadget.Bump\n")}), 1);
+    EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
+    EXPECT_EQ(Run({"--headless", "--profile", profile.string(), "--scene", "Broken"}), 1);
+    EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
+}
+
+TEST_F(HeadlessAppTest, EveryGameClassIsKnownBeforeItsFirstObjectAppears) {
+    // The gadget scene holds no game component; the driver still knows them by name.
+    EXPECT_EQ(RunHeadless({"--script", Script("call Buff.Btn_Click_x3\n")}), 2);
+    EXPECT_NE(err.str().find("no live Buff in scene"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("no component class"), std::string::npos) << err.str();
 }
 
 TEST_F(HeadlessAppTest, TheScenarioStartsBeforeTheFirstFrameAndTheDumpsShowTheRun) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "headless/HeadlessWorld.h"
 #include "platform/headless/ScenarioError.h"
@@ -141,6 +144,25 @@ TEST(ScenarioDriverTest, ALineNamingWhatDoesNotExistStopsTheRunAtThatLine) {
         // The line before ran, the line after did not.
         EXPECT_EQ(w.TheGadget().count, 1);
     }
+}
+
+TEST(ScenarioDriverTest, AKeptReferenceIntoAFreedSceneIsNullInTheDumpAndRefersToNothing) {
+    HeadlessWorld w;
+    const std::filesystem::path dump = std::filesystem::path(::testing::TempDir()) / "kept-refs.json";
+    EXPECT_TRUE(w.Play("press Keeper.retry\nscene Empty\ndump " + dump.string()));
+    EXPECT_EQ(w.engine->FindObjectOfType<Gadget>(), nullptr);
+    std::ifstream in(dump);
+    const auto state = nlohmann::json::parse(in);
+    const auto& keeper = state["components"]["Keeper"];
+    EXPECT_EQ(keeper["popup"], nullptr);
+    EXPECT_EQ(keeper["retry"], nullptr);
+    try {
+        w.Play("press Keeper.retry");
+        ADD_FAILURE() << "pressed a button that is gone";
+    } catch (const ScenarioError& e) {
+        EXPECT_NE(e.Reason().find("Keeper.retry refers to nothing"), std::string::npos) << e.Reason();
+    }
+    std::filesystem::remove(dump);
 }
 
 TEST(ScenarioDriverTest, AStopEndsTheRunBeforeTheNextLine) {
