@@ -10,6 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/FramePresenter.h"
 #include "platform/engine/Sequence.h"
+#include "platform/log/DebugLog.h"
 #include "support/EngineFixture.h"
 #include "support/Probe.h"
 
@@ -39,6 +40,18 @@ TEST_F(LoopTest, ACallThatSchedulesItselfAgainAtOnceRunsOncePerFrame) {
     RunFrames(3);
     EXPECT_EQ(calls, 3);
     EXPECT_TRUE(Errors().empty());
+
+    // A repeating call far faster than the frames catches up only so far, and says so.
+    int fast = 0;
+    p.Schedule(
+        "Fast", [&] { ++fast; }, 0, 1e-5f);
+    RunFrames(1);
+    EXPECT_GT(fast, 0);
+    EXPECT_LT(fast, 1700) << "one frame is 1667 periods";
+    bool warned = false;
+    for (const auto& l : DebugLog::Get().Lines())
+        warned |= l.level == LogLevel::Warning && l.text.find("Scheduler:") != std::string::npos;
+    EXPECT_TRUE(warned);
 }
 
 TEST_F(LoopTest, ASceneThatFailsToAssembleIsTakenDownAndEndsTheRun) {
