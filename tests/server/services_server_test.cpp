@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -365,6 +368,50 @@ TEST_F(ServicesServerTest, MalformedRequestsGetA4xxAndTheServerGoesOn) {
     EXPECT_GE(hugeHeaders.status, 400);
     EXPECT_LT(hugeHeaders.status, 500);
     EXPECT_TRUE(world.Get(world.Main("/time")).Ok()) << "still answering";
+}
+
+}  // namespace
+}  // namespace gorlanth
+
+namespace gorlanth {
+namespace {
+
+/// A raw connection to a loopback port; returns the first bytes answered to a GET of /time, "" if closed.
+class RawConnection {
+  public:
+    explicit RawConnection(int port) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        timeval tv{2, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~RawConnection() { ::close(fd_); }
+    std::string AskTime() {
+        const std::string request = "GET /time HTTP/1.1\r\nHost: x\r\n\r\n";
+        if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) < 0) return "";
+        char buffer[256];
+        ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+TEST(ServicesLimitsTest, ConnectionsFromOneClientAreBounded) {
+    server::ServicesServerOptions options;
+    options.connectionsPerClient = 2;
+    testing::ServicesWorld world(options);
+    const int port = world.server->Port(server::Listener::Main);
+    RawConnection a(port), b(port);
+    EXPECT_EQ(a.AskTime().rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_EQ(b.AskTime().rfind("HTTP/1.1 200", 0), 0u);
+    RawConnection c(port);
+    EXPECT_EQ(c.AskTime(), "") << "a third connection from the same address is closed";
 }
 
 }  // namespace
