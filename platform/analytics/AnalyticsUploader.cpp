@@ -132,10 +132,34 @@ void AnalyticsUploader::Poll(double realTime) {
         return;
     }
     busy_ = true;
-    const std::string key = state_.queueId + ":" + std::to_string(state_.sequence);
-    WebForm form{{"batch", key}, {"events", batch.body}};
+    // Each event's id is the queue's id and its place in the queue: the same when a batch goes again, so
+    // the collector keeps it once.
+    nlohmann::json events = nlohmann::json::array();
+    std::uint64_t seq = state_.sequence;
+    std::size_t start = 0;
+    while (start < batch.body.size()) {
+        std::size_t end = batch.body.find('\n', start);
+        const std::string line = batch.body.substr(start, end - start);
+        start = end + 1;
+        const std::string id = state_.queueId + ":" + std::to_string(seq++);
+        nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+        if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) {
+            DebugLog::Get().Warning("Analytics upload: skipped a line that is not an event: " +
+                                    line.substr(0, 80));
+            continue;
+        }
+        nlohmann::json out = {{"id", id}, {"name", e["name"]}};
+        if (e.contains("params") && e["params"].is_object()) out["params"] = e["params"];
+        events.push_back(std::move(out));
+    }
+    WebRequestSpec spec;
+    spec.method = "POST";
+    spec.url = address_ + "/batch";
+    spec.headers.push_back("Content-Type: application/json");
+    spec.body = nlohmann::json{{"device", state_.queueId}, {"events", events}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
     State after = batch.after;
-    pump_.Then(web_.Post(address_ + "/events", form), [this, after](const WebResponse& r) {
+    pump_.Then(web_.Send(std::move(spec)), [this, after](const WebResponse& r) {
         busy_ = false;
         if (!r.Ok()) {
             retryAt_ = now_ + kRetrySeconds;

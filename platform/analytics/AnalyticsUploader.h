@@ -11,9 +11,9 @@ namespace gorlanth {
 
 /// Sends the events of the analytics queue file (the JSON lines Analytics writes) to the collector in
 /// batches, one batch in flight at a time. Only whole lines go. What has been delivered is remembered in
-/// "<queue>.upload" beside the queue, written only after the collector accepted a batch; every batch
-/// carries a key (the queue's id and the number of its first event) that stays the same when a batch is
-/// sent again, so a collector that keeps keys counts no event twice. A queue that rolled over to
+/// "<queue>.upload" beside the queue, written only after the collector accepted a batch; every event
+/// carries an id (the queue's id and the event's place in the queue) that stays the same when a batch is
+/// sent again, so the collector, which keeps ids, counts no event twice. A queue that rolled over to
 /// "<queue>.1" is read to its end first. Main thread only.
 class AnalyticsUploader {
   public:

@@ -66,10 +66,25 @@ HttpCloud::HttpCloud(WebClient& web, RequestPump& pump, std::string address)
     : web_(web), pump_(pump), address_(std::move(address)) {}
 
 void HttpCloud::CheckDependencies(std::function<void(DependencyStatus)> done) {
-    // Nothing to install on a computer: the check only asks whether the cloud has an address at all.
-    const DependencyStatus status =
-        address_.empty() ? DependencyStatus::UnavailableInvalid : DependencyStatus::Available;
-    pump_.Post([done = std::move(done), status] { done(status); });
+    if (address_.empty()) {
+        pump_.Post([done = std::move(done)] { done(DependencyStatus::UnavailableInvalid); });
+        return;
+    }
+    WebRequestSpec spec;
+    spec.url = address_ + "/status";
+    pump_.Then(web_.Send(std::move(spec)), [done = std::move(done)](const WebResponse& r) {
+        DependencyStatus status = DependencyStatus::UnavailableOther;
+        if (r.Ok()) {
+            nlohmann::json j = nlohmann::json::parse(r.body, nullptr, false);
+            if (j.is_object() && j.contains("status") && j["status"].is_string()) {
+                const std::string name = j["status"].get<std::string>();
+                for (int i = 0; i <= static_cast<int>(DependencyStatus::UnavailableOther); ++i)
+                    if (name == DependencyStatusName(static_cast<DependencyStatus>(i)))
+                        status = static_cast<DependencyStatus>(i);
+            }
+        }
+        done(status);
+    });
 }
 
 WebRequest HttpCloud::Send(std::string method, const std::string& url, std::string body) {

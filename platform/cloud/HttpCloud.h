@@ -6,7 +6,8 @@
 
 namespace gorlanth {
 
-/// The cloud on the services server's HTTP interface under `address`: POST "/auth/anonymous" (answers
+/// The cloud on the services server's HTTP interface under `address`: GET "/status" (answers {"status":
+/// a status name}), POST "/auth/anonymous" (answers
 /// {"user_id", "token", "display_name"}), POST "/auth/delete" and PUT "/db/PATH" with the value as a JSON
 /// body, both with the user's token.
 class HttpCloud : public Cloud {

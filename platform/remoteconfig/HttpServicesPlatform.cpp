@@ -73,14 +73,19 @@ PlatformTask HttpServicesPlatform::SignInAnonymously() {
 
 void HttpServicesPlatform::FetchConfigs(const nlohmann::json& userAttributes,
                                         const nlohmann::json& appAttributes) {
-    WebForm form{{"user", userAttributes.dump()}, {"app", appAttributes.dump()}};
-    pump_.Then(Post("/config", form), [this](const WebResponse& r) {
+    // Both records have no fields in this game: the server is not told about them.
+    (void)userAttributes;
+    (void)appAttributes;
+    WebRequestSpec spec;
+    spec.url = address_ + "/config";
+    if (!token_.empty()) spec.headers.push_back("Authorization: Bearer " + token_);
+    pump_.Then(web_.Send(std::move(spec)), [this](const WebResponse& r) {
         ConfigResponse response{ConfigOrigin::Cached, "Failed"};
         if (r.Ok()) {
             try {
                 nlohmann::json j = JsonMapper::Parse(r.body);
-                if (j.is_object()) {
-                    config_ = std::move(j);
+                if (j.is_object() && j.contains("values") && j["values"].is_object()) {
+                    config_ = std::move(j["values"]);
                     response = {ConfigOrigin::Remote, "Success"};
                 }
             } catch (const JsonMapError&) {

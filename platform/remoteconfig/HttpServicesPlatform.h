@@ -9,8 +9,8 @@
 namespace gorlanth {
 
 /// The services platform on the services server's HTTP interface under `address`: POST "/init", POST
-/// "/signin" (answers {"player_id", "token"}), POST "/config" with the two attribute records as form fields
-/// and the sign-in's token (answers the configuration as a JSON object).
+/// "/signin" (answers {"player_id", "token"}), GET "/config" with the sign-in's token (answers {"values":
+/// the configuration as a JSON object}).
 class HttpServicesPlatform : public ServicesPlatform {
   public:
     HttpServicesPlatform(WebClient& web, RequestPump& pump, std::string address);

@@ -63,9 +63,11 @@ TEST_F(PlatformClientsTest, ServicesSignInNotifiesAndFetchCarriesTheTokenAndRepl
     std::vector<std::string> statuses;
     services.FetchCompleted.Add([&](const ConfigResponse& r) { statuses.push_back(r.status); });
     services.FetchConfigs(nlohmann::json::object(), nlohmann::json::object());
+    EXPECT_EQ(Last().spec.method, "GET");
     EXPECT_EQ(Last().spec.url, "http://s/services/config");
     EXPECT_TRUE(HasHeader(Last(), "Authorization: Bearer tok"));
-    fake->Finish(Last().id, WebResponse::Success(R"({"game_version_Android":"266","game_promocode":"{}"})"));
+    fake->Finish(Last().id,
+                 WebResponse::Success(R"({"values":{"game_version_Android":"266","game_promocode":"{}"}})"));
     Poll();
     EXPECT_EQ(services.GetInt("game_version_Android", 0), 266);
     EXPECT_EQ(services.GetString("game_promocode", "x"), "{}");
@@ -102,11 +104,21 @@ TEST_F(PlatformClientsTest, ServicesSignInFailsOnAnUnusableAnswer) {
 
 TEST_F(PlatformClientsTest, CloudWritesGoToEncodedPathsWithTheUsersToken) {
     HttpCloud cloud(*web, pump, "http://s/cloud");
-    DependencyStatus status = DependencyStatus::UnavailableOther;
-    cloud.CheckDependencies([&](DependencyStatus s) { status = s; });
-    EXPECT_EQ(status, DependencyStatus::UnavailableOther);  // delivered by the poll, not during the call
-    Poll();
-    EXPECT_EQ(status, DependencyStatus::Available);
+    const std::pair<WebResponse, DependencyStatus> checks[] = {
+        {WebResponse::Success(R"({"status":"Available"})"), DependencyStatus::Available},
+        {WebResponse::Success(R"({"status":"UnavailableUpdating"})"), DependencyStatus::UnavailableUpdating},
+        {WebResponse::HttpFailure(500, "HTTP 500"), DependencyStatus::UnavailableOther},
+        {WebResponse::Success("garbage"), DependencyStatus::UnavailableOther},
+    };
+    for (const auto& [answer, expected] : checks) {
+        std::optional<DependencyStatus> status;
+        cloud.CheckDependencies([&](DependencyStatus s) { status = s; });
+        EXPECT_EQ(Last().spec.url, "http://s/cloud/status");
+        fake->Finish(Last().id, answer);
+        EXPECT_FALSE(status);  // delivered by the poll, not before
+        Poll();
+        EXPECT_EQ(status, expected) << answer.body;
+    }
 
     PlatformTask t = cloud.SignInAnonymously();
     fake->Finish(Last().id, WebResponse::Success(R"({"user_id":"u1","token":"k","display_name":""})"));
@@ -129,63 +141,68 @@ class UploaderTest : public PlatformClientsTest {
   protected:
     std::filesystem::path Queue() const { return dir.Path() / "analytics.jsonl"; }
     void Append(const std::string& text) const { std::ofstream(Queue(), std::ios::app) << text; }
+    /// "name@place" of each event of the newest batch.
+    std::vector<std::string> Batch() const {
+        nlohmann::json j = nlohmann::json::parse(Last().spec.body);
+        std::vector<std::string> out;
+        for (const auto& e : j["events"]) {
+            const std::string id = e["id"];
+            out.push_back(e["name"].get<std::string>() + "@" + id.substr(id.find(':') + 1));
+        }
+        return out;
+    }
+    void Answer(WebResponse r) {
+        fake->Finish(Last().id, std::move(r));
+        Poll();
+    }
     testing::TempFolder dir;
 };
 
-TEST_F(UploaderTest, WholeLinesGoOnceAndAFailedBatchIsSentAgainWithTheSameKey) {
-    Append("{\"name\":\"a\"}\n{\"name\":\"b\"}\n{\"name\":\"c");  // the last line is not whole yet
+TEST_F(UploaderTest, WholeLinesGoOnceAndAFailedBatchIsSentAgainWithTheSameIds) {
+    Append(
+        "{\"name\":\"a\",\"params\":{\"Value\":1}}\n{\"name\":\"b\"}\n{\"name\":\"c");  // c is not whole yet
     auto up = std::make_unique<AnalyticsUploader>(*web, pump, Queue(), "http://s/analytics");
     up->Poll(0);
     ASSERT_EQ(fake->Open().size(), 1u);
-    const auto& first = Last();
-    EXPECT_EQ(first.spec.url, "http://s/analytics/events");
-    EXPECT_NE(first.spec.body.find("%7B%22name%22%3A%22b%22%7D%0A"), std::string::npos);
-    EXPECT_EQ(first.spec.body.find("%22c"), std::string::npos);
-    const std::string firstBody = first.spec.body;
-    fake->Finish(first.id, WebResponse::ConnectionFailure("refused"));
-    Poll();
+    EXPECT_EQ(Last().spec.url, "http://s/analytics/batch");
+    EXPECT_EQ(Batch(), (std::vector<std::string>{"a@0", "b@1"}));
+    const std::string firstBody = Last().spec.body;
+    EXPECT_EQ(nlohmann::json::parse(firstBody)["events"][0]["params"]["Value"], 1);
+    Answer(WebResponse::ConnectionFailure("refused"));
     up->Poll(1);
     EXPECT_TRUE(fake->Open().empty()) << "waits before retrying";
     up->Poll(1 + AnalyticsUploader::kRetrySeconds);
     ASSERT_EQ(fake->Open().size(), 1u);
-    EXPECT_EQ(Last().spec.body, firstBody) << "same batch, same key";
-    fake->Finish(Last().id, WebResponse::Success("{}"));
-    Poll();
+    EXPECT_EQ(Last().spec.body, firstBody) << "the same batch, the same ids";
+    Answer(WebResponse::Success("{}"));
     EXPECT_EQ(up->Delivered(), 2u);
 
-    // A new uploader (the next run) goes on after what was delivered.
-    Append("\"}\n");
+    // The next run goes on after what was delivered.
+    Append("\"}\nnot an event\n{\"name\":\"d\"}\n");
     up = std::make_unique<AnalyticsUploader>(*web, pump, Queue(), "http://s/analytics");
     up->Poll(20);
     ASSERT_EQ(fake->Open().size(), 1u);
-    EXPECT_NE(Last().spec.body.find("%3A2&events="), std::string::npos) << Last().spec.body;
-    EXPECT_NE(Last().spec.body.find("%22c%22"), std::string::npos);
-    EXPECT_EQ(Last().spec.body.find("%22a%22"), std::string::npos);
-    fake->Finish(Last().id, WebResponse::Success("{}"));
-    Poll();
+    EXPECT_EQ(Batch(), (std::vector<std::string>{"c@2", "d@4"}));
+    Answer(WebResponse::Success("{}"));
     up->Poll(21);
     EXPECT_TRUE(fake->Open().empty());
-    EXPECT_EQ(up->Delivered(), 3u);
+    EXPECT_EQ(up->Delivered(), 5u);
 }
 
 TEST_F(UploaderTest, ARolledOverQueueIsFinishedBeforeTheNewOne) {
     Append("{\"name\":\"a\"}\n");
     AnalyticsUploader up(*web, pump, Queue(), "http://s/analytics");
     up.Poll(0);
-    fake->Finish(Last().id, WebResponse::Success("{}"));
-    Poll();
+    Answer(WebResponse::Success("{}"));
     Append("{\"name\":\"b\"}\n");
     std::filesystem::rename(Queue(), Queue().string() + ".1");
     Append("{\"name\":\"c\"}\n");
     up.Poll(1);
-    EXPECT_NE(Last().spec.body.find("%22b%22"), std::string::npos);
-    EXPECT_EQ(Last().spec.body.find("%22c%22"), std::string::npos);
-    fake->Finish(Last().id, WebResponse::Success("{}"));
-    Poll();
+    EXPECT_EQ(Batch(), std::vector<std::string>{"b@1"});
+    Answer(WebResponse::Success("{}"));
     up.Poll(2);
-    EXPECT_NE(Last().spec.body.find("%22c%22"), std::string::npos);
-    fake->Finish(Last().id, WebResponse::Success("{}"));
-    Poll();
+    EXPECT_EQ(Batch(), std::vector<std::string>{"c@2"});
+    Answer(WebResponse::Success("{}"));
     EXPECT_EQ(up.Delivered(), 3u);
 }
 
