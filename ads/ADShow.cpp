@@ -1,10 +1,53 @@
 #include "ads/ADShow.h"
 
+#include "ads/ADInitialize.h"
+#include "core/ProfileCounter.h"
+#include "platform/ads/AdMediation.h"
+#include "platform/store/Preferences.h"
+
 #include "platform/analytics/Analytics.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
 
 namespace gorlanth {
+
+namespace {
+struct ClickCounter {
+    const char* name;
+    const char* counter;
+};
+const ClickCounter kClicks[] = {
+    {"x3", "DataUser_AdsClick_Reward_Btn_0"},
+    {"AddPoint", "DataUser_AdsClick_Reward_Btn_1"},
+    {"AddMoreClick", "DataUser_AdsClick_Reward_Btn_2"},
+    {"FreeCoins", "DataUser_AdsClick_Reward_FreeCoin"},
+    {"Christmas", "DataUser_AdsClick_Reward_Christmas"},
+};
+}  // namespace
+
+void ADShow::Describe(ClassBuilder<ADShow>& c) {
+    c.Field("ADInitialize", &ADShow::ADInitialize)
+        .Op("Show_Interstitial", &ADShow::Show_Interstitial)
+        .Op("Show_Reward_Btns", &ADShow::Show_Reward_Btns)
+        .Op("Show_Offerwall", &ADShow::Show_Offerwall);
+}
+
+void ADShow::OnCreate() {
+    ADInitialize = Object().GetComponent<gorlanth::ADInitialize>();
+}
+
+void ADShow::Show_Reward_Btns(std::string name) {
+    AdMediation* ads = GetEngine().Ads();
+    if (!ads || !ads->IsRewardedVideoAvailable()) return;
+    gorlanth::ADInitialize::NameRewardAD = name;
+    for (const ClickCounter& c : kClicks) {
+        if (name != c.name) continue;
+        AddToProfileInt(GetEngine().Prefs(), c.counter, 1);
+        GetEngine().GetAnalytics().LogEvent(c.counter, 1);
+    }
+    DebugLog::Get().Info("NameRewardAD - " + name);
+    ADInitialize->ShowAdsReward();
+}
 
 void ADShow::OnFirstRun() {
     DebugLog::Get().Info("ADInitialize Initialize");

@@ -1,5 +1,6 @@
 #include "scenes/GameScenes.h"
 
+#include "ads/ADInitialize.h"
 #include "ads/ADShow.h"
 #include "core/Buff.h"
 #include "core/Enemy.h"
@@ -10,10 +11,12 @@
 #include "core/SysNotification.h"
 #include "core/UIStar.h"
 #include "core/UserData.h"
+#include "events/CristmasEvent.h"
 #include "localization/LocalizationSystem.h"
 #include "localization/LocalizedText.h"
 #include "platform/engine/Engine.h"
 #include "scenes/MainScene.h"
+#include "services/TimeServer.h"
 
 namespace gorlanth {
 
@@ -33,9 +36,12 @@ void RegisterGameClasses() {
     (void)UIStar::StaticClass();
     (void)Setting::StaticClass();
     (void)Kelvarn::Core::SetFps::StaticClass();
+    (void)ADInitialize::StaticClass();
     (void)ADShow::StaticClass();
     (void)LocalizationSystem::StaticClass();
     (void)LocalizedText::StaticClass();
+    (void)TimeServer::StaticClass();
+    (void)CristmasEvent::StaticClass();
 }
 
 }  // namespace gorlanth

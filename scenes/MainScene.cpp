@@ -1,5 +1,6 @@
 #include "scenes/MainScene.h"
 
+#include "ads/ADInitialize.h"
 #include "ads/ADShow.h"
 #include "content/Art.h"
 #include "core/Buff.h"
@@ -10,6 +11,7 @@
 #include "core/SysNotification.h"
 #include "core/UIStar.h"
 #include "core/UserData.h"
+#include "events/CristmasEvent.h"
 #include "localization/LocalizationSystem.h"
 #include "localization/LocalizedText.h"
 #include "platform/anim/Animation.h"
@@ -18,6 +20,7 @@
 #include "platform/ui/Canvas.h"
 #include "scenes/Binding.h"
 #include "scenes/SceneKit.h"
+#include "services/TimeServer.h"
 
 namespace gorlanth {
 
@@ -77,6 +80,57 @@ Label& Caption(GameObject& parent, std::string name, float x, float y, float w, 
     text.Target = &label;
     text.Key = std::move(key);
     return label;
+}
+
+/// The server clock, and the Christmas panel over the main scene with the button that opens it.
+void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow) {
+    GameObject& clockObj = engine.CreateObject("TimeServer");
+    TimeServer& clock = clockObj.AddComponent<TimeServer>();
+
+    GameObject& toggle = Box(canvasObj, "ChristmasButton", 640, 1120, 140, 56);
+    AddImage(toggle, ArtSprite("button", 140, 56), 0xC8323CFFu);
+    Caption(toggle, "Caption", 0, 0, 130, 48, "Main.Christmas", 22);
+
+    GameObject& panelRoot = engine.CreateObject("Christmas");
+    panelRoot.AddComponent<Canvas>().sortingOrder = 5;
+    panelRoot.Transform().pivot = {0, 0};
+    panelRoot.Transform().size = {kCanvasWidth, kCanvasHeight};
+    GameObject& panel = Box(panelRoot, "UICristmas", 360, 640, 600, 760);
+    AddImage(panel, ArtSprite("panel", 600, 760), 0x1F3A2EFFu);
+    CristmasEvent& event = panelRoot.AddComponent<CristmasEvent>();
+    event.TimeServer = &clock;
+    event.UICristmas = &panel;
+    Caption(panel, "Title", 0, 330, 560, 60, "Main.Christmas", 40, 0xFFE27AFFu);
+    event.tMoney = &TextBox(panel, "Money", 0, 260, 560, 60, "0", 44, 0xFFFFFFFFu);
+
+    GameObject& tree = Box(panel, "Tree", 0, 80, 240, 260);
+    AddImage(tree, ArtSprite("christmas_tree", 240, 260));
+    BindPress(tree.AddComponent<Button>(), event, "ClickTree");
+    Caption(panel, "TreeHint", 0, -70, 560, 36, "Main.ChristmasTree", 24, 0xB8E0C8FFu);
+
+    GameObject& claim = Box(panel, "Item1", -140, -160, 250, 80);
+    AddImage(claim, ArtSprite("button", 250, 80));
+    Button& claimButton = claim.AddComponent<Button>();
+    claimButton.interactable = false;
+    BindPress(claimButton, event, "GiveFirstReward");
+    Caption(claim, "Caption", 0, 14, 240, 36, "Main.ChristmasClaim", 24);
+    event.tTime = &TextBox(claim, "Time", 0, -18, 240, 36, "", 24, 0xFFE27AFFu);
+    event.Item1 = &claim;
+    Caption(panel, "NextCaption", -140, -225, 250, 30, "Main.ChristmasNext", 18, 0xB8E0C8FFu);
+    event.tCurrentReward = &TextBox(panel, "NextReward", -140, -255, 250, 36, "", 26, 0xFFE27AFFu);
+
+    GameObject& video = Box(panel, "Item2", 140, -160, 250, 80);
+    AddImage(video, ArtSprite("button_reward", 250, 80));
+    BindPress(video.AddComponent<Button>(), adShow, "Show_Reward_Btns", {"Christmas"});
+    Caption(video, "Caption", 0, 0, 240, 70, "Main.ChristmasVideo", 24);
+    event.Item2 = &video;
+
+    GameObject& close = Box(panel, "Close", 0, -330, 240, 64);
+    AddImage(close, ArtSprite("button", 240, 64));
+    BindPress(close.AddComponent<Button>(), event, "UIActive");
+    Caption(close, "Caption", 0, 0, 230, 56, "Main.ChristmasClose", 24);
+    panel.SetActive(false);
+    BindPress(toggle.AddComponent<Button>(), event, "UIActive");
 }
 
 /// A boost sign: an icon (child 0), a timer label (child 1) and its caption (child 2).
@@ -190,7 +244,7 @@ void BuildMainScene(Engine& engine) {
     GameObject& freeCoins = Box(canvasObj, "Buff_FreeCoins", 600, 880, 180, 90);
     AddImage(freeCoins, ArtSprite("free_coins", 180, 90));
     freeCoins.AddComponent<Animation>().clips = {"FreeCoinsPop"};
-    freeCoins.AddComponent<Button>();
+    Button& freeCoinsButton = freeCoins.AddComponent<Button>();
     buff.tBuff_FreeCoins = &TextBox(freeCoins, "Amount", 0, -30, 160, 36, "", 28, 0xFFE27AFFu);
     Caption(freeCoins, "Caption", 0, 20, 170, 30, "Main.FreeCoins", 24);
     freeCoins.SetActive(false);
@@ -200,10 +254,12 @@ void BuildMainScene(Engine& engine) {
     GameObject& rewards = Box(canvasObj, "RewardButtons", 360, 200, 700, 120);
     const char* rewardNames[] = {"Reward_x3", "Reward_Point", "Reward_MoreClick"};
     std::vector<Label*> rewardCaptions;
+    std::vector<Button*> rewardButtons;
     for (int i = 0; i < 3; ++i) {
         GameObject& b = Box(rewards, rewardNames[i], -230.f + 230.f * static_cast<float>(i), 0, 210, 110);
         AddImage(b, ArtSprite("button_reward", 210, 110));
-        b.AddComponent<Button>().interactable = false;
+        rewardButtons.push_back(&b.AddComponent<Button>());
+        rewardButtons.back()->interactable = false;
         rewardCaptions.push_back(&TextBox(b, "Caption", 0, 0, 200, 100, "", 24));
     }
     buff.BtnBuff_Point = &rewards.Child(1);
@@ -270,8 +326,19 @@ void BuildMainScene(Engine& engine) {
 
     GameObject& system = engine.CreateObject("System");
     system.AddComponent<Kelvarn::Core::SetFps>();
+    // The advert components share one object; the reward buttons pass their reward names.
     GameObject& ads = engine.CreateObject("Ads");
-    ads.AddComponent<ADShow>();
+    ADInitialize& adInit = ads.AddComponent<ADInitialize>();
+    ADShow& adShow = ads.AddComponent<ADShow>();
+    adInit.Buff_x3 = rewardButtons[0];
+    adInit.Buff_Point = rewardButtons[1];
+    adInit.Buff_MoreClick = rewardButtons[2];
+    adInit.Buff_Money = &freeCoinsButton;
+    BindPress(*rewardButtons[0], adShow, "Show_Reward_Btns", {"x3"});
+    BindPress(*rewardButtons[1], adShow, "Show_Reward_Btns", {"AddPoint"});
+    BindPress(*rewardButtons[2], adShow, "Show_Reward_Btns", {"AddMoreClick"});
+    BindPress(freeCoinsButton, adShow, "Show_Reward_Btns", {"FreeCoins"});
+    BuildChristmasPanel(engine, canvasObj, adShow);
 
     // Languages. Added after UserData, so the stored language it reads has its first-start neighbours; the
     // menu positions 7 to 9 have no label in this scene yet.

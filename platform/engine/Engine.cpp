@@ -6,6 +6,8 @@
 
 #include "platform/engine/ClassInfo.h"
 #include "platform/log/DebugLog.h"
+#include "platform/online/OnlineServices.h"
+#include "platform/settings/Settings.h"
 #include "platform/store/Preferences.h"
 
 namespace gorlanth {
@@ -40,6 +42,11 @@ Engine::~Engine() {
 
 Engine* Engine::Current() {
     return Engines().empty() ? nullptr : Engines().back();
+}
+
+const Settings& Engine::GetSettings() const {
+    static const Settings defaults;
+    return services_.online && services_.online->settings ? *services_.online->settings : defaults;
 }
 
 DebugLog& Engine::Log() const {
@@ -296,6 +303,11 @@ void Engine::Frame(double realDt) {
     if (!(realDt > 0) || !std::isfinite(realDt)) realDt = 0;
     realTime_ += realDt;
     frameDelta_ = 0;
+    // Outside services hand over what arrived since the last frame; a hook may add or remove hooks.
+    for (std::size_t i = 0; i < frameHooks_.size(); ++i) {
+        auto hook = frameHooks_[i].second;
+        Guard(nullptr, "FrameHook", hook);
+    }
     inFrame_ = true;
     // A paused app runs nothing of the game: no creations, callbacks, schedules or sequences.
     if (!paused_) {
@@ -348,6 +360,15 @@ void Engine::Frame(double realDt) {
     if (auto error = services_.prefs->TakeWriteError())
         Log().Error("Profile could not be written: " + *error);
     ++frameCount_;
+}
+
+int Engine::AddFrameHook(std::function<void()> hook) {
+    frameHooks_.emplace_back(nextHookToken_, std::move(hook));
+    return nextHookToken_++;
+}
+
+void Engine::RemoveFrameHook(int token) {
+    std::erase_if(frameHooks_, [token](const auto& h) { return h.first == token; });
 }
 
 void Engine::SetTargetFrameRate(int fps) {

@@ -26,6 +26,8 @@ class AudioOutput;
 class DeviceIdentity;
 class DebugLog;
 class OnlineServices;
+class AdMediation;
+struct Settings;
 
 /// The platform facilities an engine runs with. Not owned: they outlive the engine.
 struct EngineServices {
@@ -43,6 +45,8 @@ struct EngineServices {
     FramePresenter* presenter = nullptr;
     /// The web client, settings, services platform, cloud and app store; nullptr for a game without them.
     OnlineServices* online = nullptr;
+    /// The ad mediation service; nullptr where there is none.
+    AdMediation* ads = nullptr;
     /// The wall clock for UTC dates; tests replace it.
     std::function<std::chrono::system_clock::time_point()> utcNow;
 };
@@ -66,6 +70,10 @@ class Engine {
     Analytics& GetAnalytics() const { return *services_.analytics; }
     AudioOutput& Audio() const { return *services_.audio; }
     DeviceIdentity& Device() const { return *services_.device; }
+    /// The ad mediation service, or nullptr.
+    AdMediation* Ads() const { return services_.ads; }
+    /// The settings the game runs with (those of the online services; the built-in defaults without them).
+    const Settings& GetSettings() const;
     DebugLog& Log() const;
     /// The online facilities, or nullptr when the engine runs without them.
     OnlineServices* Online() const { return services_.online; }
@@ -127,6 +135,10 @@ class Engine {
     bool InFrame() const { return inFrame_; }
     /// The game-time length of the current frame (0 while paused), in seconds.
     float FrameDelta() const { return frameDelta_; }
+    /// Adds work that runs at the start of every frame, before anything of the game (outside services
+    /// handing their notifications to the main thread). Returns a token for RemoveFrameHook.
+    int AddFrameHook(std::function<void()> hook);
+    void RemoveFrameHook(int token);
     /// Replaces the frame presenter (nullptr: draw nothing). Not owned.
     void SetPresenter(FramePresenter* presenter) { services_.presenter = presenter; }
     double RealTime() const { return realTime_; }
@@ -228,6 +240,8 @@ class Engine {
     bool paused_ = false;
     bool quitRequested_ = false;
     std::string loadFailure_;
+    std::vector<std::pair<int, std::function<void()>>> frameHooks_;
+    int nextHookToken_ = 1;
 };
 
 }  // namespace gorlanth

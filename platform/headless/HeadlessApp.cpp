@@ -6,6 +6,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/device/LinuxDeviceIdentity.h"
 #include "platform/device/SystemLanguage.h"
@@ -180,6 +181,9 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
         services.culture = options.culture.value_or(Culture::FromEnvironment(getEnv_));
         services.seed = options.seed.value_or(Random::ClockSeed());
         Culture::SetCurrent(services.culture);
+        // Its own draws, from the run's seed, so adverts never shift the game's random sequence.
+        SimulatedAdNetwork ads(SimulatedAdSettings{}, services.seed ^ 0x5EEDAD5u);
+        services.ads = &ads;
 
         status = RunGame(options, script ? &*script : nullptr, std::move(services), audio, firstLogLine);
         // The engine is gone: what its components wrote on the way out is in the store now.
@@ -197,6 +201,7 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
                          EngineServices services, RecordingAudio& audio, std::size_t firstLogLine) {
     Engine engine(std::move(services));
     audio.Attach(&engine);
+    if (auto* ads = dynamic_cast<SimulatedAdNetwork*>(engine.Ads())) ads->Attach(&engine);
     RegisterGameClasses();
     registerScenes_(engine);
     const std::string first = options.scene.value_or(kFirstScene);

@@ -9,7 +9,7 @@ namespace gorlanth {
 
 /// One parsed line of a scenario script. Which members are set depends on the kind.
 struct ScenarioCommand {
-    enum class Kind { Wait, Call, Press, Type, Slide, Choose, PrefSet, PrefDelete, Scene, Dump };
+    enum class Kind { Wait, Call, Press, Type, Slide, Choose, PrefSet, PrefDelete, Scene, Dump, Ads };
 
     Kind kind = Kind::Wait;
     /// 1-based line number in the script.
@@ -19,7 +19,8 @@ struct ScenarioCommand {
     /// call, press, type, slide, choose: the component class and its operation or field.
     std::string className;
     std::string member;
-    /// call: the arguments as written.
+    /// call: the arguments as written; ads: the action ("available", "finish", "close", "impression",
+    /// "banner fail", "banner load") in `member` and its arguments here.
     std::vector<std::string> args;
     /// type: the text; pref: the key; scene: the scene name; dump: the file.
     std::string text;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <typeindex>
 
+#include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/engine/ClassInfo.h"
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
@@ -99,6 +100,9 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
             engine_.LoadScene(command.text);
             engine_.ApplyPendingLoad();
             break;
+        case Kind::Ads:
+            Ads(command);
+            break;
         case Kind::Dump:
             try {
                 StateDump(engine_, firstLogLine_).Write(command.text);
@@ -150,6 +154,39 @@ void ScenarioDriver::Call(const ScenarioCommand& command) {
             Fail(command, e.what());
         }
     }
+}
+
+void ScenarioDriver::Ads(const ScenarioCommand& command) {
+    auto* network = dynamic_cast<SimulatedAdNetwork*>(engine_.Ads());
+    if (!network) Fail(command, "the game runs without the simulated ad network");
+    const std::string& action = command.member;
+    if (action == "available") {
+        network->ForceAvailability(command.args[0] == "yes");
+    } else if (action == "finish") {
+        if (!network->FinishVideo()) Fail(command, "no video is showing");
+    } else if (action == "close") {
+        if (!network->CloseVideo()) Fail(command, "no video is showing");
+    } else if (action == "impression") {
+        ImpressionData data;
+        auto number = [](const std::string& s) -> std::optional<double> {
+            if (s == "none") return std::nullopt;
+            return std::stod(s);
+        };
+        data.revenue = number(command.args[0]);
+        data.lifetimeRevenue = number(command.args[1]);
+        if (command.args.size() == 5) {
+            data.adNetwork = command.args[2];
+            data.adUnit = command.args[3];
+            data.instanceName = command.args[4];
+        }
+        network->DeliverImpression(std::move(data));
+    } else if (action == "banner fail") {
+        network->DeliverBannerFailure(command.text);
+    } else if (action == "banner load") {
+        network->DeliverBannerLoad();
+    }
+    // What the network says arrives at once, between frames, as the frame hook would hand it over.
+    network->Dispatch();
 }
 
 template <class T>

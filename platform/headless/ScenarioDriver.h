@@ -31,6 +31,8 @@ class ScenarioDriver {
   private:
     Component& FindComponent(const ScenarioCommand& command) const;
     void Call(const ScenarioCommand& command);
+    /// The ads commands, on the simulated ad network.
+    void Ads(const ScenarioCommand& command);
     /// The control of type T that the field `command.member` refers to: a T* field, or a GameObject* field
     /// whose object carries a T.
     template <class T>

@@ -78,6 +78,8 @@ class LineParser {
             cmd_.kind = Kind::Dump;
             cmd_.text = words_[1];
             if (cmd_.text.empty()) Fail("dump needs a file name");
+        } else if (name == "ads") {
+            AdsCommand();
         } else {
             Fail("unknown command \"" + name + "\"");
         }
@@ -99,6 +101,40 @@ class LineParser {
             Fail("expected Class.Name, got \"" + word + "\"");
         cmd_.className = word.substr(0, dot);
         cmd_.member = word.substr(dot + 1);
+    }
+
+    void AdsCommand() {
+        cmd_.kind = Kind::Ads;
+        const std::string action = words_.size() > 1 ? words_[1] : "";
+        if (action == "available") {
+            Arguments(2, "ads available yes|no");
+            if (words_[2] != "yes" && words_[2] != "no")
+                Fail("expected yes or no, got \"" + words_[2] + "\"");
+            cmd_.member = action;
+            cmd_.args = {words_[2]};
+        } else if (action == "finish" || action == "close") {
+            Arguments(1, "ads finish|close");
+            cmd_.member = action;
+        } else if (action == "impression") {
+            if (words_.size() != 4 && words_.size() != 7)
+                Fail("expected ads impression REVENUE LIFETIME [NETWORK UNIT INSTANCE]");
+            for (std::size_t i = 2; i < 4; ++i) {
+                double v = 0;
+                if (words_[i] != "none" && !ParseNumber(words_[i], v))
+                    Fail("not a revenue: \"" + words_[i] + "\" (a number or none)");
+            }
+            cmd_.member = action;
+            cmd_.args.assign(words_.begin() + 2, words_.end());
+        } else if (action == "banner" && words_.size() >= 3 && words_[2] == "fail") {
+            Arguments(3, "ads banner fail TEXT");
+            cmd_.member = "banner fail";
+            cmd_.text = words_[3];
+        } else if (action == "banner" && words_.size() >= 3 && words_[2] == "load") {
+            Arguments(2, "ads banner load");
+            cmd_.member = "banner load";
+        } else {
+            Fail("expected ads available, finish, close, impression, banner fail or banner load");
+        }
     }
 
     void Pref() {
