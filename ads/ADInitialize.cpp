@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 
 #include "core/Buff.h"
@@ -109,19 +110,23 @@ void ADInitialize::OnFirstRun() {
     ads->SetMetaData("is_child_directed", "false");
     ads->Init(key, {AdUnit::RewardedVideo, AdUnit::Interstitial, AdUnit::Banner});
     // The service may outlive this component: every handler goes through a reference that reads as null.
+    // A failing handler is logged under its own name, and the game goes on.
     Ref<ADInitialize> self = this;
+    auto guarded = [self](const char* op, const std::function<void(ADInitialize&)>& fn) {
+        if (ADInitialize* a = self) a->GetEngine().Guard(a, op, [a, &fn] { fn(*a); });
+    };
     AdListener l;
-    l.bannerLoaded = [self] {
-        if (self) self->BannerAdLoadedEvent();
+    l.bannerLoaded = [guarded] {
+        guarded("BannerAdLoadedEvent", [](ADInitialize& a) { a.BannerAdLoadedEvent(); });
     };
-    l.bannerLoadFailed = [self](const std::string& error) {
-        if (self) self->BannerAdLoadFailedEvent(error);
+    l.bannerLoadFailed = [guarded](const std::string& error) {
+        guarded("BannerAdLoadFailedEvent", [&error](ADInitialize& a) { a.BannerAdLoadFailedEvent(error); });
     };
-    l.impression = [self](const ImpressionData& d) {
-        if (self) self->ImpressionSuccessEvent(d);
+    l.impression = [guarded](const ImpressionData& d) {
+        guarded("ImpressionSuccessEvent", [&d](ADInitialize& a) { a.ImpressionSuccessEvent(d); });
     };
-    l.rewarded = [self](const std::string&) {
-        if (self) self->RewardedVideoAdRewardedEvent();
+    l.rewarded = [guarded](const std::string&) {
+        guarded("RewardedVideoAdRewardedEvent", [](ADInitialize& a) { a.RewardedVideoAdRewardedEvent(); });
     };
     listenerToken_ = ads->AddListener(std::move(l));
     ads->LoadInterstitial();

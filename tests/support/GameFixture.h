@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/device/DeviceIdentity.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
@@ -46,6 +47,10 @@ class GameWorld {
     std::chrono::system_clock::time_point now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 22} +
                                                 std::chrono::hours{19} + std::chrono::minutes{30} +
                                                 std::chrono::seconds{5};
+    /// With `withAds` set before Start, the game runs on a simulated ad network (`ads`).
+    bool withAds = false;
+    SimulatedAdSettings adSettings;
+    std::unique_ptr<SimulatedAdNetwork> ads;
     std::unique_ptr<Engine> engine;
 
     GameWorld() {
@@ -62,8 +67,13 @@ class GameWorld {
         s.systemLanguage = systemLanguage;
         s.culture = culture;
         s.utcNow = [this] { return now; };
+        if (withAds) {
+            ads = std::make_unique<SimulatedAdNetwork>(adSettings, seed);
+            s.ads = ads.get();
+        }
         engine = std::make_unique<Engine>(std::move(s));
         audio.Attach(engine.get());
+        if (ads) ads->Attach(engine.get());
         RegisterGameScenes(*engine);
         engine->LoadScene(scene);
         engine->ApplyPendingLoad();
