@@ -14,6 +14,14 @@
 #include "localization/LocalizedText.h"
 #include "platform/engine/Engine.h"
 #include "scenes/MainScene.h"
+#include "services/AppRemoteConfig.h"
+#include "services/InitFirebase.h"
+#include "services/InitIP.h"
+#include "services/InternetAccess.h"
+#include "services/SceneTransition.h"
+#include "services/ServicesLogin.h"
+#include "services/TimeServer.h"
+#include "services/Transition.h"
 
 namespace gorlanth {
 
@@ -36,6 +44,14 @@ void RegisterGameClasses() {
     (void)ADShow::StaticClass();
     (void)LocalizationSystem::StaticClass();
     (void)LocalizedText::StaticClass();
+    (void)InternetAccess::StaticClass();
+    (void)SceneTransition::StaticClass();
+    (void)Transition::StaticClass();
+    (void)AppRemoteConfig::StaticClass();
+    (void)InitIP::StaticClass();
+    (void)InitFirebase::StaticClass();
+    (void)ServicesLogin::StaticClass();
+    (void)TimeServer::StaticClass();
 }
 
 }  // namespace gorlanth
