@@ -14,6 +14,7 @@
 #include "localization/LocalizedText.h"
 #include "platform/engine/Engine.h"
 #include "scenes/MainScene.h"
+#include "scenes/StartScene.h"
 #include "services/AppRemoteConfig.h"
 #include "services/InitFirebase.h"
 #include "services/InitIP.h"
@@ -27,6 +28,7 @@ namespace gorlanth {
 
 void RegisterGameScenes(Engine& engine) {
     RegisterGameClasses();
+    engine.RegisterScene("Start", BuildStartScene);
     engine.RegisterScene("Main", BuildMainScene);
 }
 

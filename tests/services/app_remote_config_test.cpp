@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/device/Application.h"
 #include "platform/ui/Label.h"
 #include "services/AppRemoteConfig.h"
 #include "services/ServicesLogin.h"
@@ -35,9 +36,10 @@ TEST_F(AppRemoteConfigTest, StartShowsTheVersionAndFetchesEveryTwoSeconds) {
     RunFrames(1);
     EXPECT_TRUE(services.fetches.empty()) << "idle until started";
     c.FakeStart();
-    EXPECT_EQ(c.CurrentVersion->Text(), "Version - 1.0.5 (265)");
-    EXPECT_EQ(c.CurrentVersionMenu->Text(), "1.0.5 (265)");
-    EXPECT_EQ(c.appVersionBuild, 105);
+    const std::string version = kApplicationVersion;
+    EXPECT_EQ(c.CurrentVersion->Text(), "Version - " + version + " (265)");
+    EXPECT_EQ(c.CurrentVersionMenu->Text(), version + " (265)");
+    EXPECT_EQ(c.appVersionBuild, AppRemoteConfig::VersionNumber(version));
     EXPECT_TRUE(c.Object().Child(1).ActiveSelf());
     EXPECT_TRUE(Logged("RConfig - Start"));
     RunFrames(1);
@@ -61,24 +63,24 @@ TEST_F(AppRemoteConfigTest, AppliedFetchesReplaceTheListsAndDriveTheUpdatePanel)
         {"game_promocode", R"({"promocode":[{"Name":"HYPE1","Reward":500,"Type":"Hype","Ads":"No"}]})"},
         {"game_payout_data",
          R"({"payout_country":[{"Country":"Germany","Min":1,"Max":5,"ToUSD":1.5,"NeedWatch":10},{"Country":"Other"}]})"},
-        {"game_version_Android", 106}};
+        {"game_version_Android", c.appVersionBuild + 1}};
     services.CompleteFetch(config);
     ASSERT_EQ(c.List_PromoCode.promocode.size(), 1u);
     EXPECT_EQ(c.List_PromoCode.promocode[0].Reward, 500);
     ASSERT_EQ(c.List_PayoutCountry.payout_country.size(), 2u);
     EXPECT_FLOAT_EQ(c.List_PayoutCountry.payout_country[0].ToUSD, 1.5f);
     EXPECT_EQ(c.List_PayoutCountry.payout_country[1].Country, "Other");
-    EXPECT_TRUE(c.UpdatePanel->ActiveSelf()) << "remote 106 is newer than 105";
+    EXPECT_TRUE(c.UpdatePanel->ActiveSelf()) << "the remote version is newer";
 
     struct Step {
         nlohmann::json version;
         bool panelBefore, panelAfter;
     };
     const Step steps[] = {
-        {0, true, true},          // 0 switches the check off
-        {nullptr, false, false},  // absent: the same
-        {105, true, false},       // equal hides it
-        {106, false, true},       // a panel the player closed comes back
+        {0, true, true},                       // 0 switches the check off
+        {nullptr, false, false},               // absent: the same
+        {c.appVersionBuild, true, false},      // equal hides it
+        {c.appVersionBuild + 1, false, true},  // a panel the player closed comes back
     };
     for (const auto& s : steps) {
         c.UpdatePanel->SetActive(s.panelBefore);
@@ -94,7 +96,7 @@ TEST_F(AppRemoteConfigTest, AppliedFetchesReplaceTheListsAndDriveTheUpdatePanel)
                             {"game_payout_data", "not json"},
                             {"game_version_Android", 1}});
     EXPECT_EQ(c.List_PromoCode.promocode.size(), 1u);
-    EXPECT_EQ(c.appVersionRemote, 106);
+    EXPECT_EQ(c.appVersionRemote, c.appVersionBuild + 1);
     EXPECT_FALSE(Errors().empty());
 }
 
