@@ -16,12 +16,21 @@
 #include "localization/LocalizedText.h"
 #include "platform/engine/Engine.h"
 #include "scenes/MainScene.h"
+#include "scenes/StartScene.h"
+#include "services/AppRemoteConfig.h"
+#include "services/InitFirebase.h"
+#include "services/InitIP.h"
+#include "services/InternetAccess.h"
+#include "services/SceneTransition.h"
+#include "services/ServicesLogin.h"
 #include "services/TimeServer.h"
+#include "services/Transition.h"
 
 namespace gorlanth {
 
 void RegisterGameScenes(Engine& engine) {
     RegisterGameClasses();
+    engine.RegisterScene("Start", BuildStartScene);
     engine.RegisterScene("Main", BuildMainScene);
 }
 
@@ -40,6 +49,13 @@ void RegisterGameClasses() {
     (void)ADShow::StaticClass();
     (void)LocalizationSystem::StaticClass();
     (void)LocalizedText::StaticClass();
+    (void)InternetAccess::StaticClass();
+    (void)SceneTransition::StaticClass();
+    (void)Transition::StaticClass();
+    (void)AppRemoteConfig::StaticClass();
+    (void)InitIP::StaticClass();
+    (void)InitFirebase::StaticClass();
+    (void)ServicesLogin::StaticClass();
     (void)TimeServer::StaticClass();
     (void)CristmasEvent::StaticClass();
 }

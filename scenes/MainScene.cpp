@@ -17,6 +17,8 @@
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/online/OnlineServices.h"
+#include "platform/settings/Settings.h"
 #include "platform/ui/Canvas.h"
 #include "scenes/Binding.h"
 #include "scenes/SceneKit.h"
@@ -82,11 +84,9 @@ Label& Caption(GameObject& parent, std::string name, float x, float y, float w, 
     return label;
 }
 
-/// The server clock, and the Christmas panel over the main scene with the button that opens it.
-void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow) {
-    GameObject& clockObj = engine.CreateObject("TimeServer");
-    TimeServer& clock = clockObj.AddComponent<TimeServer>();
-
+/// The Christmas panel over the main scene with the button that opens it; it times its claim on `clock`
+/// (none: no valid server time, so the claim stays shut).
+void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow, TimeServer* clock) {
     GameObject& toggle = Box(canvasObj, "ChristmasButton", 640, 1120, 140, 56);
     AddImage(toggle, ArtSprite("button", 140, 56), 0xC8323CFFu);
     Caption(toggle, "Caption", 0, 0, 130, 48, "Main.Christmas", 22);
@@ -98,7 +98,7 @@ void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow) 
     GameObject& panel = Box(panelRoot, "UICristmas", 360, 640, 600, 760);
     AddImage(panel, ArtSprite("panel", 600, 760), 0x1F3A2EFFu);
     CristmasEvent& event = panelRoot.AddComponent<CristmasEvent>();
-    event.TimeServer = &clock;
+    event.TimeServer = clock;
     event.UICristmas = &panel;
     Caption(panel, "Title", 0, 330, 560, 60, "Main.Christmas", 40, 0xFFE27AFFu);
     event.tMoney = &TextBox(panel, "Money", 0, 260, 560, 60, "0", 44, 0xFFFFFFFFu);
@@ -338,7 +338,6 @@ void BuildMainScene(Engine& engine) {
     BindPress(*rewardButtons[1], adShow, "Show_Reward_Btns", {"AddPoint"});
     BindPress(*rewardButtons[2], adShow, "Show_Reward_Btns", {"AddMoreClick"});
     BindPress(freeCoinsButton, adShow, "Show_Reward_Btns", {"FreeCoins"});
-    BuildChristmasPanel(engine, canvasObj, adShow);
 
     // Languages. Added after UserData, so the stored language it reads has its first-start neighbours; the
     // menu positions 7 to 9 have no label in this scene yet.
@@ -360,6 +359,15 @@ void BuildMainScene(Engine& engine) {
         BindPress(b.AddComponent<Button>(), localization, "SetNewLang", {l.language});
         Caption(b, "Caption", 0, 0, 104, 50, l.key, 22);
     }
+
+    // The server clock. A game without online facilities (a unit test's) has none, rather than a poll
+    // failing every second. It keeps itself across loads, so a game scene opened again finds it standing.
+    if (const OnlineServices* online = engine.Online();
+        online && online->settings && !engine.FindObjectOfType<TimeServer>()) {
+        GameObject& timeObj = engine.CreateObject("TimeServer");
+        timeObj.AddComponent<TimeServer>().serverUri = online->settings->time_service;
+    }
+    BuildChristmasPanel(engine, canvasObj, adShow, engine.FindObjectOfType<TimeServer>());
 }
 
 }  // namespace gorlanth

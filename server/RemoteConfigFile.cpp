@@ -47,6 +47,8 @@ nlohmann::json RemoteConfigFile::Check(const std::string& text) {
         j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         throw std::invalid_argument("not valid JSON at byte " + std::to_string(e.byte));
+    } catch (const nlohmann::json::exception&) {
+        throw std::invalid_argument("a number in it is too large");
     }
     if (!j.is_object()) throw std::invalid_argument("not a JSON object");
     nlohmann::json served = nlohmann::json::object();

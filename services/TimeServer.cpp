@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <ctime>
+#include <stdexcept>
 
-#include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
 #include "platform/net/JsonMapper.h"
-#include "platform/net/WebClient.h"
-#include "platform/online/OnlineServices.h"
 #include "platform/settings/Settings.h"
+#include "services/OnlineAccess.h"
+#include "services/TimeT.h"
 
 namespace gorlanth {
 
@@ -34,9 +34,14 @@ void TimeServer::OnFirstRun() {
     Schedule("UpdateDataNetwork", &TimeServer::UpdateDataNetwork, 0.f, 1.f);
 }
 
+int TimeServer::MaxInFlight() const {
+    double timeout = WebLimits{}.requestTimeout;
+    if (WebClient* web = online::Web(GetEngine())) timeout = web->Limits().requestTimeout;
+    return std::max(1, static_cast<int>(std::floor(timeout)));
+}
+
 void TimeServer::UpdateDataNetwork() {
-    const double timeout = GetEngine().GetSettings().request_timeout_seconds;
-    if (inFlight_ >= std::max(1, static_cast<int>(std::floor(timeout)))) return;
+    if (inFlight_ >= MaxInFlight()) return;
     StartSequence("SendRequest", SendRequest());
 }
 
@@ -47,11 +52,8 @@ std::chrono::system_clock::time_point TimeServer::ConvertFromUnixTimestamp(doubl
 }
 
 Sequence TimeServer::SendRequest() {
-    const std::string uri = serverUri.empty() ? GetEngine().GetSettings().time_service : serverUri;
     ++inFlight_;
-    // Without a web client the request fails at once as a connection error.
-    OnlineServices* online = GetEngine().Online();
-    WebRequest request = online && online->web ? online->web->Get(uri) : WebRequest();
+    WebRequest request = online::Get(GetEngine(), serverUri);
     WebResponse r = co_await request;
     --inFlight_;
     isNetworkError = isHttpError = isLoaded = isCompleteLoaded = false;
@@ -65,16 +67,18 @@ Sequence TimeServer::SendRequest() {
         DebugLog::Get().Info("TimeServer - (<color=yellow>Http Error</color>) ->" + r.error);
         co_return;
     }
-    // An empty answer counts as loaded, then fails in the mapper; a body that is not JSON fails before
-    // any flag is set. Either way the sequence ends with the mapper's error in the log.
-    if (r.body.find_first_not_of(" \t\r\n") == std::string::npos) isLoaded = isCompleteLoaded = true;
-    const TimeT t = JsonMapper::FromJson<TimeT>(r.body);
+    if (r.body.find_first_not_of(" \t\r\n") == std::string::npos) {
+        // An empty answer maps to no record at all: it counts as loaded, and reading it fails.
+        isLoaded = isCompleteLoaded = true;
+        throw std::runtime_error("TimeServer - the answer is empty");
+    }
+    const TimeT answer = JsonMapper::FromJson<TimeT>(r.body);
     isLoaded = isCompleteLoaded = true;
-    TimeServerUnix = t.UnixTimeStamp;
-    TimeNow = ConvertFromUnixTimestamp(t.UnixTimeStamp) + std::chrono::hours(2);
-    const std::time_t tt = std::chrono::system_clock::to_time_t(TimeNow);
+    TimeServerUnix = answer.UnixTimeStamp;
+    TimeNow = ConvertFromUnixTimestamp(answer.UnixTimeStamp) + std::chrono::hours(2);
+    const std::time_t t = std::chrono::system_clock::to_time_t(TimeNow);
     std::tm cal{};
-    gmtime_r(&tt, &cal);
+    gmtime_r(&t, &cal);
     TimeServerDay = cal.tm_mday;
     TimeServerMonth = cal.tm_mon + 1;
     TimeServerYear = cal.tm_year + 1900;

@@ -201,6 +201,9 @@ class JsonMapper {
             return nlohmann::json::parse(text.begin(), text.end());
         } catch (const nlohmann::json::parse_error& e) {
             throw JsonMapError("", "not a JSON object: not valid JSON at byte " + std::to_string(e.byte));
+        } catch (const nlohmann::json::exception&) {
+            // A number beyond a double's range ("1e400") is the only other way parsing fails.
+            throw JsonMapError("", "not a JSON object: a number in it is too large");
         }
     }
 };

@@ -128,7 +128,9 @@ Settings Settings::Parse(const std::string& text, const std::string& file) {
 
 void Settings::ResolvePlaceholders(const std::map<std::string, std::string>& values,
                                    const std::string& file) {
-    for (auto& [key, value] : Addresses(*this)) {
+    for (auto& entry : Addresses(*this)) {
+        const std::string& key = entry.first;
+        std::string* value = entry.second;
         *value = Substitute(
             *value,
             [&](const std::string& name) {

@@ -87,7 +87,8 @@ TEST_F(CurlTransportTest, NetworkOffFailsRealRequestsAsWithoutANetwork) {
     EXPECT_TRUE(world.Get(world.Main("/time")).Ok());
 }
 
-Sequence ProbeThenTime(WebClient& web, std::string probe, std::string time, std::shared_ptr<std::string> out) {
+Sequence ProbeThenTime(WebClient& web, std::string probe, std::string time,
+                       std::shared_ptr<std::string> out) {
     WebResponse p = co_await web.Get(probe);
     if (!p.Ok()) co_return;
     WebResponse t = co_await web.Get(time);

@@ -70,6 +70,7 @@ TEST(JsonMapperTest, NamesTheKeyAndTheProblemOfTextThatDoesNotFit) {
         {"<html>503</html>", "", "not a JSON object: not valid JSON at byte 1"},
         {"{\"big\": 1,", "", "not a JSON object: not valid JSON at byte 11"},
         {"[1, 2]", "", "not a JSON object: found an array"},
+        {"{\"ratio\": 1e400}", "", "not a JSON object: a number in it is too large"},
         {"\"text\"", "", "not a JSON object: found a text"},
         {"null", "", "not a JSON object: found null"},
         {"{\"big\": \"12\"}", "big", "key \"big\": expected a whole number, found a text"},

@@ -83,12 +83,15 @@ TEST(ServicesProcessTest, WhatWasAcknowledgedSurvivesAKillOfTheServer) {
         WebRequestSpec auth{"POST", base + "/cloud/auth/anonymous", {}, ""};
         const json signedIn = json::parse(Send(web, auth).body);
         user = signedIn["user_id"];
-        WebRequestSpec write{"PUT", base + "/cloud/db/users/" + user + "/User/CurrencyStar",
-                             {"Authorization: Bearer " + signedIn["token"].get<std::string>()}, "777"};
+        WebRequestSpec write{"PUT",
+                             base + "/cloud/db/users/" + user + "/User/CurrencyStar",
+                             {"Authorization: Bearer " + signedIn["token"].get<std::string>()},
+                             "777"};
         ASSERT_TRUE(Send(web, write).Ok());
-        WebRequest form = web.Post(base + "/forms/payout/formResponse",
-                                   {{"emailAddress", "a@b.c"}, {"entry.785109500", "R"},
-                                    {"entry.1417047358", "Card"}, {"entry.1143269957", "12"}});
+        WebRequest form = web.Post(base + "/forms/payout/formResponse", {{"emailAddress", "a@b.c"},
+                                                                         {"entry.785109500", "R"},
+                                                                         {"entry.1417047358", "Card"},
+                                                                         {"entry.1143269957", "12"}});
         web.Settle(std::chrono::seconds(10));
         ASSERT_TRUE(form.Response().Ok());
         const int status = server.Kill(SIGKILL);
