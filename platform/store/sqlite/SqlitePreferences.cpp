@@ -193,19 +193,35 @@ void SqlitePreferences::CheckCompanionFiles() const {
 }
 
 void SqlitePreferences::Connect() {
+    errno = 0;
     const int rc =
         sqlite3_open_v2(sqliteFile_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
+        lastErrno_ = errno;
         std::string message = Cause(rc);
         Close(false);
         throw PreferencesError("cannot open profile file " + file_.string() + ": " + message);
     }
 }
 
+int SqlitePreferences::Step(sqlite3_stmt* st) const {
+    errno = 0;
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) lastErrno_ = errno;
+    return rc;
+}
+
+int SqlitePreferences::SystemError() const {
+    // SQLite keeps the system's error only for some failures; a failed write of the -wal at commit leaves
+    // it in errno alone, which is why every call site catches errno at once.
+    const int kept = db_ ? sqlite3_system_errno(db_) : 0;
+    return kept != 0 ? kept : lastErrno_;
+}
+
 std::string SqlitePreferences::Cause(int rc) const {
     if (!db_) return sqlite3_errstr(rc);
     const int primary = rc & 0xff;
-    const int systemError = sqlite3_system_errno(db_);
+    const int systemError = SystemError();
     if (NoSpace(rc, systemError)) return NoSpaceText(systemError);
     std::string message = sqlite3_errmsg(db_);
     // "disk I/O error" alone does not say what to mend.
@@ -224,10 +240,14 @@ void SqlitePreferences::Fail(int rc, bool classify) const {
 
 Rows SqlitePreferences::Query(const char* sql, bool classify) const {
     sqlite3_stmt* st = nullptr;
+    errno = 0;
     int rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
-    if (rc != SQLITE_OK) Fail(rc, classify);
+    if (rc != SQLITE_OK) {
+        lastErrno_ = errno;
+        Fail(rc, classify);
+    }
     Rows rows;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while ((rc = Step(st)) == SQLITE_ROW) {
         auto& row = rows.emplace_back();
         for (int i = 0; i < sqlite3_column_count(st); ++i) {
             const auto* text = sqlite3_column_text(st, i);
@@ -286,10 +306,14 @@ bool SqlitePreferences::Validate() {
 
 void SqlitePreferences::Load() {
     sqlite3_stmt* st = nullptr;
+    errno = 0;
     int rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs", -1, &st, nullptr);
-    if (rc != SQLITE_OK) Fail(rc, true);
+    if (rc != SQLITE_OK) {
+        lastErrno_ = errno;
+        Fail(rc, true);
+    }
     std::optional<std::string> badKey;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while ((rc = Step(st)) == SQLITE_ROW) {
         std::string key(reinterpret_cast<const char*>(sqlite3_column_blob(st, 0)),
                         static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
         const int type = sqlite3_column_type(st, 1) == SQLITE_INTEGER ? sqlite3_column_int(st, 1) : -1;
@@ -340,7 +364,9 @@ void SqlitePreferences::SetUp() {
         std::to_string(kApplicationId) + ";PRAGMA user_version=" + std::to_string(kLayoutVersion) +
         ";COMMIT;";
     char* error = nullptr;
+    errno = 0;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        lastErrno_ = errno;
         sqlite3_free(error);
         const std::string cause = Cause(sqlite3_extended_errcode(db_));
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -358,8 +384,12 @@ void SqlitePreferences::Prepare() {
         {&eraseAll_, "DELETE FROM prefs"},
     };
     for (const auto& [target, sql] : statements) {
+        errno = 0;
         const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, target, nullptr);
-        if (rc != SQLITE_OK) Fail(rc, false);
+        if (rc != SQLITE_OK) {
+            lastErrno_ = errno;
+            Fail(rc, false);
+        }
     }
 }
 
@@ -497,11 +527,11 @@ std::optional<std::string> SqlitePreferences::TakeWriteError() {
 }
 
 bool SqlitePreferences::Run(sqlite3_stmt* st) {
-    const int rc = sqlite3_step(st);
+    const int rc = Step(st);
     if (rc != SQLITE_DONE) {
         const int code = sqlite3_extended_errcode(db_);
         stepError_ = Cause(code);
-        stepNoSpace_ = NoSpace(code, sqlite3_system_errno(db_));
+        stepNoSpace_ = NoSpace(code, SystemError());
     }
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);

@@ -109,6 +109,10 @@ class SqlitePreferences final : public Preferences {
     [[noreturn]] void Fail(int rc, bool classify) const;
     /// SQLite's message for the failed call `rc`, with the system's cause when there is one.
     std::string Cause(int rc) const;
+    /// sqlite3_step, keeping errno of a failure in lastErrno_.
+    int Step(sqlite3_stmt* st) const;
+    /// The system's error behind the latest failed call; 0 when none is known.
+    int SystemError() const;
     std::vector<std::vector<std::string>> Query(const char* sql, bool classify) const;
     /// Checks the opened file is a sound profile; true when it is an empty database to set up.
     bool Validate();
@@ -155,6 +159,7 @@ class SqlitePreferences final : public Preferences {
     std::optional<std::string> writeError_;
     std::string stepError_;
     bool stepNoSpace_ = false;
+    mutable int lastErrno_ = 0;
     std::function<void(const WriteBackOutcome&)> listener_;
 };
 
