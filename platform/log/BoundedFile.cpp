@@ -82,7 +82,7 @@ bool BoundedFile::WriteLine(std::string_view line, bool flush) {
     }
     waiting_.append(line);
     waiting_.push_back('\n');
-    if (flush) Flush();
+    if (flush || waiting_.size() >= kFlushAtBytes) Flush();
     return true;
 }
 

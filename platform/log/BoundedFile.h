@@ -18,6 +18,9 @@ class BoundedFile {
   public:
     /// How much may wait in memory (on hold, or while writes fail) before new lines are dropped.
     static constexpr std::size_t kMaxWaitingBytes = 256 << 10;
+    /// Past this much waiting, a line is written at once even without `flush`: a fast run must not
+    /// reach the bound between two flushes.
+    static constexpr std::size_t kFlushAtBytes = 64 << 10;
 
     BoundedFile() = default;
     BoundedFile(const BoundedFile&) = delete;
@@ -36,8 +39,9 @@ class BoundedFile {
     /// The bytes of a partial last line that Open() cut.
     std::size_t CutOnOpen() const { return cutOnOpen_; }
 
-    /// Adds `line` and a line feed to what waits; with `flush`, writes at once. False when the line was
-    /// dropped: the file is closed, the line could never fit under the bound, or too much already waits.
+    /// Adds `line` and a line feed to what waits; with `flush`, or once kFlushAtBytes wait, writes at once.
+    /// False when the line was dropped: the file is closed, the line could never fit under the bound, or
+    /// too much already waits.
     bool WriteLine(std::string_view line, bool flush);
     /// Writes every waiting line, unless on hold. What cannot be written waits for the next call.
     void Flush();

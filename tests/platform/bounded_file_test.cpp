@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -85,6 +86,22 @@ TEST(BoundedFileTest, LogAndAnalyticsWriteTheirLines) {
     EXPECT_EQ(Read(dir.Path() / "analytics.jsonl"),
               "{\"name\":\"DataUser_EnemyKill\",\"params\":{\"Value\":1}}\n"
               "{\"name\":\"ad_impression\",\"params\":{\"network\":\"local\",\"revenue\":0.25}}\n");
+}
+
+TEST(BoundedFileTest, EventsComingFasterThanTheFlushesAreAllWritten) {
+    // A headless run plays hours between two write-back periods; nothing may be dropped for it.
+    testing::TempFolder dir;
+    testing::LogCapture capture;
+    const auto path = dir.Path() / "analytics.jsonl";
+    Analytics analytics;
+    ASSERT_TRUE(analytics.OpenFile(path));
+    // Each line has about 50 bytes: together well past what may wait in memory.
+    const int events = static_cast<int>(BoundedFile::kMaxWaitingBytes / 40);
+    for (int i = 0; i < events; ++i) analytics.LogEvent("DataUser_TimePlayed", 1);
+    analytics.Flush();
+    const std::string text = Read(path);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), events);
+    EXPECT_TRUE(DebugLog::Get().Lines().empty());
 }
 
 struct RotationObstacle {
