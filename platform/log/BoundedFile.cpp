@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,10 +67,11 @@ void BoundedFile::CutPartialLine() {
 }
 
 void BoundedFile::Close() {
-    if (fd_ < 0) return;
-    Flush();
-    ::close(fd_);
-    fd_ = -1;
+    if (fd_ >= 0) {
+        Flush();
+        ::close(fd_);
+        fd_ = -1;
+    }
     waiting_.clear();
     held_ = false;
 }

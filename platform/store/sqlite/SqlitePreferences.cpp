@@ -212,10 +212,10 @@ int SqlitePreferences::Step(sqlite3_stmt* st) const {
 }
 
 int SqlitePreferences::SystemError() const {
-    // SQLite keeps the system's error only for some failures; a failed write of the -wal at commit leaves
-    // it in errno alone, which is why every call site catches errno at once.
-    const int kept = db_ ? sqlite3_system_errno(db_) : 0;
-    return kept != 0 ? kept : lastErrno_;
+    // SQLite keeps the system's error only for some failures (a failed write of the -wal at commit leaves
+    // it in errno alone) and never forgets an old one, so errno as each call site caught it comes first.
+    if (lastErrno_ != 0) return lastErrno_;
+    return db_ ? sqlite3_system_errno(db_) : 0;
 }
 
 std::string SqlitePreferences::Cause(int rc) const {
