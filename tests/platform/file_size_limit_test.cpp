@@ -34,11 +34,12 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-/// Whole lines of `line` until the next would pass `bytes`.
-std::string LinesUpTo(std::size_t bytes, const std::string& line) {
+/// Whole lines that come to exactly `bytes`: copies of `head` + `tail`, the last one padded between the two.
+std::string LinesOf(std::size_t bytes, const std::string& head, const std::string& tail) {
+    const std::string line = head + tail + "\n";
     std::string out;
-    while (out.size() + line.size() + 1 <= bytes) out += line + "\n";
-    return out;
+    while (out.size() + 2 * line.size() + 100 <= bytes) out += line;
+    return out + head + std::string(bytes - out.size() - line.size(), 'x') + tail + "\n";
 }
 
 class FileSizeLimitTest : public ::testing::Test {
@@ -64,11 +65,11 @@ class FileSizeLimitTest : public ::testing::Test {
 
 TEST_F(FileSizeLimitTest, TheLogAndAnalyticsAtTheLimitStopWhileTheProfileKeepsItsProgress) {
     // The log and the analytics queue have all but reached the limit; a start used to die of SIGXFSZ.
-    const std::string oldEvents =
-        LinesUpTo(kLimit - 20, R"({"name":"DataUser_TimePlayed","params":{"Value":1}})");
+    // Room for no line at all: a log line has 8 bytes or more, an event more than 20.
+    const std::string oldEvents = LinesOf(kLimit - 20, R"({"name":"Earlier","params":{"Value":")", R"("}})");
     std::ofstream(profile / "analytics.jsonl", std::ios::trunc) << oldEvents;
     std::ofstream(profile / "logs" / "game.log", std::ios::trunc)
-        << LinesUpTo(kLimit - 20, "[info] earlier play");
+        << LinesOf(kLimit - 7, "[info] earlier", "");
     int timePlayed = 0;
     {
         SqlitePreferences p(profile);
