@@ -27,7 +27,10 @@ test: test-build
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: release-build
+	@bash scripts/bootstrap bench
 	./$(RELEASE_DIR)/gorlanth_bench
+	./$(RELEASE_DIR)/gorlanth_net_bench
+	bash bench/services_vs_nginx $(RELEASE_DIR)
 
 fuzz: bootstrap
 	@CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGORLANTH_FUZZ=ON -DGORLANTH_TESTS=OFF -DGORLANTH_BENCH=OFF >/dev/null

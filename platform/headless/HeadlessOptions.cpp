@@ -19,6 +19,7 @@ std::string HeadlessOptions::Usage() {
            "                          (default: from LC_ALL, LC_MESSAGES, LANG)\n"
            "  --scene NAME            open this scene first instead of the game's first scene\n"
            "  --assets DIR            the game's data files (default: the assets folder it was built with)\n"
+           "  --settings FILE         the settings file (default: settings.json in the assets folder)\n"
            "  --script FILE           play this scenario, then exit\n"
            "  --dump FILE             write the game's state as JSON to FILE at the end\n"
            "  --help                  show this text\n"
@@ -84,6 +85,8 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
             o.systemLanguage = value();
         } else if (name == "--assets") {
             o.assets = value();
+        } else if (name == "--settings") {
+            o.settings = value();
         } else if (name.rfind("-", 0) == 0) {
             throw std::invalid_argument("unknown option " + name);
         } else {

@@ -23,6 +23,8 @@ struct HeadlessOptions {
     std::optional<std::filesystem::path> dump;
     std::optional<std::string> systemLanguage;
     std::optional<std::filesystem::path> assets;
+    /// The settings file (default: settings.json in the assets folder).
+    std::optional<std::filesystem::path> settings;
 
     /// Parses the arguments after the program name ("--name VALUE" or "--name=VALUE"). Throws
     /// std::invalid_argument with a message for the player for an unknown option, a missing or bad value.

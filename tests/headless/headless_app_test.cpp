@@ -113,9 +113,10 @@ class HeadlessAppTest : public ::testing::Test {
 };
 
 TEST_F(HeadlessAppTest, ParsesEveryOption) {
-    const auto o = HeadlessOptions::Parse({"--headless", "--realtime", "--profile", "p", "--seed=4294967295",
-                                           "--culture", "ru_RU.UTF-8", "--scene=Start", "--script", "s.txt",
-                                           "--dump", "d.json", "--system-language", "Ukrainian"});
+    const auto o =
+        HeadlessOptions::Parse({"--headless", "--realtime", "--profile", "p", "--seed=4294967295",
+                                "--culture", "ru_RU.UTF-8", "--scene=Start", "--script", "s.txt", "--dump",
+                                "d.json", "--system-language", "Ukrainian", "--settings", "my.json"});
     EXPECT_TRUE(o.headless);
     EXPECT_TRUE(o.realtime);
     EXPECT_EQ(o.profile, fs::path("p"));
@@ -126,6 +127,7 @@ TEST_F(HeadlessAppTest, ParsesEveryOption) {
     EXPECT_EQ(o.script, fs::path("s.txt"));
     EXPECT_EQ(o.dump, fs::path("d.json"));
     EXPECT_EQ(o.systemLanguage, "Ukrainian");
+    EXPECT_EQ(o.settings, fs::path("my.json"));
     const auto none = HeadlessOptions::Parse({});
     EXPECT_FALSE(none.headless || none.realtime || none.help || none.seed || none.culture || none.script);
 

@@ -1,0 +1,212 @@
+#include "platform/net/curl/CurlTransport.h"
+
+#include <curl/curl.h>
+
+#include <stdexcept>
+
+namespace gorlanth {
+
+namespace {
+
+/// curl_global_init once per process, before the first handle.
+void InitCurlOnce() {
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)done;
+}
+
+/// "scheme://host:port" of an absolute http(s) address, with the scheme's default port filled in; "" when
+/// the address is not one.
+std::string OriginOf(const std::string& url) {
+    CURLU* u = curl_url();
+    std::string origin;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            std::string s = scheme;
+            if (s == "http" || s == "https") origin = s + "://" + host + ":" + port;
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(u);
+    return origin;
+}
+
+}  // namespace
+
+struct CurlTransport::Transfer {
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::string body;
+    std::string statusLine;
+    std::size_t maxBody = 0;
+    bool tooLarge = false;
+    char error[CURL_ERROR_SIZE] = {};
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+    }
+
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        const std::size_t n = size * count;
+        if (t->body.size() + n > t->maxBody) {
+            t->tooLarge = true;
+            return 0;  // ends the transfer with CURLE_WRITE_ERROR
+        }
+        t->body.append(data, n);
+        return n;
+    }
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        const std::size_t n = size * count;
+        std::string_view line(data, n);
+        // The latest status line wins: redirects and "100 Continue" come before the final one.
+        if (line.rfind("HTTP/", 0) == 0) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+                line.remove_suffix(1);
+            t->statusLine = std::string(line.substr(0, 200));
+        }
+        return n;
+    }
+};
+
+CurlTransport::CurlTransport() {
+    InitCurlOnce();
+    multi_ = curl_multi_init();
+    if (!multi_) throw std::runtime_error("curl_multi_init failed");
+}
+
+CurlTransport::~CurlTransport() {
+    while (!transfers_.empty()) Remove(transfers_.begin());
+    curl_multi_cleanup(multi_);
+}
+
+void CurlTransport::TrustForOrigin(const std::string& origin, const std::string& caFile) {
+    std::string key = OriginOf(origin);
+    if (key.empty()) throw std::invalid_argument("not an http(s) origin: " + origin);
+    originCa_[key] = caFile;
+}
+
+void CurlTransport::Start(std::uint64_t id, const WebRequestSpec& spec, const WebLimits& limits) {
+    auto t = std::make_unique<Transfer>();
+    t->maxBody = limits.maxBodyBytes;
+    const std::string origin = OriginOf(spec.url);
+    if (origin.empty()) {
+        early_.emplace_back(id, WebResponse::ConnectionFailure("Not an http or https address: " + spec.url));
+        return;
+    }
+    t->easy = curl_easy_init();
+    CURL* e = t->easy;
+    curl_easy_setopt(e, CURLOPT_URL, spec.url.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout * 1000));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.requestTimeout * 1000));
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "Gorlanth/" GORLANTH_VERSION);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
+    if (auto ca = originCa_.find(origin); ca != originCa_.end()) {
+        // This origin is checked against its own certificate and nothing else.
+        curl_easy_setopt(e, CURLOPT_CAINFO, ca->second.c_str());
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
+    if (spec.method == "GET") {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else {
+        if (spec.method == "POST") {
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+        } else {
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+        }
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body.size()));
+        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, spec.body.c_str());
+    }
+    // No "Expect: 100-continue" round trip for larger bodies.
+    t->headers = curl_slist_append(t->headers, "Expect:");
+    for (const auto& h : spec.headers) t->headers = curl_slist_append(t->headers, h.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+
+    if (curl_multi_add_handle(multi_, e) != CURLM_OK) {
+        early_.emplace_back(id, WebResponse::ConnectionFailure("The request could not be started"));
+        return;
+    }
+    transfers_[id] = std::move(t);
+}
+
+void CurlTransport::Remove(std::map<std::uint64_t, std::unique_ptr<Transfer>>::iterator it) {
+    curl_multi_remove_handle(multi_, it->second->easy);
+    transfers_.erase(it);
+}
+
+void CurlTransport::Cancel(std::uint64_t id) {
+    std::erase_if(early_, [id](const auto& e) { return e.first == id; });
+    if (auto it = transfers_.find(id); it != transfers_.end()) Remove(it);
+}
+
+void CurlTransport::Poll(const Finished& finished) {
+    auto early = std::move(early_);
+    early_.clear();
+    for (auto& [id, response] : early) finished(id, std::move(response));
+
+    if (transfers_.empty()) return;
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        void* priv = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &priv);
+        const auto id = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(priv));
+        auto it = transfers_.find(id);
+        if (it == transfers_.end()) continue;
+        Transfer& t = *it->second;
+        const CURLcode code = msg->data.result;
+        WebResponse r;
+        if (code == CURLE_OK) {
+            long status = 0;
+            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+            if (status >= 400) {
+                std::string line =
+                    t.statusLine.empty() ? "HTTP error " + std::to_string(status) : t.statusLine;
+                r = WebResponse::HttpFailure(status, std::move(line), std::move(t.body));
+            } else {
+                r = WebResponse::Success(std::move(t.body), status);
+            }
+        } else if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            r = WebResponse::ConnectionFailure("The answer is larger than the limit of " +
+                                               std::to_string(t.maxBody) + " bytes");
+        } else {
+            r = WebResponse::ConnectionFailure(t.error[0] ? std::string(t.error) : curl_easy_strerror(code));
+        }
+        Remove(it);
+        finished(id, std::move(r));
+    }
+}
+
+void CurlTransport::Wait(std::chrono::milliseconds limit) {
+    if (transfers_.empty()) return;
+    int ready = 0;
+    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(limit.count()), &ready);
+}
+
+}  // namespace gorlanth

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/net/WebTransport.h"
+
+typedef void CURLM;
+
+namespace gorlanth {
+
+/// Web requests on one libcurl multi handle, moved on by Poll (curl_multi_perform, which does not block).
+/// TLS peers and host names are verified against the system's authorities; an origin may be given one
+/// certificate file that it alone is checked against (a local server's self-signed certificate), without
+/// that certificate being trusted for any other host.
+class CurlTransport : public WebTransport {
+  public:
+    CurlTransport();
+    ~CurlTransport() override;
+    CurlTransport(const CurlTransport&) = delete;
+    CurlTransport& operator=(const CurlTransport&) = delete;
+
+    /// From now on requests to `origin` ("https://127.0.0.1:8443": scheme, host and port) verify the peer
+    /// against the certificates in `caFile` only. Throws std::invalid_argument for an origin that is not
+    /// an absolute http(s) address.
+    void TrustForOrigin(const std::string& origin, const std::string& caFile);
+
+    void Start(std::uint64_t id, const WebRequestSpec& spec, const WebLimits& limits) override;
+    void Cancel(std::uint64_t id) override;
+    void Poll(const Finished& finished) override;
+    void Wait(std::chrono::milliseconds limit) override;
+
+    std::size_t Active() const { return transfers_.size(); }
+
+  private:
+    struct Transfer;
+    void Remove(std::map<std::uint64_t, std::unique_ptr<Transfer>>::iterator it);
+
+    CURLM* multi_ = nullptr;
+    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;
+    /// Finished before they reached curl (a bad address); delivered by the next Poll.
+    std::vector<std::pair<std::uint64_t, WebResponse>> early_;
+    std::map<std::string, std::string> originCa_;
+};
+
+}  // namespace gorlanth

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace gorlanth::server {
+
+/// Which listener a request came in on: the main port carries every service but the geolocation
+/// stand-ins, which each answer on a port of their own (service 1 over TLS).
+enum class Listener { Main, Geo1, Geo2, Geo3 };
+
+/// One request as the router sees it: already split by the HTTP layer, nothing about sockets.
+struct HttpRequest {
+    Listener listener = Listener::Main;
+    std::string method;
+    /// The path, percent-decoded, without the query.
+    std::string path;
+    std::map<std::string, std::string> query;
+    /// Header names in lower case.
+    std::map<std::string, std::string> headers;
+    std::string body;
+    /// The peer's address, for the log.
+    std::string client;
+
+    const std::string* Header(const std::string& lowerName) const {
+        auto it = headers.find(lowerName);
+        return it == headers.end() ? nullptr : &it->second;
+    }
+};
+
+/// What the HTTP layer does with a request.
+struct HttpReply {
+    enum class Action {
+        Answer,
+        /// Close the connection without an answer.
+        Close,
+        /// Keep the connection open without answering until the hold time has passed, then close it.
+        Hold,
+    };
+    Action action = Action::Answer;
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+
+    static HttpReply Json(int status, std::string body) {
+        HttpReply r;
+        r.status = status;
+        r.body = std::move(body);
+        return r;
+    }
+    static HttpReply Text(int status, std::string body, std::string type = "text/plain; charset=utf-8") {
+        HttpReply r;
+        r.status = status;
+        r.contentType = std::move(type);
+        r.body = std::move(body);
+        return r;
+    }
+    /// A JSON error object {"error": message}.
+    static HttpReply Error(int status, const std::string& message);
+};
+
+}  // namespace gorlanth::server

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "server/ServerLog.h"
+
+namespace gorlanth::server {
+
+/// The remote configuration the services platform serves, from a JSON file the operator edits: an object
+/// with the keys "game_promocode" and "game_payout_data" (each an object, or a text holding one) and
+/// "game_version_Android" (a whole number). The file is read again when it changes; a file that does not
+/// parse or check keeps the last good content in force, and the log says why.
+class RemoteConfigFile {
+  public:
+    /// Makes the file with the default content when it is missing. Throws std::runtime_error.
+    RemoteConfigFile(std::filesystem::path file, ServerLog log);
+
+    /// The values as served: texts for the two lists, a number for the version. Rereads a changed file
+    /// (looked at no more than every 100 ms).
+    nlohmann::json Current();
+    /// Replaces the file's content with `text` once it checks; throws std::invalid_argument saying why not.
+    void Replace(const std::string& text);
+    const std::filesystem::path& File() const { return file_; }
+
+    /// The served form of an operator's text; throws std::invalid_argument naming the key and the problem.
+    static nlohmann::json Check(const std::string& text);
+    /// The content a new server starts with: a price table of several countries with "Other" last, a few
+    /// promo codes of type "Hype", and the game's version number.
+    static std::string DefaultText();
+
+  private:
+    struct Stamp {
+        long long mtimeNs = -1;
+        long long size = -1;
+        long long inode = -1;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp StampOf() const;
+    void Reload();
+
+    std::filesystem::path file_;
+    ServerLog log_;
+    std::mutex mutex_;
+    nlohmann::json current_ = nlohmann::json::object();
+    Stamp stamp_;
+    std::chrono::steady_clock::time_point lastLook_{};
+};
+
+}  // namespace gorlanth::server

@@ -1,0 +1,402 @@
+#include "server/ServicesRouter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include "server/Tokens.h"
+
+namespace gorlanth::server {
+
+namespace {
+
+/// Texts from clients may hold bytes that are not UTF-8; they go out replaced rather than failing the reply.
+constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+
+/// The payout form's fields, in the order they are stored.
+const char* const kFormFields[] = {"emailAddress", "entry.785109500", "entry.1417047358", "entry.1143269957"};
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+    return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+/// Decodes one application/x-www-form-urlencoded component; false on a bad escape.
+bool DecodeComponent(std::string_view in, std::string& out) {
+    out.clear();
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        char c = in[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%') {
+            if (i + 2 >= in.size()) return false;
+            int hi = hex(in[i + 1]);
+            int lo = hex(in[i + 2]);
+            if (hi < 0 || lo < 0) return false;
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return true;
+}
+
+/// A path segment of the cloud database: letters, digits, '_' and '-'.
+bool GoodSegment(std::string_view s) {
+    if (s.empty() || s.size() > 128) return false;
+    for (unsigned char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+              c == '-'))
+            return false;
+    return true;
+}
+
+std::string ClientOf(const HttpRequest& r) {
+    return r.client.empty() ? "?" : r.client;
+}
+
+}  // namespace
+
+HttpReply HttpReply::Error(int status, const std::string& message) {
+    return Json(status, nlohmann::json{{"error", message}}.dump(-1, ' ', false, kReplace));
+}
+
+ServicesRouter::ServicesRouter(Storage& storage, RemoteConfigFile& config, std::string operatorToken,
+                               ServerLog log)
+    : storage_(storage), config_(config), operatorDigest_(Sha256Hex(operatorToken)), log_(std::move(log)) {}
+
+void ServicesRouter::SetGeo(GeoAnswer answer) {
+    std::lock_guard lock(geoMutex_);
+    geo_ = std::move(answer);
+}
+
+GeoAnswer ServicesRouter::Geo() const {
+    std::lock_guard lock(geoMutex_);
+    return geo_;
+}
+
+void ServicesRouter::SetTime(std::optional<std::int64_t> unixTime) {
+    time_.store(unixTime.value_or(0));
+    fixedTime_.store(unixTime.has_value());
+}
+
+HttpReply ServicesRouter::Handle(const HttpRequest& request) {
+    try {
+        return Route(request);
+    } catch (const std::exception& e) {
+        if (log_) log_("services: " + request.method + " " + request.path + " failed: " + e.what());
+        return HttpReply::Error(500, "internal error");
+    }
+}
+
+HttpReply ServicesRouter::ApplyFault(const Fault& fault) const {
+    HttpReply r;
+    switch (fault.kind) {
+        case FaultKind::None:
+            break;
+        case FaultKind::Http500:
+            return HttpReply::Text(500, "Internal Server Error");
+        case FaultKind::Refuse:
+            r.action = HttpReply::Action::Close;
+            return r;
+        case FaultKind::Timeout:
+            r.action = HttpReply::Action::Hold;
+            return r;
+        case FaultKind::Empty:
+            return HttpReply::Text(200, "");
+        case FaultKind::Garbage:
+            return HttpReply::Text(200, "<html><body>Service temporarily unavailable</body></html>",
+                                   "text/html; charset=utf-8");
+        case FaultKind::Json:
+            return HttpReply::Json(200, fault.body);
+    }
+    return r;
+}
+
+HttpReply ServicesRouter::Route(const HttpRequest& r) {
+    const std::string& p = r.path;
+    auto only = [&](const char* method) { return r.method == method; };
+    auto serve = [&](Service service, const char* method, auto&& handler) -> HttpReply {
+        if (!only(method)) return HttpReply::Error(405, "method not allowed");
+        if (auto fault = faults_.Get(service)) return ApplyFault(*fault);
+        return handler();
+    };
+
+    switch (r.listener) {
+        case Listener::Geo1:
+        case Listener::Geo2:
+            if (p != "/json/" && p != "/json") return HttpReply::Error(404, "not found");
+            return serve(r.listener == Listener::Geo1 ? Service::Geo1 : Service::Geo2, "GET",
+                         [&] { return Geolocation(r, r.listener == Listener::Geo1 ? 1 : 2); });
+        case Listener::Geo3:
+            if (p != "/") return HttpReply::Error(404, "not found");
+            return serve(Service::Geo3, "GET", [&] { return Geolocation(r, 3); });
+        case Listener::Main:
+            break;
+    }
+
+    if (p == "/probe") return serve(Service::Probe, "GET", [] { return HttpReply::Text(200, "OK"); });
+    if (p == "/time") return serve(Service::Time, "GET", [&] { return Time(); });
+    if (p == "/services/init")
+        return serve(Service::Auth, "POST",
+                     [] { return HttpReply::Json(200, R"({"status":"initialized"})"); });
+    if (p == "/services/signin")
+        return serve(Service::Auth, "POST", [&] { return SignIn(AccountKind::Services); });
+    if (p == "/services/config") return serve(Service::Config, "GET", [&] { return Config(r); });
+    if (p == "/cloud/status")
+        return serve(Service::Auth, "GET", [] { return HttpReply::Json(200, R"({"status":"Available"})"); });
+    if (p == "/cloud/auth/anonymous")
+        return serve(Service::Auth, "POST", [&] { return SignIn(AccountKind::Cloud); });
+    if (p == "/cloud/auth/delete") return serve(Service::Auth, "POST", [&] { return CloudAuthDelete(r); });
+    if (StartsWith(p, "/cloud/db/"))
+        return serve(Service::Cloud, "PUT", [&] { return CloudWrite(r, p.substr(10)); });
+    if (StartsWith(p, "/forms/") && p.size() > 20 && p.compare(p.size() - 13, 13, "/formResponse") == 0)
+        return serve(Service::Form, "POST", [&] { return Form(r); });
+    if (p == "/analytics/batch") return serve(Service::Analytics, "POST", [&] { return AnalyticsBatch(r); });
+    if (StartsWith(p, "/operator/")) {
+        if (!only("GET")) return HttpReply::Error(405, "method not allowed");
+        return Operator(r, p.substr(10));
+    }
+    if (p == "/pages/instagram" || p == "/pages/telegram") {
+        if (!only("GET")) return HttpReply::Error(405, "method not allowed");
+        const std::string name = p == "/pages/instagram" ? "Instagram" : "Telegram";
+        return HttpReply::Text(200,
+                               "<!doctype html><title>Gorlanth</title><p>Gorlanth on " + name +
+                                   " (the local services server stands in for it).</p>\n",
+                               "text/html; charset=utf-8");
+    }
+    return HttpReply::Error(404, "not found");
+}
+
+HttpReply ServicesRouter::Geolocation(const HttpRequest&, int which) {
+    const GeoAnswer geo = Geo();
+    nlohmann::json j;
+    switch (which) {
+        case 1:
+            j = {{"ip", geo.ip}, {"version", "IPv4"}, {"country_name", geo.country}};
+            break;
+        case 2:
+            j = {{"status", "success"}, {"country", geo.country}, {"query", geo.ip}};
+            break;
+        default:
+            j = {{"ip", geo.ip}, {"country", geo.country}};
+            break;
+    }
+    return HttpReply::Json(200, j.dump(-1, ' ', false, kReplace));
+}
+
+HttpReply ServicesRouter::Time() const {
+    std::int64_t now = fixedTime_.load() ? time_.load()
+                                         : std::chrono::duration_cast<std::chrono::seconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count();
+    char body[48];
+    std::snprintf(body, sizeof body, "{\"UnixTimeStamp\":%lld}", static_cast<long long>(now));
+    return HttpReply::Json(200, body);
+}
+
+std::optional<std::string> ServicesRouter::Bearer(const HttpRequest& r) const {
+    const std::string* h = r.Header("authorization");
+    if (!h || !StartsWith(*h, "Bearer ") || h->size() < 8 || h->size() > 256) return std::nullopt;
+    return h->substr(7);
+}
+
+std::optional<std::string> ServicesRouter::UserOf(const HttpRequest& r, AccountKind kind) {
+    auto token = Bearer(r);
+    if (!token) return std::nullopt;
+    return storage_.AccountOf(kind, Sha256Hex(*token));
+}
+
+HttpReply ServicesRouter::SignIn(AccountKind kind) {
+    const std::string id = RandomId(28);
+    const std::string token = RandomHex(32);
+    storage_.AddAccount(kind, id, Sha256Hex(token));
+    if (kind == AccountKind::Services)
+        return HttpReply::Json(
+            200, nlohmann::json{{"player_id", id}, {"token", token}}.dump(-1, ' ', false, kReplace));
+    return HttpReply::Json(200, nlohmann::json{{"user_id", id}, {"token", token}, {"display_name", ""}}.dump(
+                                    -1, ' ', false, kReplace));
+}
+
+HttpReply ServicesRouter::Config(const HttpRequest& r) {
+    if (!UserOf(r, AccountKind::Services)) return HttpReply::Error(401, "sign in first");
+    return HttpReply::Json(200, nlohmann::json{{"values", config_.Current()}}.dump(-1, ' ', false, kReplace));
+}
+
+HttpReply ServicesRouter::CloudAuthDelete(const HttpRequest& r) {
+    auto user = UserOf(r, AccountKind::Cloud);
+    if (!user) return HttpReply::Error(401, "not signed in");
+    storage_.CloseAccount(AccountKind::Cloud, *user);
+    return HttpReply::Json(200, nlohmann::json{{"deleted", *user}}.dump(-1, ' ', false, kReplace));
+}
+
+HttpReply ServicesRouter::CloudWrite(const HttpRequest& r, const std::string& path) {
+    if (path.size() > kMaxCloudPath) return HttpReply::Error(400, "path too long");
+    std::vector<std::string_view> segments;
+    std::string_view rest(path);
+    while (true) {
+        auto slash = rest.find('/');
+        segments.push_back(rest.substr(0, slash));
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    if (segments.size() > kMaxCloudDepth) return HttpReply::Error(400, "path too deep");
+    for (auto s : segments)
+        if (!GoodSegment(s)) return HttpReply::Error(400, "bad path segment");
+    if (segments.size() < 2 || segments[0] != "users")
+        return HttpReply::Error(403, "only users/ID may be written");
+
+    auto user = UserOf(r, AccountKind::Cloud);
+    if (!user) return HttpReply::Error(401, "not signed in");
+    if (*user != segments[1]) {
+        if (log_) log_("cloud: refused a write to " + path + " from another user (" + ClientOf(r) + ")");
+        return HttpReply::Error(403, "this path belongs to another user");
+    }
+
+    nlohmann::json value = nlohmann::json::parse(r.body, nullptr, false);
+    CloudValue v;
+    if (value.is_string()) {
+        v.text = value.get<std::string>();
+    } else if (value.is_number_integer()) {
+        v.isText = false;
+        v.number = value.get<std::int64_t>();
+    } else {
+        return HttpReply::Error(400, "the body must be a JSON text or whole number");
+    }
+    storage_.WriteCloud(path, v);
+    return HttpReply::Json(200, nlohmann::json{{"written", path}}.dump(-1, ' ', false, kReplace));
+}
+
+HttpReply ServicesRouter::Form(const HttpRequest& r) {
+    const std::string* type = r.Header("content-type");
+    if (!type || !StartsWith(*type, "application/x-www-form-urlencoded"))
+        return HttpReply::Error(415, "expected application/x-www-form-urlencoded");
+    std::vector<std::pair<std::string, std::string>> given;
+    std::string_view rest(r.body);
+    while (!rest.empty()) {
+        auto amp = rest.find('&');
+        std::string_view pair = rest.substr(0, amp);
+        rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
+        if (pair.empty()) continue;
+        auto eq = pair.find('=');
+        std::string name, value;
+        if (!DecodeComponent(pair.substr(0, eq), name) ||
+            !DecodeComponent(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1), value))
+            return HttpReply::Error(400, "bad form encoding");
+        given.emplace_back(std::move(name), std::move(value));
+    }
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const char* name : kFormFields) {
+        const std::pair<std::string, std::string>* found = nullptr;
+        for (const auto& g : given)
+            if (g.first == name) found = &g;
+        if (!found) return HttpReply::Error(400, std::string("missing field ") + name);
+        fields.push_back(*found);
+    }
+    const std::int64_t id = storage_.AddForm(fields);
+    if (log_) log_("form: payout request " + std::to_string(id) + " stored");
+    return HttpReply::Text(200,
+                           "<!doctype html><title>Gorlanth</title><p>Your response has been recorded.</p>\n",
+                           "text/html; charset=utf-8");
+}
+
+HttpReply ServicesRouter::AnalyticsBatch(const HttpRequest& r) {
+    nlohmann::json j = nlohmann::json::parse(r.body, nullptr, false);
+    if (!j.is_object()) return HttpReply::Error(400, "the body must be a JSON object");
+    auto device = j.find("device");
+    auto events = j.find("events");
+    if (device == j.end() || !device->is_string() || device->get_ref<const std::string&>().empty() ||
+        device->get_ref<const std::string&>().size() > 128)
+        return HttpReply::Error(400, "\"device\" must be a text of 1 to 128 characters");
+    if (events == j.end() || !events->is_array()) return HttpReply::Error(400, "\"events\" must be an array");
+    if (events->size() > kMaxBatchEvents) return HttpReply::Error(413, "too many events in one batch");
+    std::vector<StoredEvent> batch;
+    batch.reserve(events->size());
+    for (const auto& e : *events) {
+        if (!e.is_object()) return HttpReply::Error(400, "each event must be an object");
+        auto id = e.find("id");
+        auto name = e.find("name");
+        auto params = e.find("params");
+        if (id == e.end() || !id->is_string() || id->get_ref<const std::string&>().empty() ||
+            id->get_ref<const std::string&>().size() > 128)
+            return HttpReply::Error(400, "each event needs an \"id\" text of 1 to 128 characters");
+        if (name == e.end() || !name->is_string() || name->get_ref<const std::string&>().empty() ||
+            name->get_ref<const std::string&>().size() > 128)
+            return HttpReply::Error(400, "each event needs a \"name\" text of 1 to 128 characters");
+        nlohmann::json p = nlohmann::json::object();
+        if (params != e.end()) {
+            if (!params->is_object()) return HttpReply::Error(400, "\"params\" must be an object");
+            for (const auto& [k, v] : params->items())
+                if (!(v.is_string() || v.is_number()))
+                    return HttpReply::Error(400, "parameter \"" + k + "\" must be a number or a text");
+            p = *params;
+        }
+        batch.push_back({device->get<std::string>(), id->get<std::string>(), name->get<std::string>(),
+                         p.dump(-1, ' ', false, kReplace)});
+    }
+    const std::size_t added = storage_.AddEvents(batch);
+    return HttpReply::Json(
+        200, nlohmann::json{{"accepted", added}, {"duplicates", batch.size() - added}}.dump(-1, ' ', false,
+                                                                                            kReplace));
+}
+
+nlohmann::json ServicesRouter::CloudTree() {
+    nlohmann::json tree = nlohmann::json::object();
+    for (const auto& [path, value] : storage_.CloudNodes()) {
+        nlohmann::json* node = &tree;
+        std::string_view rest(path);
+        while (true) {
+            auto slash = rest.find('/');
+            std::string key(rest.substr(0, slash));
+            if (!node->is_object()) *node = nlohmann::json::object();
+            node = &(*node)[key];
+            if (slash == std::string_view::npos) break;
+            rest.remove_prefix(slash + 1);
+        }
+        if (value.isText)
+            *node = value.text;
+        else
+            *node = value.number;
+    }
+    return tree;
+}
+
+HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what) {
+    auto token = Bearer(r);
+    if (!token || !SameSecret(Sha256Hex(*token), operatorDigest_)) {
+        if (log_) log_("operator: refused " + r.path + " without the operator token (" + ClientOf(r) + ")");
+        return HttpReply::Error(401, "the operator token is needed");
+    }
+    if (what == "forms") {
+        nlohmann::json forms = nlohmann::json::array();
+        for (const auto& f : storage_.Forms()) {
+            nlohmann::json fields = nlohmann::json::array();
+            for (const auto& [name, value] : f.fields) fields.push_back({{"name", name}, {"value", value}});
+            forms.push_back({{"id", f.id}, {"received", f.received}, {"fields", fields}});
+        }
+        return HttpReply::Json(200, nlohmann::json{{"forms", forms}}.dump(-1, ' ', false, kReplace));
+    }
+    if (what == "cloud") return HttpReply::Json(200, CloudTree().dump(-1, ' ', false, kReplace));
+    if (what == "analytics") {
+        std::int64_t total = 0;
+        nlohmann::json counts = nlohmann::json::object();
+        for (const auto& [name, n] : storage_.EventCounts()) {
+            counts[name] = n;
+            total += n;
+        }
+        return HttpReply::Json(
+            200, nlohmann::json{{"events", total}, {"counts", counts}}.dump(-1, ' ', false, kReplace));
+    }
+    if (what == "config")
+        return HttpReply::Json(200,
+                               nlohmann::json{{"values", config_.Current()}}.dump(-1, ' ', false, kReplace));
+    return HttpReply::Error(404, "not found");
+}
+
+}  // namespace gorlanth::server

@@ -1,0 +1,384 @@
+#include "server/ServicesServer.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
+#include <stdexcept>
+
+#include "server/RemoteConfigFile.h"
+#include "server/SqliteStorage.h"
+#include "server/Tokens.h"
+
+namespace gorlanth::server {
+
+namespace {
+
+/// What the HTTP layer keeps for one request between the calls of the access handler.
+struct PendingRequest {
+    std::string body;
+    bool held = false;
+};
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+MHD_Result Queue(MHD_Connection* connection, const HttpReply& reply) {
+    MHD_Response* response = MHD_create_response_from_buffer(
+        reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!response) return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    for (const auto& [name, value] : reply.headers)
+        MHD_add_response_header(response, name.c_str(), value.c_str());
+    MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
+    MHD_destroy_response(response);
+    return result;
+}
+
+MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    auto* headers = static_cast<std::map<std::string, std::string>*>(cls);
+    if (key) (*headers)[Lower(key)] = value ? value : "";
+    return MHD_YES;
+}
+
+MHD_Result CollectArgument(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    auto* query = static_cast<std::map<std::string, std::string>*>(cls);
+    if (key) (*query)[key] = value ? value : "";
+    return MHD_YES;
+}
+
+std::string ClientAddress(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr) return "";
+    char text[INET6_ADDRSTRLEN] = {};
+    const sockaddr* a = info->client_addr;
+    if (a->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+    else if (a->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+struct ServerCallbacks {
+    static MHD_Result OnAccess(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                               const char*, const char* upload, std::size_t* uploadSize, void** context) {
+        auto* lc = static_cast<ServicesServer::ListenerContext*>(cls);
+        ServicesServer& s = *lc->server;
+        auto* pending = static_cast<PendingRequest*>(*context);
+        if (!pending) {
+            pending = new PendingRequest;
+            *context = pending;
+            if (const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
+                                                                 MHD_HTTP_HEADER_CONTENT_LENGTH)) {
+                char* end = nullptr;
+                unsigned long long n = std::strtoull(length, &end, 10);
+                if (end == length || *end != '\0' || n > s.options_.maxBodyBytes)
+                    return Queue(connection, HttpReply::Error(413, "the request body is too large"));
+            }
+            return MHD_YES;
+        }
+        // Back from a hold: the client gets no answer at all.
+        if (pending->held) return MHD_NO;
+        if (*uploadSize > 0) {
+            // A body sent without a length that runs past the limit: drop the connection.
+            if (pending->body.size() + *uploadSize > s.options_.maxBodyBytes) return MHD_NO;
+            pending->body.append(upload, *uploadSize);
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+        HttpRequest request;
+        request.listener = lc->listener;
+        request.method = method ? method : "";
+        request.path = url ? url : "";
+        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectArgument, &request.query);
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &request.headers);
+        request.client = ClientAddress(connection);
+        request.body = std::move(pending->body);
+        HttpReply reply = s.router_->Handle(request);
+        switch (reply.action) {
+            case HttpReply::Action::Close:
+                return MHD_NO;
+            case HttpReply::Action::Hold: {
+                std::lock_guard lock(s.heldMutex_);
+                if (s.stopping_) return MHD_NO;
+                pending->held = true;
+                MHD_suspend_connection(connection);
+                s.held_.push_back(
+                    {connection, std::chrono::steady_clock::now() +
+                                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                         std::chrono::duration<double>(s.options_.holdSeconds))});
+                s.heldWake_.notify_all();
+                return MHD_YES;
+            }
+            case HttpReply::Action::Answer:
+                break;
+        }
+        return Queue(connection, reply);
+    }
+
+    static void OnCompleted(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+        delete static_cast<PendingRequest*>(*context);
+        *context = nullptr;
+    }
+
+    static void OnError(void* cls, const char* format, va_list args) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        std::string line(text);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        static_cast<ServicesServer*>(cls)->Log("http: " + line);
+    }
+};
+
+ServicesServer::ServicesServer(ServicesServerOptions options) : options_(std::move(options)) {}
+
+ServicesServer::~ServicesServer() {
+    Stop();
+}
+
+void ServicesServer::Log(const std::string& line) {
+    if (options_.log) {
+        options_.log(line);
+        return;
+    }
+    std::lock_guard lock(logMutex_);
+    std::cerr << "gorlanth-services: " << line << "\n";
+}
+
+MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
+    sockaddr_in v4{};
+    sockaddr_in6 v6{};
+    const sockaddr* address = nullptr;
+    if (ipv6_) {
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET6, options_.bindAddress.c_str(), &v6.sin6_addr);
+        address = reinterpret_cast<const sockaddr*>(&v6);
+    } else {
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(static_cast<std::uint16_t>(port));
+        inet_pton(AF_INET, options_.bindAddress.c_str(), &v4.sin_addr);
+        address = reinterpret_cast<const sockaddr*>(&v4);
+    }
+    unsigned flags =
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    if (ipv6_) flags |= MHD_USE_IPv6;
+    if (tls) flags |= MHD_USE_TLS;
+    unsigned threads = options_.threads;
+    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    if (listener != Listener::Main) threads = 1;
+
+    ListenerContext* context = &contexts_[static_cast<int>(listener)];
+    *context = {this, listener};
+    // The logger goes first, so that even the other options' complaints reach our log.
+    std::vector<MHD_OptionItem> o;
+    auto add = [&o](MHD_OPTION option, intptr_t value, void* ptr = nullptr) {
+        o.push_back({option, value, ptr});
+    };
+    add(MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&ServerCallbacks::OnError), this);
+    add(MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address));
+    if (threads > 1) add(MHD_OPTION_THREAD_POOL_SIZE, threads);
+    add(MHD_OPTION_CONNECTION_LIMIT, options_.connections);
+    add(MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.connectionsPerClient);
+    add(MHD_OPTION_CONNECTION_TIMEOUT, options_.idleTimeoutSeconds);
+    add(MHD_OPTION_CONNECTION_MEMORY_LIMIT, 64 * 1024);
+    add(MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&ServerCallbacks::OnCompleted), nullptr);
+    if (tls) {
+        add(MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(cert_.keyPem.c_str()));
+        add(MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(cert_.certPem.c_str()));
+    }
+    add(MHD_OPTION_END, 0);
+    MHD_Daemon* d = MHD_start_daemon(flags, 0, nullptr, nullptr, &ServerCallbacks::OnAccess, context,
+                                     MHD_OPTION_ARRAY, o.data(), MHD_OPTION_END);
+    if (!d)
+        throw std::runtime_error("cannot listen on " + options_.bindAddress + " port " +
+                                 std::to_string(port) + " (in use, or not an address of this machine)");
+    return d;
+}
+
+void ServicesServer::Start() {
+    if (Running()) return;
+    unsigned char probe[16];
+    if (inet_pton(AF_INET, options_.bindAddress.c_str(), probe) == 1)
+        ipv6_ = false;
+    else if (inet_pton(AF_INET6, options_.bindAddress.c_str(), probe) == 1)
+        ipv6_ = true;
+    else
+        throw std::runtime_error("not a numeric IPv4 or IPv6 address: " + options_.bindAddress);
+    if (options_.port < 0 || options_.port > 65532)
+        throw std::runtime_error("port " + std::to_string(options_.port) + " is out of range (0 to 65532)");
+    if (options_.dataDir.empty()) throw std::runtime_error("no data folder given");
+
+    std::filesystem::create_directories(options_.dataDir);
+    ::chmod(options_.dataDir.c_str(), 0700);
+    auto log = [this](const std::string& line) { Log(line); };
+    storage_ = std::make_unique<SqliteStorage>((options_.dataDir / "services.db").string());
+    config_ = std::make_unique<RemoteConfigFile>(options_.dataDir / "remote-config.json", log);
+    tokenFile_ = options_.dataDir / "operator-token";
+    bool narrowed = false;
+    std::string token = ReadOrMakeOwnerOnly(
+        tokenFile_, [] { return RandomHex(32) + "\n"; }, &narrowed);
+    while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' '))
+        token.pop_back();
+    if (token.size() < 32)
+        throw std::runtime_error(tokenFile_.string() + ": the operator token is too short");
+    if (narrowed) Log(tokenFile_.string() + " was readable by others; now it is readable by its owner only");
+    router_ = std::make_unique<ServicesRouter>(*storage_, *config_, token, log);
+    std::vector<std::string> hosts;
+    if (options_.bindAddress != "0.0.0.0" && options_.bindAddress != "::")
+        hosts.push_back(options_.bindAddress);
+    cert_ = TlsCertificate::LoadOrCreate(options_.dataDir / "tls", hosts);
+
+    {
+        std::lock_guard lock(heldMutex_);
+        stopping_ = false;
+    }
+    const int base = options_.port;
+    try {
+        main_ = Open(Listener::Main, base, false);
+        geo_[0] = Open(Listener::Geo1, base ? base + 1 : 0, true);
+        geo_[1] = Open(Listener::Geo2, base ? base + 2 : 0, false);
+        geo_[2] = Open(Listener::Geo3, base ? base + 3 : 0, false);
+    } catch (...) {
+        Stop();
+        throw;
+    }
+    housekeeper_ = std::thread([this] { Housekeeping(); });
+    Log("listening on http://" + MainHost() + " (geolocation: https://" + GeoHost(1) + ", http://" +
+        GeoHost(2) + ", http://" + GeoHost(3) + "); data in " + options_.dataDir.string() +
+        "; operator token in " + tokenFile_.string());
+}
+
+void ServicesServer::Housekeeping() {
+    std::unique_lock lock(heldMutex_);
+    while (!stopping_) {
+        const auto now = std::chrono::steady_clock::now();
+        auto next = now + std::chrono::hours(1);
+        for (auto it = held_.begin(); it != held_.end();) {
+            if (it->until <= now) {
+                MHD_resume_connection(it->connection);
+                it = held_.erase(it);
+            } else {
+                next = std::min(next, it->until);
+                ++it;
+            }
+        }
+        heldWake_.wait_until(lock, next);
+    }
+}
+
+void ServicesServer::Stop() {
+    {
+        std::lock_guard lock(heldMutex_);
+        stopping_ = true;
+        for (const Held& h : held_) MHD_resume_connection(h.connection);
+        held_.clear();
+        heldWake_.notify_all();
+    }
+    if (housekeeper_.joinable()) housekeeper_.join();
+    for (MHD_Daemon*& d : geo_) {
+        if (d) MHD_stop_daemon(d);
+        d = nullptr;
+    }
+    if (main_) MHD_stop_daemon(main_);
+    main_ = nullptr;
+}
+
+int ServicesServer::Port(Listener listener) const {
+    MHD_Daemon* d = listener == Listener::Main ? main_ : geo_[static_cast<int>(listener) - 1];
+    if (!d) return 0;
+    const MHD_DaemonInfo* info = MHD_get_daemon_info(d, MHD_DAEMON_INFO_BIND_PORT);
+    return info ? info->port : 0;
+}
+
+std::string ServicesServer::HostOf(int port) const {
+    std::string host = options_.bindAddress;
+    if (host == "0.0.0.0") host = "127.0.0.1";
+    if (host == "::") host = "::1";
+    if (ipv6_) host = "[" + host + "]";
+    return host + ":" + std::to_string(port);
+}
+
+std::string ServicesServer::MainHost() const {
+    return HostOf(Port(Listener::Main));
+}
+
+std::string ServicesServer::GeoHost(int service) const {
+    return HostOf(Port(static_cast<Listener>(service)));
+}
+
+std::map<std::string, std::string> ServicesServer::Placeholders() const {
+    return {{"{services}", MainHost()},
+            {"{geo1}", GeoHost(1)},
+            {"{geo2}", GeoHost(2)},
+            {"{geo3}", GeoHost(3)},
+            {"{services_cert}", cert_.certFile.string()}};
+}
+
+void ServicesServer::SetFault(Service service, Fault fault) {
+    router_->Faults().Set(service, std::move(fault));
+}
+
+void ServicesServer::SetFault(const std::string& name, const std::string& kind, const std::string& text) {
+    auto service = ServiceFromName(name);
+    if (!service)
+        throw std::invalid_argument(
+            "unknown service \"" + name +
+            "\" (probe, geo1, geo2, geo3, time, config, auth, cloud, form, analytics)");
+    auto k = FaultKindFromName(kind);
+    if (!k)
+        throw std::invalid_argument("unknown fault \"" + kind +
+                                    "\" (none, http500, refuse, empty, garbage, timeout, json TEXT)");
+    if (*k != FaultKind::Json && !text.empty())
+        throw std::invalid_argument("only the json fault takes a text");
+    SetFault(*service, {*k, text});
+}
+
+void ServicesServer::ClearFaults() {
+    router_->Faults().ClearAll();
+}
+
+void ServicesServer::SetGeo(const std::string& country, const std::string& ip) {
+    router_->SetGeo({country, ip});
+}
+
+void ServicesServer::SetTime(std::optional<std::int64_t> unixTime) {
+    router_->SetTime(unixTime);
+}
+
+void ServicesServer::SetConfig(const std::string& text) {
+    config_->Replace(text);
+}
+
+std::size_t ServicesServer::HeldRequests() const {
+    std::lock_guard lock(heldMutex_);
+    return held_.size();
+}
+
+std::vector<StoredForm> ServicesServer::Forms() {
+    return storage_->Forms();
+}
+
+nlohmann::json ServicesServer::CloudTree() {
+    return router_->CloudTree();
+}
+
+nlohmann::json ServicesServer::ConfigContent() {
+    return config_->Current();
+}
+
+std::vector<StoredEvent> ServicesServer::AnalyticsEvents() {
+    return storage_->Events();
+}
+
+}  // namespace gorlanth::server

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/Fault.h"
+#include "server/HttpExchange.h"
+#include "server/ServerLog.h"
+#include "server/ServicesRouter.h"
+#include "server/Storage.h"
+#include "server/TlsCertificate.h"
+
+struct MHD_Daemon;
+struct MHD_Connection;
+
+namespace gorlanth::server {
+
+struct ServicesServerOptions {
+    /// Holds services.db, the remote configuration file, the operator token and the TLS certificate;
+    /// made (mode 0700) when missing.
+    std::filesystem::path dataDir;
+    /// A numeric IPv4 or IPv6 address; loopback unless told otherwise.
+    std::string bindAddress = "127.0.0.1";
+    /// The main port; 0 picks free ports for every listener. Otherwise geolocation services 1, 2 and 3
+    /// listen on the three ports after it.
+    int port = 0;
+    /// Worker threads; 0: one per processor, at most 8.
+    unsigned threads = 0;
+    /// Longest request body; a longer one gets 413.
+    std::size_t maxBodyBytes = 1 << 20;
+    /// Open connections from one client address, and in all.
+    unsigned connectionsPerClient = 128;
+    unsigned connections = 1024;
+    /// Seconds an idle connection stays open.
+    unsigned idleTimeoutSeconds = 30;
+    /// Seconds the "timeout" fault holds a request before closing it unanswered.
+    double holdSeconds = 60;
+    /// Log lines; nullptr writes them to stderr.
+    ServerLog log;
+};
+
+/// The local services server: the connectivity probe, three geolocation services (1 over TLS), the time
+/// service, the services platform (initialisation, anonymous sign-in, remote configuration), the cloud
+/// (anonymous authentication, realtime database), the payout form and the analytics collector, all on
+/// libmicrohttpd with SQLite storage. Faults can be switched on per service for tests and scenarios.
+class ServicesServer {
+  public:
+    explicit ServicesServer(ServicesServerOptions options);
+    /// Stops if running.
+    ~ServicesServer();
+    ServicesServer(const ServicesServer&) = delete;
+    ServicesServer& operator=(const ServicesServer&) = delete;
+
+    /// Opens the data folder and the listeners. Throws std::runtime_error saying what failed.
+    void Start();
+    /// Closes the listeners; held requests are closed unanswered.
+    void Stop();
+    bool Running() const { return main_ != nullptr; }
+
+    /// "host:port" of each listener ("127.0.0.1:40123"; IPv6 in brackets).
+    std::string MainHost() const;
+    std::string GeoHost(int service) const;
+    int Port(Listener listener) const;
+    /// The certificate file of the TLS listener, for the client to trust for that host only.
+    const std::filesystem::path& CertificateFile() const { return cert_.certFile; }
+    const std::filesystem::path& OperatorTokenFile() const { return tokenFile_; }
+    /// The values for the settings' placeholders: {services}, {geo1}, {geo2}, {geo3}, {services_cert}.
+    std::map<std::string, std::string> Placeholders() const;
+
+    // --- control, for tests and the scenario driver ---
+    void SetFault(Service service, Fault fault);
+    /// Applies "NAME KIND [TEXT]" as in `services fault NAME KIND`; throws std::invalid_argument.
+    void SetFault(const std::string& name, const std::string& kind, const std::string& text = "");
+    void ClearFaults();
+    void SetGeo(const std::string& country, const std::string& ip);
+    /// The time service answers `unixTime` from now on; nothing: the clock.
+    void SetTime(std::optional<std::int64_t> unixTime);
+    /// Replaces the remote configuration content; throws std::invalid_argument saying why it is not used.
+    void SetConfig(const std::string& text);
+    /// Requests the "timeout" fault holds now.
+    std::size_t HeldRequests() const;
+
+    // --- what was received, for dumps ---
+    std::vector<StoredForm> Forms();
+    nlohmann::json CloudTree();
+    nlohmann::json ConfigContent();
+    std::vector<StoredEvent> AnalyticsEvents();
+
+    /// The router, for callers that want the services without sockets.
+    ServicesRouter& Router() { return *router_; }
+
+  private:
+    struct Held {
+        MHD_Connection* connection;
+        std::chrono::steady_clock::time_point until;
+    };
+    struct ListenerContext {
+        ServicesServer* server;
+        Listener listener;
+    };
+    friend struct ServerCallbacks;
+    MHD_Daemon* Open(Listener listener, int port, bool tls);
+    void Hold(MHD_Connection* connection);
+    void Housekeeping();
+    void Log(const std::string& line);
+    std::string HostOf(int port) const;
+
+    ServicesServerOptions options_;
+    std::mutex logMutex_;
+    std::unique_ptr<Storage> storage_;
+    std::unique_ptr<RemoteConfigFile> config_;
+    std::unique_ptr<ServicesRouter> router_;
+    TlsCertificate cert_;
+    std::filesystem::path tokenFile_;
+    bool ipv6_ = false;
+
+    ListenerContext contexts_[4];
+    MHD_Daemon* main_ = nullptr;
+    MHD_Daemon* geo_[3] = {nullptr, nullptr, nullptr};
+
+    mutable std::mutex heldMutex_;
+    std::condition_variable heldWake_;
+    std::vector<Held> held_;
+    bool stopping_ = false;
+    std::thread housekeeper_;
+};
+
+}  // namespace gorlanth::server

@@ -1,0 +1,243 @@
+#include "server/SqliteStorage.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace gorlanth::server {
+
+namespace {
+const char* KindName(AccountKind kind) {
+    return kind == AccountKind::Services ? "services" : "cloud";
+}
+}  // namespace
+
+/// A prepared statement with bound values, finalized when it goes.
+class SqliteStorage::Statement {
+  public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("storage: ") + sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int i, const std::string& text) {
+        sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& Bind(int i, std::int64_t v) {
+        sqlite3_bind_int64(stmt_, i, v);
+        return *this;
+    }
+    /// Steps once: true while a row is there.
+    bool Step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw std::runtime_error(std::string("storage: ") + sqlite3_errmsg(db_));
+    }
+    void Run() {
+        while (Step()) {
+        }
+    }
+    std::string Text(int col) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
+    }
+    std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+    bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+    void Reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+
+  private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+SqliteStorage::SqliteStorage(const std::string& file) {
+    if (sqlite3_open_v2(file.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        throw std::runtime_error("storage " + file + ": " + message);
+    }
+    sqlite3_busy_timeout(db_, 5000);
+    Exec("PRAGMA journal_mode=WAL");
+    // With WAL, NORMAL loses nothing when the process is killed; only a power cut may cost the last commits.
+    Exec("PRAGMA synchronous=NORMAL");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS accounts (kind TEXT NOT NULL, user_id TEXT NOT NULL, token_digest TEXT "
+        "NOT NULL UNIQUE, closed INTEGER NOT NULL DEFAULT 0, created TEXT NOT NULL DEFAULT "
+        "(strftime('%Y-%m-%dT%H:%M:%SZ','now')), PRIMARY KEY (kind, user_id))");
+    Exec("CREATE TABLE IF NOT EXISTS cloud (path TEXT PRIMARY KEY, is_text INTEGER NOT NULL, value)");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS forms (id INTEGER PRIMARY KEY AUTOINCREMENT, received TEXT NOT NULL "
+        "DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ','now')))");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS form_fields (form_id INTEGER NOT NULL, position INTEGER NOT NULL, name "
+        "TEXT "
+        "NOT NULL, value TEXT NOT NULL, PRIMARY KEY (form_id, position))");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS events (seq INTEGER PRIMARY KEY AUTOINCREMENT, device TEXT NOT NULL, "
+        "event_id TEXT NOT NULL, name TEXT NOT NULL, params TEXT NOT NULL, received TEXT NOT NULL DEFAULT "
+        "(strftime('%Y-%m-%dT%H:%M:%SZ','now')), UNIQUE (device, event_id))");
+}
+
+SqliteStorage::~SqliteStorage() {
+    sqlite3_close(db_);
+}
+
+void SqliteStorage::Exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "unknown error";
+        sqlite3_free(error);
+        throw std::runtime_error("storage: " + message);
+    }
+}
+
+void SqliteStorage::AddAccount(AccountKind kind, const std::string& userId, const std::string& tokenDigest) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "INSERT INTO accounts (kind, user_id, token_digest) VALUES (?, ?, ?)")
+        .Bind(1, std::string(KindName(kind)))
+        .Bind(2, userId)
+        .Bind(3, tokenDigest)
+        .Run();
+}
+
+std::optional<std::string> SqliteStorage::AccountOf(AccountKind kind, const std::string& tokenDigest) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT user_id FROM accounts WHERE kind = ? AND token_digest = ? AND closed = 0");
+    s.Bind(1, std::string(KindName(kind))).Bind(2, tokenDigest);
+    if (!s.Step()) return std::nullopt;
+    return s.Text(0);
+}
+
+bool SqliteStorage::CloseAccount(AccountKind kind, const std::string& userId) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "UPDATE accounts SET closed = 1 WHERE kind = ? AND user_id = ?")
+        .Bind(1, std::string(KindName(kind)))
+        .Bind(2, userId)
+        .Run();
+    return sqlite3_changes(db_) > 0;
+}
+
+void SqliteStorage::WriteCloud(const std::string& path, const CloudValue& value) {
+    std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        // The subtree below the node: paths from "P/" up to, not including, "P0" ('0' follows '/').
+        Statement(db_, "DELETE FROM cloud WHERE path >= ? AND path < ?")
+            .Bind(1, path + "/")
+            .Bind(2, path + "0")
+            .Run();
+        // A value stored at a node above becomes the parent object.
+        for (std::size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1))
+            Statement(db_, "DELETE FROM cloud WHERE path = ?").Bind(1, path.substr(0, slash)).Run();
+        Statement s(db_, "INSERT OR REPLACE INTO cloud (path, is_text, value) VALUES (?, ?, ?)");
+        s.Bind(1, path).Bind(2, std::int64_t{value.isText ? 1 : 0});
+        if (value.isText)
+            s.Bind(3, value.text);
+        else
+            s.Bind(3, value.number);
+        s.Run();
+        Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<std::pair<std::string, CloudValue>> SqliteStorage::CloudNodes() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<std::string, CloudValue>> nodes;
+    Statement s(db_, "SELECT path, is_text, value FROM cloud ORDER BY path");
+    while (s.Step()) {
+        CloudValue v;
+        v.isText = s.Int(1) != 0;
+        if (v.isText)
+            v.text = s.Text(2);
+        else
+            v.number = s.Int(2);
+        nodes.emplace_back(s.Text(0), std::move(v));
+    }
+    return nodes;
+}
+
+std::int64_t SqliteStorage::AddForm(const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        Statement(db_, "INSERT INTO forms DEFAULT VALUES").Run();
+        const std::int64_t id = sqlite3_last_insert_rowid(db_);
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            Statement(db_, "INSERT INTO form_fields (form_id, position, name, value) VALUES (?, ?, ?, ?)")
+                .Bind(1, id)
+                .Bind(2, static_cast<std::int64_t>(i))
+                .Bind(3, fields[i].first)
+                .Bind(4, fields[i].second)
+                .Run();
+        Exec("COMMIT");
+        return id;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<StoredForm> SqliteStorage::Forms() {
+    std::lock_guard lock(mutex_);
+    std::vector<StoredForm> forms;
+    Statement s(
+        db_,
+        "SELECT f.id, f.received, ff.name, ff.value FROM forms f LEFT JOIN form_fields ff ON ff.form_id = "
+        "f.id ORDER BY f.id, ff.position");
+    while (s.Step()) {
+        if (forms.empty() || forms.back().id != s.Int(0)) forms.push_back({s.Int(0), s.Text(1), {}});
+        if (!s.IsNull(2)) forms.back().fields.emplace_back(s.Text(2), s.Text(3));
+    }
+    return forms;
+}
+
+std::size_t SqliteStorage::AddEvents(const std::vector<StoredEvent>& events) {
+    std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        std::size_t added = 0;
+        Statement s(db_, "INSERT OR IGNORE INTO events (device, event_id, name, params) VALUES (?, ?, ?, ?)");
+        for (const auto& e : events) {
+            s.Reset();
+            s.Bind(1, e.device).Bind(2, e.id).Bind(3, e.name).Bind(4, e.params).Run();
+            added += static_cast<std::size_t>(sqlite3_changes(db_));
+        }
+        Exec("COMMIT");
+        return added;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<StoredEvent> SqliteStorage::Events() {
+    std::lock_guard lock(mutex_);
+    std::vector<StoredEvent> events;
+    Statement s(db_, "SELECT device, event_id, name, params FROM events ORDER BY seq");
+    while (s.Step()) events.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3)});
+    return events;
+}
+
+std::map<std::string, std::int64_t> SqliteStorage::EventCounts() {
+    std::lock_guard lock(mutex_);
+    std::map<std::string, std::int64_t> counts;
+    Statement s(db_, "SELECT name, COUNT(*) FROM events GROUP BY name");
+    while (s.Step()) counts[s.Text(0)] = s.Int(1);
+    return counts;
+}
+
+}  // namespace gorlanth::server

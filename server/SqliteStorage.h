@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+
+#include "server/Storage.h"
+
+struct sqlite3;
+
+namespace gorlanth::server {
+
+/// Storage in one SQLite file in WAL mode: an answer is sent only after its write has committed, so what
+/// was acknowledged survives the server being killed.
+class SqliteStorage : public Storage {
+  public:
+    /// Opens (or makes) the database at `file`; ":memory:" keeps it in memory. Throws std::runtime_error.
+    explicit SqliteStorage(const std::string& file);
+    ~SqliteStorage() override;
+    SqliteStorage(const SqliteStorage&) = delete;
+    SqliteStorage& operator=(const SqliteStorage&) = delete;
+
+    void AddAccount(AccountKind kind, const std::string& userId, const std::string& tokenDigest) override;
+    std::optional<std::string> AccountOf(AccountKind kind, const std::string& tokenDigest) override;
+    bool CloseAccount(AccountKind kind, const std::string& userId) override;
+    void WriteCloud(const std::string& path, const CloudValue& value) override;
+    std::vector<std::pair<std::string, CloudValue>> CloudNodes() override;
+    std::int64_t AddForm(const std::vector<std::pair<std::string, std::string>>& fields) override;
+    std::vector<StoredForm> Forms() override;
+    std::size_t AddEvents(const std::vector<StoredEvent>& events) override;
+    std::vector<StoredEvent> Events() override;
+    std::map<std::string, std::int64_t> EventCounts() override;
+
+  private:
+    class Statement;
+    void Exec(const char* sql);
+
+    std::mutex mutex_;
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace gorlanth::server

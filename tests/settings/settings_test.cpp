@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "platform/settings/Settings.h"
+#include "platform/settings/SettingsError.h"
+#include "support/TempFolder.h"
+
+namespace gorlanth {
+namespace {
+
+using testing::TempFolder;
+
+const std::string kShipped = std::string(GORLANTH_ASSETS_DIR) + "/settings.json";
+
+TEST(SettingsTest, TheShippedFileHoldsTheDefaultsAndResolvesToTheEmbeddedServer) {
+    Settings s = Settings::Load(kShipped);
+    EXPECT_EQ(s.ToJson(), Settings{}.ToJson()) << "file and built-in defaults agree";
+    EXPECT_TRUE(s.UsesPlaceholders());
+    s.ResolvePlaceholders({{"{services}", "127.0.0.1:4100"},
+                           {"{geo1}", "127.0.0.1:4101"},
+                           {"{geo2}", "127.0.0.1:4102"},
+                           {"{geo3}", "127.0.0.1:4103"},
+                           {"{services_cert}", "/tmp/x/cert.pem"}},
+                          kShipped);
+    EXPECT_FALSE(s.UsesPlaceholders());
+    EXPECT_EQ(s.probe_urls, std::vector<std::string>{"http://127.0.0.1:4100/probe"});
+    EXPECT_EQ(s.geo1_host, "127.0.0.1:4101");
+    EXPECT_EQ(s.geo1_ca_file, "/tmp/x/cert.pem");
+    EXPECT_EQ(s.payout_form, "http://127.0.0.1:4100/forms/payout/formResponse");
+    EXPECT_EQ(s.Limits().connectTimeout, 10);
+    EXPECT_EQ(s.Limits().requestTimeout, 30);
+    EXPECT_EQ(s.Limits().maxBodyBytes, 1u << 20);
+
+    Settings off;
+    EXPECT_THROW(off.ResolvePlaceholders({}, "f.json"), SettingsError) << "no embedded server to name";
+}
+
+TEST(SettingsTest, KeysGivenReplaceDefaultsOthersStay) {
+    const Settings s = Settings::Parse(R"({"time_service": "https://time.example/now", "probe_urls": [],
+        "request_timeout_seconds": 0.5, "report_pass_phrase": "0123456789abcdef", "comment": "ignored"})",
+                                       "mine.json");
+    EXPECT_EQ(s.time_service, "https://time.example/now");
+    EXPECT_TRUE(s.probe_urls.empty());
+    EXPECT_EQ(s.request_timeout_seconds, 0.5);
+    EXPECT_EQ(s.report_pass_phrase.Reveal(), "0123456789abcdef");
+    EXPECT_EQ(s.connect_timeout_seconds, 10);
+}
+
+struct BadCase {
+    const char* text;
+    const char* message;
+};
+
+TEST(SettingsTest, AnUnusableFileIsNamedWithTheKeyAndTheProblemAndNoSecret) {
+    const BadCase cases[] = {
+        {"", "s.json: not a JSON object: the text is empty"},
+        {"{\"time_service\": ", "s.json: not a JSON object: not valid JSON at byte 18"},
+        {"[]", "s.json: not a JSON object: found an array"},
+        {"{\"connect_timeout_seconds\": \"10\"}",
+         "s.json: key \"connect_timeout_seconds\": expected a number, found a text"},
+        {"{\"probe_urls\": [\"http://a\", 5]}",
+         "s.json: key \"probe_urls[1]\": expected a text, found a whole number"},
+        {"{\"probe_urls\": [\"ftp://a\"]}",
+         "s.json: key \"probe_urls[0]\": expected an address starting with http:// or https://"},
+        {"{\"geo2_host\": \"http://ip.example/json/\"}",
+         "s.json: key \"geo2_host\": expected a host or host:port, without scheme or path"},
+        {"{\"time_service\": \"http://{server}/time\"}",
+         "s.json: key \"time_service\": unknown placeholder {server}"},
+        {"{\"report_pass_phrase\": \"short-secret\"}",
+         "s.json: key \"report_pass_phrase\": expected 16 printable ASCII characters"},
+        {"{\"report_pass_phrase\": 1234567890123456}",
+         "s.json: key \"report_pass_phrase\": expected a text, found a whole number"},
+        {"{\"ad_app_key\": \"zzzzzzzzz\"}", "s.json: key \"ad_app_key\": expected 9 hexadecimal characters"},
+        {"{\"request_timeout_seconds\": 0}",
+         "s.json: key \"request_timeout_seconds\": expected seconds above 0 and at most 3600"},
+        {"{\"max_body_bytes\": 0}",
+         "s.json: key \"max_body_bytes\": expected a byte count from 1 to 67108864"},
+        {"{\"embedded_services\": \"yes\"}",
+         "s.json: key \"embedded_services\": expected true or false, found a text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            (void)Settings::Parse(c.text, "s.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingsError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(std::string(e.what()).find("short-secret"), std::string::npos);
+        }
+    }
+}
+
+TEST(SettingsTest, AMissingFileIsNamed) {
+    TempFolder folder;
+    const auto file = folder.Path() / "nowhere.json";
+    try {
+        (void)Settings::Load(file);
+        ADD_FAILURE() << "accepted";
+    } catch (const SettingsError& e) {
+        EXPECT_EQ(std::string(e.what()), file.string() + ": cannot be read: No such file or directory");
+    }
+}
+
+TEST(SettingsTest, SecretsNeverShowInDumpsOrStreams) {
+    const Settings s =
+        Settings::Parse(R"({"report_pass_phrase": "P4ss-phrase-1234", "ad_app_key": "abcdef012"})", "s.json");
+    const std::string dumped = s.ToJson().dump();
+    std::ostringstream streamed;
+    streamed << s.report_pass_phrase << s.ad_app_key;
+    for (const std::string& text : {dumped, streamed.str()}) {
+        EXPECT_EQ(text.find("P4ss-phrase-1234"), std::string::npos);
+        EXPECT_EQ(text.find("abcdef012"), std::string::npos);
+    }
+    EXPECT_EQ(s.ToJson()["report_pass_phrase"], "(hidden)");
+}
+
+}  // namespace
+}  // namespace gorlanth
