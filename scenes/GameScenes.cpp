@@ -1,6 +1,9 @@
 #include "scenes/GameScenes.h"
 
 #include "ads/ADShow.h"
+#include "cashout/PromoCode.h"
+#include "cashout/decoder/PayEnter.h"
+#include "cashout/decoder/ReportList.h"
 #include "core/Buff.h"
 #include "core/Enemy.h"
 #include "core/EnemyAI.h"
@@ -13,6 +16,7 @@
 #include "localization/LocalizationSystem.h"
 #include "localization/LocalizedText.h"
 #include "platform/engine/Engine.h"
+#include "scenes/DecoderScene.h"
 #include "scenes/MainScene.h"
 
 namespace gorlanth {
@@ -20,6 +24,7 @@ namespace gorlanth {
 void RegisterGameScenes(Engine& engine) {
     RegisterGameClasses();
     engine.RegisterScene("Main", BuildMainScene);
+    engine.RegisterScene(kDecoderScene, BuildDecoderScene);
 }
 
 void RegisterGameClasses() {
@@ -36,6 +41,9 @@ void RegisterGameClasses() {
     (void)ADShow::StaticClass();
     (void)LocalizationSystem::StaticClass();
     (void)LocalizedText::StaticClass();
+    (void)PromoCode::StaticClass();
+    (void)PayEnter::StaticClass();
+    (void)ReportList::StaticClass();
 }
 
 }  // namespace gorlanth
