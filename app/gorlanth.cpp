@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <csignal>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,11 +13,16 @@
 int main(int argc, char** argv) {
     // Profile files, logs and dumps are the player's own.
     ::umask(077);
+    // A file-size limit makes writes fail with EFBIG, which every writer handles like a full disk; the
+    // signal would end the game before the profile could be saved or a word said.
+    std::signal(SIGXFSZ, SIG_IGN);
     gorlanth::HeadlessApp app(
         [](const std::filesystem::path& folder,
-           std::string& notice) -> std::unique_ptr<gorlanth::Preferences> {
+           std::vector<std::string>& notices) -> std::unique_ptr<gorlanth::Preferences> {
             auto prefs = std::make_unique<gorlanth::SqlitePreferences>(folder);
-            if (prefs->Report().recovered) notice = prefs->Report().message;
+            const auto& report = prefs->Report();
+            notices.insert(notices.end(), report.warnings.begin(), report.warnings.end());
+            if (report.recovered) notices.push_back(report.message);
             return prefs;
         },
         std::cout, std::cerr);

@@ -2,6 +2,9 @@
 
 #include "ads/ADInitialize.h"
 #include "ads/ADShow.h"
+#include "cashout/PromoCode.h"
+#include "cashout/decoder/PayEnter.h"
+#include "cashout/decoder/ReportList.h"
 #include "core/Buff.h"
 #include "core/Enemy.h"
 #include "core/EnemyAI.h"
@@ -15,6 +18,7 @@
 #include "localization/LocalizationSystem.h"
 #include "localization/LocalizedText.h"
 #include "platform/engine/Engine.h"
+#include "scenes/DecoderScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/StartScene.h"
 #include "services/AppRemoteConfig.h"
@@ -32,6 +36,7 @@ void RegisterGameScenes(Engine& engine) {
     RegisterGameClasses();
     engine.RegisterScene("Start", BuildStartScene);
     engine.RegisterScene("Main", BuildMainScene);
+    engine.RegisterScene(kDecoderScene, BuildDecoderScene);
 }
 
 void RegisterGameClasses() {
@@ -58,6 +63,9 @@ void RegisterGameClasses() {
     (void)ServicesLogin::StaticClass();
     (void)TimeServer::StaticClass();
     (void)CristmasEvent::StaticClass();
+    (void)PromoCode::StaticClass();
+    (void)PayEnter::StaticClass();
+    (void)ReportList::StaticClass();
 }
 
 }  // namespace gorlanth

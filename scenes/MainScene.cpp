@@ -273,8 +273,10 @@ void BuildMainScene(Engine& engine) {
     clicker.Audio = &clickAudio;
     clicker.Clicks = MakeClicks();
     clicker.Obj_Clicker = &clickerSign;
-    BindPress(tapArea, clicker, "AttackEnemy");
+    // SaveClick first: the armour rule judges the monster that was tapped, not the one a killing tap
+    // brings on.
     BindPress(tapArea, clicker, "SaveClick");
+    BindPress(tapArea, clicker, "AttackEnemy");
     BindPress(clickerButton, clicker, "ActiveClicker");
 
     // The cash-out entry (its panels come with the cash-out).

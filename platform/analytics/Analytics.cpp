@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/log/DebugLog.h"
+
 namespace gorlanth {
 
 std::string Analytics::ToJsonLine(const AnalyticsEvent& event) {
@@ -14,13 +16,32 @@ std::string Analytics::ToJsonLine(const AnalyticsEvent& event) {
 void Analytics::LogEvent(std::string name, std::vector<AnalyticsParam> params) {
     if (!file_.IsOpen() && !keep_) return;
     AnalyticsEvent ev{std::move(name), std::move(params)};
-    // Not flushed line by line: events come several times a second and lose nothing the game needs.
+    // Written in batches by Flush(): events come several times a second.
     if (file_.IsOpen()) file_.WriteLine(ToJsonLine(ev), false);
     if (keep_) events_.push_back(std::move(ev));
 }
 
+void Analytics::Flush() {
+    if (!file_.IsOpen()) return;
+    file_.Flush();
+    DebugLog& log = DebugLog::Get();
+    if (auto problem = file_.TakeProblem())
+        log.Warning("Analytics file " + file_.Path().string() + " " + *problem);
+    if (!file_.Held() && !file_.Waiting()) {
+        if (const std::size_t dropped = file_.TakeDropped()) {
+            log.Warning(std::to_string(dropped) + " analytics events did not reach " + file_.Path().string() +
+                        " (no room for them)");
+        }
+    }
+}
+
 bool Analytics::OpenFile(const std::filesystem::path& path, std::size_t maxBytes) {
-    return file_.Open(path, maxBytes);
+    if (!file_.Open(path, maxBytes)) return false;
+    if (const std::size_t cut = file_.CutOnOpen()) {
+        DebugLog::Get().Warning("Analytics file " + path.string() + " ended in a partial line; cut its " +
+                                std::to_string(cut) + " bytes");
+    }
+    return true;
 }
 
 }  // namespace gorlanth

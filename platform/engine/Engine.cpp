@@ -357,8 +357,7 @@ void Engine::Frame(double realDt) {
     inFrame_ = false;
     services_.prefs->Tick();
     // The changes stay pending and are tried again; the player only loses them if the game ends first.
-    if (auto error = services_.prefs->TakeWriteError())
-        Log().Error("Profile could not be written: " + *error);
+    if (auto error = services_.prefs->TakeWriteError()) ReportWriteError(*error);
     ++frameCount_;
 }
 
@@ -369,6 +368,22 @@ int Engine::AddFrameHook(std::function<void()> hook) {
 
 void Engine::RemoveFrameHook(int token) {
     std::erase_if(frameHooks_, [token](const auto& h) { return h.first == token; });
+}
+
+void Engine::ReportWriteError(const std::string& error) {
+    // A full disk fails every write-back, four a second: say it once, then once a minute with a count.
+    constexpr double kRepeatEvery = 60;
+    if (error == lastWriteError_ && realTime_ - lastWriteErrorAt_ < kRepeatEvery) {
+        ++repeatedWriteErrors_;
+        return;
+    }
+    std::string line = "Profile could not be written: " + error;
+    if (repeatedWriteErrors_ > 0)
+        line += " (the same failure " + std::to_string(repeatedWriteErrors_) + " more times before)";
+    Log().Error(line);
+    lastWriteError_ = error;
+    lastWriteErrorAt_ = realTime_;
+    repeatedWriteErrors_ = 0;
 }
 
 void Engine::SetTargetFrameRate(int fps) {

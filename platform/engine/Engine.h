@@ -181,6 +181,7 @@ class Engine {
     /// Whether the sequence's owner, or a component one of its running frames is a member of, is gone.
     bool Orphaned(const SequenceEntry& entry) const;
     void FailLoad(const std::string& name, const std::string& why);
+    void ReportWriteError(const std::string& error);
     /// Creation callbacks of waiting components whose objects are shown, in the order they were added.
     void RunPendingCreates();
     /// Waiting creations, then waiting first runs.
@@ -242,6 +243,9 @@ class Engine {
     std::string loadFailure_;
     std::vector<std::pair<int, std::function<void()>>> frameHooks_;
     int nextHookToken_ = 1;
+    std::string lastWriteError_;
+    double lastWriteErrorAt_ = 0;
+    int repeatedWriteErrors_ = 0;
 };
 
 }  // namespace gorlanth

@@ -1,5 +1,6 @@
 #include "platform/headless/HeadlessApp.h"
 
+#include <array>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "platform/store/PreferencesError.h"
 #include "platform/store/ProfileFolder.h"
 #include "platform/store/ProfileLockedError.h"
+#include "platform/store/ProfilePriority.h"
 #include "platform/util/Random.h"
 #include "scenes/GameScenes.h"
 
@@ -52,7 +54,9 @@ extern "C" void OnStopSignal(int signal) {
     gStopSignal = signal;
 }
 
-/// SIGINT and SIGTERM end the run cleanly while it lives; the earlier handlers come back afterwards.
+/// While it lives, SIGINT, SIGTERM and SIGHUP (a closed terminal) end the run cleanly, and SIGXFSZ is
+/// ignored: a file-size limit is then a write that fails with EFBIG, handled like a full disk, instead of
+/// a death without a word. The earlier handlers come back afterwards.
 class StopSignals {
   public:
     StopSignals() {
@@ -60,19 +64,37 @@ class StopSignals {
         struct sigaction action {};
         action.sa_handler = OnStopSignal;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &oldInt_);
-        sigaction(SIGTERM, &action, &oldTerm_);
+        for (std::size_t i = 0; i < kStops.size(); ++i) sigaction(kStops[i], &action, &old_[i]);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGXFSZ, &ignore, &oldFileSize_);
     }
     ~StopSignals() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
+        for (std::size_t i = 0; i < kStops.size(); ++i) sigaction(kStops[i], &old_[i], nullptr);
+        sigaction(SIGXFSZ, &oldFileSize_, nullptr);
     }
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
   private:
-    struct sigaction oldInt_ {};
-    struct sigaction oldTerm_ {};
+    static constexpr std::array<int, 3> kStops = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, 3> old_{};
+    struct sigaction oldFileSize_ {};
+};
+
+/// Tells the store's listener to stop calling before what it calls goes.
+class ListenerScope {
+  public:
+    ListenerScope(Preferences& prefs, ProfilePriority& priority) : prefs_(prefs) {
+        prefs_.SetWriteBackListener([&priority](const WriteBackOutcome& o) { priority.OnWriteBack(o); });
+    }
+    ~ListenerScope() { prefs_.SetWriteBackListener({}); }
+    ListenerScope(const ListenerScope&) = delete;
+    ListenerScope& operator=(const ListenerScope&) = delete;
+
+  private:
+    Preferences& prefs_;
 };
 
 /// Puts the process-wide log and culture back as they were when the run ends.
@@ -148,7 +170,7 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
 
     std::filesystem::path folder;
     std::unique_ptr<Preferences> prefs;
-    std::string notice;
+    std::vector<std::string> notices;
     try {
         EnvLookup env = [this](const char* name) -> std::optional<std::string> {
             const char* v = getEnv_(name);
@@ -156,7 +178,7 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
             return std::string(v);
         };
         folder = ResolveProfileFolder(options.profile, env);
-        prefs = openStore_(folder, notice);
+        prefs = openStore_(folder, notices);
     } catch (const ProfileLockedError& e) {
         err_ << "gorlanth: " << e.what() << "\n";
         return kProfileLocked;
@@ -173,14 +195,24 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
     {
         RunScope scope(wantDump);
         const std::filesystem::path logFile = folder / "logs" / "game.log";
-        if (!log.OpenFile(logFile))
-            log.Warning("Debug log file " + logFile.string() + " could not be opened");
-        if (!notice.empty()) log.Warning(notice);
+        try {
+            PrepareProfileSubfolder(logFile.parent_path(), notices);
+            if (!log.OpenFile(logFile))
+                log.Warning("Debug log file " + logFile.string() +
+                            " could not be opened: " + log.FileError());
+        } catch (const PreferencesError& e) {
+            log.Warning("Debug log file " + logFile.string() + " could not be opened: " + e.what());
+        }
+        for (const std::string& notice : notices) log.Warning(notice);
         Analytics analytics;
         analytics.KeepInMemory(wantDump);
         const std::filesystem::path analyticsFile = folder / "analytics.jsonl";
-        if (!analytics.OpenFile(analyticsFile))
-            log.Warning("Analytics file " + analyticsFile.string() + " could not be opened");
+        if (!analytics.OpenFile(analyticsFile)) {
+            log.Warning("Analytics file " + analyticsFile.string() +
+                        " could not be opened: " + analytics.FileError());
+        }
+        ProfilePriority priority(log, analytics);
+        ListenerScope listening(*prefs, priority);
         RecordingAudio audio;
         audio.Record(wantDump);
         LinuxDeviceIdentity device;

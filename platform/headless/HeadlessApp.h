@@ -31,10 +31,10 @@ class HeadlessApp {
     static constexpr int kProfileLocked = 3;
 
     /// Opens the profile in `folder` (made when missing). Throws ProfileLockedError when another process
-    /// holds it, PreferencesError when it cannot be opened. `notice` receives a line for the debug log
-    /// (a damaged profile moved aside), or stays empty.
-    using StoreOpener =
-        std::function<std::unique_ptr<Preferences>(const std::filesystem::path& folder, std::string& notice)>;
+    /// holds it, PreferencesError when it cannot be opened. `notices` receives lines for the debug log
+    /// (a damaged profile moved aside, a folder narrowed).
+    using StoreOpener = std::function<std::unique_ptr<Preferences>(const std::filesystem::path& folder,
+                                                                   std::vector<std::string>& notices)>;
     /// Looks up an environment variable, same contract as std::getenv.
     using GetEnv = std::function<const char*(const char*)>;
 

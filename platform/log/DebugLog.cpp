@@ -1,5 +1,6 @@
 #include "platform/log/DebugLog.h"
 
+#include <cstdio>
 #include <string>
 
 namespace gorlanth {
@@ -21,7 +22,24 @@ DebugLog& DebugLog::Get() {
     return log;
 }
 
+namespace {
+
+std::string CutLine(std::string_view text) {
+    std::size_t n = DebugLog::kMaxLineBytes;
+    // Not inside a UTF-8 sequence.
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return std::string(text.substr(0, n)) + " ... [line cut: it had " + std::to_string(text.size()) +
+           " bytes]";
+}
+
+}  // namespace
+
 void DebugLog::Write(LogLevel level, std::string_view text) {
+    std::string cut;
+    if (text.size() > kMaxLineBytes) {
+        cut = CutLine(text);
+        text = cut;
+    }
     if (toStderr_) {
         std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level).data(), static_cast<int>(text.size()),
                      text.data());
@@ -33,10 +51,37 @@ void DebugLog::Write(LogLevel level, std::string_view text) {
         file_.WriteLine(line, true);
     }
     if (keep_) lines_.push_back({level, std::string(text)});
+    if (file_.IsOpen()) ReportFileTrouble();
+}
+
+void DebugLog::ReportFileTrouble() {
+    if (reporting_) return;
+    reporting_ = true;
+    if (auto problem = file_.TakeProblem())
+        Warning("Debug log file " + file_.Path().string() + " " + *problem);
+    if (!file_.Held() && !file_.Waiting()) {
+        if (const std::size_t dropped = file_.TakeDropped()) {
+            Warning(std::to_string(dropped) + " lines of the debug log did not reach " +
+                    file_.Path().string() + " (no room for them)");
+        }
+    }
+    reporting_ = false;
 }
 
 bool DebugLog::OpenFile(const std::filesystem::path& path, std::size_t maxBytes) {
-    return file_.Open(path, maxBytes);
+    if (!file_.Open(path, maxBytes)) return false;
+    if (const std::size_t cut = file_.CutOnOpen()) {
+        Warning("Debug log file " + path.string() + " ended in a partial line; cut its " +
+                std::to_string(cut) + " bytes");
+    }
+    return true;
+}
+
+void DebugLog::HoldFile(bool on) {
+    file_.Hold(on);
+    if (on) return;
+    file_.Flush();
+    ReportFileTrouble();
 }
 
 void DebugLog::CloseFile() {

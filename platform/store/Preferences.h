@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,14 @@ namespace gorlanth {
 
 /// One stored value: a 32-bit int, a 32-bit float or a string.
 using PrefValue = std::variant<std::int32_t, float, std::string>;
+
+/// How a write-back period of a store ended, for the files that share the profile's disk.
+struct WriteBackOutcome {
+    /// Nothing is left unwritten: the write-back succeeded, or there was nothing to write.
+    bool written = true;
+    /// The write-back failed for lack of space (a full disk, a quota, a file-size limit).
+    bool noSpace = false;
+};
 
 /// The key-value preferences store that holds the player profile.
 /// An absent key, or one written with another type, reads 0, 0.0 or "".
@@ -38,6 +47,11 @@ class Preferences {
     virtual void Flush() {}
     /// The latest failed write-back, once; nullopt when none failed since the last call.
     virtual std::optional<std::string> TakeWriteError() { return std::nullopt; }
+    /// A store that writes back in batches calls `listener` at the end of every write-back period (from
+    /// Tick(), whether or not there was anything to write) and after every Flush(). Empty: no calls.
+    virtual void SetWriteBackListener(std::function<void(const WriteBackOutcome&)> listener) {
+        (void)listener;
+    }
 };
 
 }  // namespace gorlanth

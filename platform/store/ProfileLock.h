@@ -1,16 +1,21 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace gorlanth {
 
-/// An exclusive lock on the "prefs.lock" file of a profile folder, held for the object's lifetime, so one
-/// profile has one Gorlanth process at a time. The kernel drops it when the process dies, however it dies.
+/// An exclusive lock on the profile folder itself, held for the object's lifetime, so one profile has one
+/// Gorlanth process at a time. Nothing inside the folder (a file deleted or replaced while a game runs)
+/// can lose it; the kernel drops it when the process dies, however it dies.
 class ProfileLock {
   public:
-    /// Takes the lock without waiting. Throws ProfileLockedError when another holder has it, PreferencesError
-    /// when the lock file cannot be made.
-    explicit ProfileLock(const std::filesystem::path& folder);
+    /// Checks the folder belongs to this user, takes the lock without waiting, then narrows the folder to
+    /// 0700 when group or others may write in it (one line in `warnings`). Throws ProfileLockedError when
+    /// another holder has it (nothing is changed), PreferencesError when the folder is not this user's or
+    /// cannot be opened, locked or narrowed.
+    ProfileLock(const std::filesystem::path& folder, std::vector<std::string>& warnings);
     ~ProfileLock();
 
     ProfileLock(const ProfileLock&) = delete;

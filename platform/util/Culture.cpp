@@ -160,6 +160,43 @@ std::string Culture::FormatInt(long long value) const {
     return std::string(buf, end);
 }
 
+std::string Culture::FormatFixed(double value, int decimals) const {
+    if (decimals < 0 || decimals > 15) throw std::invalid_argument("decimals must be from 0 to 15");
+    const float f = static_cast<float>(value);
+    if (std::isnan(f)) return "NaN";
+    if (std::isinf(f)) return f < 0 ? "-\u221e" : "\u221e";
+
+    // A float's exact decimal expansion has at most 149 fractional digits, so rounding it by hand sees true
+    // halves only (to_chars at `decimals` would round them to even: 0.125 to "0.12").
+    constexpr int kExact = 149;
+    char buf[48 + kExact];
+    const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(static_cast<double>(f)),
+                                   std::chars_format::fixed, kExact)
+                         .ptr;
+    const std::string_view text(buf, static_cast<std::size_t>(end - buf));
+    const std::size_t point = text.find('.');
+    std::string digits(text.substr(0, point));
+    digits.append(text.substr(point + 1, static_cast<std::size_t>(decimals)));
+    if (text[point + 1 + static_cast<std::size_t>(decimals)] >= '5') {
+        std::size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+        if (i == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[i - 1];
+    }
+
+    std::string out;
+    if (f < 0 && digits.find_first_not_of('0') != std::string::npos) out += '-';
+    const std::size_t whole = digits.size() - static_cast<std::size_t>(decimals);
+    out.append(digits, 0, whole);
+    if (decimals > 0) {
+        out += decimalSeparator;
+        out.append(digits, whole, std::string::npos);
+    }
+    return out;
+}
+
 std::string Culture::FormatDateTime(std::chrono::system_clock::time_point utc,
                                     std::string_view pattern) const {
     using namespace std::chrono;

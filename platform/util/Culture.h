@@ -43,6 +43,12 @@ struct Culture {
     /// A whole number, plain digits with a leading "-" when negative.
     std::string FormatInt(long long value) const;
 
+    /// Fixed-point text with exactly `decimals` digits after the decimal separator (0 to 15), no group
+    /// separators: the "f3" and "0.00" forms. `value` is narrowed to float first and its exact value rounded
+    /// half away from zero (0.125 with 2 decimals gives "0.13"); a result of all zeros has no "-".
+    /// NaN and infinities print as in FormatNumber. Throws std::invalid_argument for other `decimals`.
+    std::string FormatFixed(double value, int decimals) const;
+
     /// `utc` written with a custom date pattern: d, dd, M, MM, y, yy, yyyy (more y pad further), H, HH,
     /// h, hh, m, mm, s, ss, f to fffffff, 't' quoted literals, \ escapes; "/" and ":" become the date and
     /// time separators; other characters are copied. Names of days and months, AM/PM and zones are not

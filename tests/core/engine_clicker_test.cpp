@@ -4,6 +4,7 @@
 
 #include "core/Buff.h"
 #include "core/Enemy.h"
+#include "platform/ui/Button.h"
 #include "support/GameFixture.h"
 
 namespace gorlanth {
@@ -134,6 +135,40 @@ TEST(EngineClickerTest, ArmouredMonstersAreHitButTheirTapsAreNotCounted) {
         EXPECT_EQ(w.Balance(), 1);
         EXPECT_EQ(w.prefs.GetInt("DataUser_ClickedEnemy"), armor ? 0 : 1);
         EXPECT_EQ(w.CountEvents("DataUser_ClickedEnemy"), armor ? 0 : 1);
+    }
+}
+
+TEST(EngineClickerTest, TheArmourOfTheTappedMonsterDecidesWhetherAKillingTapCounts) {
+    struct Case {
+        bool tappedArmoured;
+        bool nextArmoured;
+    };
+    for (const auto& c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.tappedArmoured ? "armoured" : "plain") + " monster killed, " +
+                     (c.nextArmoured ? "armoured" : "plain") + " one next");
+        ClickerWorld w;
+        w.StartClicker(false);
+        // The monster on screen has one hit left; the only monster that can come next is of the kind asked.
+        EnemyData next;
+        next.HealthMax = next.Health = 1e6f;
+        next.Armor = c.nextArmoured;
+        w.enemy->EnemyAI->Enemy = {next};
+        EnemyData tapped;
+        tapped.HealthMax = 150;
+        tapped.Health = 1;
+        tapped.Armor = c.tappedArmoured;
+        w.enemy->EnemyData = &tapped;
+        const int kills = w.CountEvents("DataUser_EnemyKill");
+
+        // The tap as the player makes it: through the tap control and everything bound to it.
+        Button* tapArea = w.clicker->AEnemy->Object().GetComponent<Button>();
+        ASSERT_NE(tapArea, nullptr);
+        ASSERT_TRUE(tapArea->Press());
+
+        EXPECT_EQ(w.CountEvents("DataUser_EnemyKill"), kills + 1) << "the tap killed the monster";
+        EXPECT_EQ(w.enemy->EnemyData->Armor, c.nextArmoured);
+        EXPECT_EQ(w.prefs.GetInt("DataUser_ClickedEnemy"), c.tappedArmoured ? 0 : 1);
+        EXPECT_EQ(w.CountEvents("DataUser_ClickedEnemy"), c.tappedArmoured ? 0 : 1);
     }
 }
 

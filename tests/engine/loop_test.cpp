@@ -12,6 +12,7 @@
 #include "platform/engine/Sequence.h"
 #include "platform/log/DebugLog.h"
 #include "support/EngineFixture.h"
+#include "support/GameFixture.h"
 #include "support/Probe.h"
 
 namespace gorlanth {
@@ -201,6 +202,52 @@ TEST_F(LoopTest, APausedAppRunsNothingOfTheGame) {
     EXPECT_EQ(j[0], "next frame");
     EXPECT_EQ(j[1], "real time") << "a real-time wait that came due resumes right after";
     EXPECT_EQ(j[2], "end of frame");
+}
+
+}  // namespace
+}  // namespace gorlanth
+
+namespace gorlanth {
+namespace {
+
+// A store on a full disk: every write-back fails the same way; values live in memory.
+class FullDiskPreferences : public Preferences {
+  public:
+    std::int32_t GetInt(std::string_view k) const override { return mem.GetInt(k); }
+    float GetFloat(std::string_view k) const override { return mem.GetFloat(k); }
+    std::string GetString(std::string_view k) const override { return mem.GetString(k); }
+    void SetInt(std::string_view k, std::int32_t v) override { mem.SetInt(k, v); }
+    void SetFloat(std::string_view k, float v) override { mem.SetFloat(k, v); }
+    void SetString(std::string_view k, std::string_view v) override { mem.SetString(k, v); }
+    bool HasKey(std::string_view k) const override { return mem.HasKey(k); }
+    void DeleteKey(std::string_view k) override { mem.DeleteKey(k); }
+    void DeleteAll() override { mem.DeleteAll(); }
+    std::map<std::string, PrefValue> Snapshot() const override { return mem.Snapshot(); }
+    std::optional<std::string> TakeWriteError() override { return "database or disk is full (prefs.db)"; }
+    MemoryPreferences mem;
+};
+
+TEST(LoopWriteErrorTest, AWriteBackThatKeepsFailingIsReportedOnceAMinute) {
+    testing::LogCapture capture;
+    FullDiskPreferences prefs;
+    Analytics analytics;
+    RecordingAudio audio;
+    testing::FakeDevice device;
+    EngineServices services = testing::InMemoryServices(prefs.mem, analytics, audio, device);
+    services.prefs = &prefs;
+    Engine engine(std::move(services));
+    auto reports = [] {
+        int n = 0;
+        for (const auto& l : DebugLog::Get().Lines())
+            n += l.level == LogLevel::Error &&
+                 l.text.find("Profile could not be written") != std::string::npos;
+        return n;
+    };
+    for (int i = 0; i < 60 * 30; ++i) engine.Frame(1.0 / 60);
+    EXPECT_EQ(reports(), 1);
+    for (int i = 0; i < 60 * 31; ++i) engine.Frame(1.0 / 60);
+    EXPECT_EQ(reports(), 2);
+    EXPECT_NE(DebugLog::Get().Lines().back().text.find("more times before"), std::string::npos);
 }
 
 }  // namespace

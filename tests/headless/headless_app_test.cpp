@@ -103,7 +103,8 @@ class HeadlessAppTest : public ::testing::Test {
     std::function<void(Engine&)> scenes = RegisterGadgetScenes;
     std::map<std::string, std::string> env;
     int opened = 0;
-    HeadlessApp::StoreOpener opener = [this](const fs::path&, std::string&) -> std::unique_ptr<Preferences> {
+    HeadlessApp::StoreOpener opener = [this](const fs::path&,
+                                             std::vector<std::string>&) -> std::unique_ptr<Preferences> {
         ++opened;
         return std::make_unique<MemoryPreferences>();
     };
@@ -289,7 +290,7 @@ TEST_F(HeadlessAppTest, AProfileThatCannotBeOpenedStopsTheRunBeforeAnythingIsWri
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         fs::create_directories(profile);
-        opener = [&](const fs::path& folder, std::string&) -> std::unique_ptr<Preferences> {
+        opener = [&](const fs::path& folder, std::vector<std::string>&) -> std::unique_ptr<Preferences> {
             c.fail(folder);
             return nullptr;
         };

@@ -71,6 +71,44 @@ TEST(CultureTest, FormatNumberPerCulture) {
     }
 }
 
+TEST(CultureTest, FormatFixedPerCulture) {
+    const struct {
+        double value;
+        int decimals;
+        const char* enUS;
+        const char* ruRU;
+    } cases[] = {
+        {1.5, 2, "1.50", "1,50"},
+        {0.0, 3, "0.000", "0,000"},
+        {12.0, 0, "12", "12"},
+        {0.0625, 3, "0.063", "0,063"},
+        // Exact halves go away from zero, not to even.
+        {0.125, 2, "0.13", "0,13"},
+        {-0.125, 2, "-0.13", "-0,13"},
+        {2.5, 0, "3", "3"},
+        // The float's exact value decides: 0.025f lies just above the half, 2.675f just below it.
+        {0.025f, 2, "0.03", "0,03"},
+        {2.675f, 2, "2.67", "2,67"},
+        {9.9996, 3, "10.000", "10,000"},
+        {999.999, 2, "1000.00", "1000,00"},
+        {-3.25, 3, "-3.250", "-3,250"},
+        // Nothing but zeros left: no sign.
+        {-0.0001, 3, "0.000", "0,000"},
+        {-0.0, 2, "0.00", "0,00"},
+        {1234567.0, 2, "1234567.00", "1234567,00"},
+        {3.4e38, 1, "339999995214436424907732413799364296704.0", "339999995214436424907732413799364296704,0"},
+        {1e-40, 3, "0.000", "0,000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Culture::EnUS().FormatFixed(c.value, c.decimals), c.enUS) << c.value << " " << c.decimals;
+        EXPECT_EQ(Culture::RuRU().FormatFixed(c.value, c.decimals), c.ruRU) << c.value << " " << c.decimals;
+    }
+    EXPECT_EQ(Culture::EnUS().FormatFixed(std::nan(""), 2), "NaN");
+    EXPECT_EQ(Culture::EnUS().FormatFixed(-std::numeric_limits<double>::infinity(), 2), "-\u221e");
+    EXPECT_THROW(Culture::EnUS().FormatFixed(1, -1), std::invalid_argument);
+    EXPECT_THROW(Culture::EnUS().FormatFixed(1, 16), std::invalid_argument);
+}
+
 TEST(CultureTest, FormatIntIsPlain) {
     EXPECT_EQ(Culture::RuRU().FormatInt(1234567), "1234567");
     EXPECT_EQ(Culture::EnUS().FormatInt(-21), "-21");

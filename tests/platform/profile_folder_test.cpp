@@ -48,6 +48,16 @@ TEST(ProfileFolderTest, ResolvesInOrderOfPrecedence) {
         {"HOME alone", std::nullopt, {{"HOME", "/h"}}, "/h/.local/share/gorlanth"},
         {"nothing set", std::nullopt, {}, nullptr},
         {"HOME empty", std::nullopt, {{"HOME", ""}}, nullptr},
+        // Used as it is, a relative HOME would give every working folder a profile of its own.
+        {"relative HOME", std::nullopt, {{"HOME", "home/me"}}, nullptr},
+        {"relative HOME and XDG_DATA_HOME",
+         std::nullopt,
+         {{"XDG_DATA_HOME", "data"}, {"HOME", "."}},
+         nullptr},
+        {"relative HOME, absolute XDG_DATA_HOME",
+         std::nullopt,
+         {{"XDG_DATA_HOME", "/x"}, {"HOME", "home/me"}},
+         "/x/gorlanth"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -56,6 +66,24 @@ TEST(ProfileFolderTest, ResolvesInOrderOfPrecedence) {
         } else {
             EXPECT_THROW(ResolveProfileFolder(c.explicitFolder, FakeEnv(c.env)), PreferencesError);
         }
+    }
+}
+
+TEST(ProfileFolderTest, WithNoAbsoluteFolderTheMessageSaysWhatEachVariableHolds) {
+    try {
+        ResolveProfileFolder(std::nullopt, FakeEnv({{"XDG_DATA_HOME", "data"}, {"HOME", "home/me"}}));
+        FAIL() << "a folder was found";
+    } catch (const PreferencesError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "cannot find the profile folder: neither XDG_DATA_HOME nor HOME is an absolute path "
+                  "(XDG_DATA_HOME is \"data\", HOME is \"home/me\"); use --profile DIR");
+    }
+    try {
+        ResolveProfileFolder(std::nullopt, FakeEnv({{"HOME", ""}}));
+        FAIL() << "a folder was found";
+    } catch (const PreferencesError& e) {
+        EXPECT_NE(std::string(e.what()).find("(XDG_DATA_HOME is not set, HOME is empty)"), std::string::npos)
+            << e.what();
     }
 }
 

@@ -9,9 +9,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/store/sqlite/SqlitePreferences.h"
 #include "support/TempFolder.h"
@@ -57,11 +61,16 @@ class PlayingGame {
         return std::stol(digits);
     }
 
-    void Kill() {
-        ::kill(pid_, SIGKILL);
+    void Kill() { Stop(SIGKILL); }
+
+    /// Sends `signal` and waits: the exit status, or -N when signal N ended the game.
+    int Stop(int signal) {
+        ::kill(pid_, signal);
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        return WIFSIGNALED(status) ? -WTERMSIG(status) : -1000;
     }
 
   private:
@@ -94,6 +103,78 @@ TEST(StoreKillTest, AKilledGameLosesAtMostTheLastWriteBackPeriod) {
         EXPECT_EQ(store.GetInt("FirstStart"), 1);
         previous = stored;
     }
+}
+
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/// How many "DataUser_TimePlayed" events the analytics queue holds; fails the test on anything but whole
+/// JSON lines.
+int TimePlayedEvents(const std::filesystem::path& file) {
+    const std::string text = ReadBytes(file);
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << "a partial last line";
+    std::istringstream lines(text);
+    int count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const auto event = nlohmann::json::parse(line, nullptr, false);
+        EXPECT_FALSE(event.is_discarded()) << "not a JSON line: " << line;
+        if (!event.is_discarded() && event.value("name", "") == "DataUser_TimePlayed") ++count;
+    }
+    return count;
+}
+
+TEST(StoreKillTest, AKilledGameLeavesWholeAnalyticsLinesAndLosesAtMostTheLastPeriodOfThem) {
+    testing::TempFolder folder;
+    const std::filesystem::path profile = folder.Path() / "profile";
+    const std::filesystem::path queue = profile / "analytics.jsonl";
+    {
+        PlayingGame game(profile);
+        for (int line = 0; line < 4; ++line) ASSERT_GE(game.NextStars(), 0);
+        std::this_thread::sleep_for(SqlitePreferences::kWriteBackInterval + std::chrono::milliseconds(60));
+        game.Kill();
+    }
+    int stored = 0;
+    {
+        SqlitePreferences store(profile);
+        stored = store.GetInt("DataUser_TimePlayed");
+    }
+    ASSERT_GE(stored, 2) << "the game did not play";
+    // The events go out in the same write-back period as the profile, just after it.
+    const int events = TimePlayedEvents(queue);
+    EXPECT_GE(events, stored - 1);
+    EXPECT_LE(events, stored);
+
+    // A kill in the middle of a write leaves part of a line; the next game cuts it before adding its own.
+    std::ofstream(queue, std::ios::app) << "{\"name\":\"DataUser_Ti";
+    {
+        PlayingGame game(profile);
+        for (int line = 0; line < 3; ++line) ASSERT_GE(game.NextStars(), 0);
+        std::this_thread::sleep_for(SqlitePreferences::kWriteBackInterval + std::chrono::milliseconds(60));
+        game.Kill();
+    }
+    EXPECT_GT(TimePlayedEvents(queue), events);
+}
+
+TEST(StoreKillTest, AHangUpEndsTheGameCleanlyWithEverythingWritten) {
+    testing::TempFolder folder;
+    const std::filesystem::path profile = folder.Path() / "profile";
+    long shown = -1;
+    int status = -1;
+    {
+        PlayingGame game(profile);
+        for (int line = 0; line < 3; ++line) shown = game.NextStars();
+        ASSERT_GT(shown, 0);
+        status = game.Stop(SIGHUP);
+    }
+    EXPECT_EQ(status, 0);
+    SqlitePreferences store(profile);
+    EXPECT_GE(store.GetInt("DataUser_CurrencyStar"), shown);
+    // Nothing waits in memory at a clean end: every tick of play time has its event.
+    EXPECT_EQ(TimePlayedEvents(profile / "analytics.jsonl"), store.GetInt("DataUser_TimePlayed"));
 }
 
 }  // namespace

@@ -404,12 +404,6 @@ const DamageCase kDamageCases[] = {
          db.KeepWalOnClose();
      },
      "not a Gorlanth profile (tables: prefs)"},
-    {"NewerFormat",
-     [](const fs::path& f) {
-         MakeProfile(f, 1);
-         RawDb(f / "prefs.db", SQLITE_OPEN_READWRITE).Exec("PRAGMA user_version=2");
-     },
-     "newer version of Gorlanth"},
     {"UnreadableValue",
      [](const fs::path& f) {
          MakeProfile(f, 1);
@@ -489,7 +483,7 @@ TEST(EmptyProfileFileTest, IsSetUpInPlace) {
         EXPECT_TRUE(p.Report().created);
         p.SetInt("FirstStart", 1);
     }
-    EXPECT_EQ(Listing(folder.Path()), (std::set<std::string>{"prefs.db", "prefs.lock"}));
+    EXPECT_EQ(Listing(folder.Path()), (std::set<std::string>{"prefs.db"}));
     EXPECT_EQ(SqlitePreferences(folder.Path()).GetInt("FirstStart"), 1);
 }
 
@@ -561,20 +555,104 @@ TEST_F(SqlitePreferencesTest, FilesAreReadableByTheOwnerOnly) {
         SqlitePreferences p(folder);
         p.SetInt("A", 1);
         p.Flush();
-        for (const char* name : {"prefs.db", "prefs.db-wal", "prefs.db-shm", "prefs.lock"}) {
+        for (const char* name : {"prefs.db", "prefs.db-wal", "prefs.db-shm"}) {
             EXPECT_EQ(Mode(folder / name), 0600u) << name;
         }
         EXPECT_EQ(Mode(folder), 0700u);
     }
-    // A file that was made wider by hand is narrowed again.
-    for (const char* name : {"prefs.db", "prefs.lock"}) ::chmod((folder / name).c_str(), 0644);
+    // Files that were made wider by hand (a -wal kept by a killed game among them) are narrowed again.
+    {
+        RawDb keeper(folder / "prefs.db", SQLITE_OPEN_READWRITE);
+        keeper.Exec("INSERT INTO prefs VALUES('B', 0, 2)");
+        keeper.KeepWalOnClose();
+    }
+    for (const char* name : {"prefs.db", "prefs.db-wal", "prefs.db-shm"})
+        ::chmod((folder / name).c_str(), 0644);
     {
         SqlitePreferences p(folder);
-        for (const char* name : {"prefs.db", "prefs.db-wal", "prefs.db-shm", "prefs.lock"}) {
+        for (const char* name : {"prefs.db", "prefs.db-wal", "prefs.db-shm"}) {
             EXPECT_EQ(Mode(folder / name), 0600u) << name;
         }
+        EXPECT_EQ(p.GetInt("B"), 2);
     }
     ::umask(oldMask);
+}
+
+TEST(NewerProfileTest, IsRefusedAndLeftWhereItIs) {
+    TempFolder folder;
+    MakeProfile(folder.Path(), 3);
+    RawDb(folder.Path() / "prefs.db", SQLITE_OPEN_READWRITE).Exec("PRAGMA user_version=7");
+    const std::string bytes = ReadBytes(folder.Path() / "prefs.db");
+    try {
+        SqlitePreferences p(folder.Path());
+        FAIL() << "a newer profile was opened";
+    } catch (const PreferencesError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "profile file " + (folder.Path() / "prefs.db").string() +
+                      " was written by a newer version of Gorlanth (profile format 7); "
+                      "update the game");
+    }
+    // The progress stays in place for the newer game, not in a file moved aside.
+    EXPECT_EQ(ReadBytes(folder.Path() / "prefs.db"), bytes);
+    for (const auto& name : Listing(folder.Path()))
+        EXPECT_EQ(name.find("damaged"), std::string::npos) << name;
+}
+
+TEST_F(SqlitePreferencesTest, TheLockIsOnTheFolderWhateverPathLeadsToIt) {
+    auto first = Open();
+    const fs::path other = folder_.Path().string() + "-link";
+    fs::create_symlink(folder_.Path(), other);
+    EXPECT_THROW(SqlitePreferences second(other), ProfileLockedError);
+    fs::remove(other);
+    // Nothing in the folder stands for the lock, so nothing deleted or replaced there can lose it.
+    EXPECT_EQ(Listing(folder_.Path()), (std::set<std::string>{"prefs.db", "prefs.db-shm", "prefs.db-wal"}));
+    EXPECT_THROW(SqlitePreferences third(folder_.Path()), ProfileLockedError);
+}
+
+TEST_F(SqlitePreferencesTest, TheListenerHearsTheEndOfEveryWriteBackPeriod) {
+    auto p = Open();
+    std::vector<WriteBackOutcome> heard;
+    p->SetWriteBackListener([&](const WriteBackOutcome& o) { heard.push_back(o); });
+    const auto Heard = [&](bool written, bool noSpace) {
+        return heard.size() == 1 && heard[0].written == written && heard[0].noSpace == noSpace;
+    };
+
+    // Nothing to write still ends a period: what shares the disk is written then.
+    now_ += SqlitePreferences::kWriteBackInterval - 1ms;
+    p->Tick();
+    EXPECT_TRUE(heard.empty());
+    now_ += 1ms;
+    p->Tick();
+    EXPECT_TRUE(Heard(true, false));
+    heard.clear();
+    p->Tick();
+    EXPECT_TRUE(heard.empty()) << "once per period";
+
+    p->SetInt("A", 1);
+    now_ += SqlitePreferences::kWriteBackInterval;
+    p->Tick();
+    EXPECT_TRUE(Heard(true, false));
+    EXPECT_FALSE(p->HasPendingChanges());
+    heard.clear();
+
+    {
+        RawDb writer(File(), SQLITE_OPEN_READWRITE);
+        writer.Exec("BEGIN IMMEDIATE");
+        p->SetInt("A", 2);
+        p->Flush();
+        EXPECT_TRUE(Heard(false, false)) << "a busy file is no lack of space";
+        EXPECT_TRUE(p->TakeWriteError().has_value());
+        writer.Exec("ROLLBACK");
+    }
+    heard.clear();
+    p->Flush();
+    EXPECT_TRUE(Heard(true, false));
+
+    p->SetWriteBackListener({});
+    now_ += SqlitePreferences::kWriteBackInterval;
+    p->SetInt("A", 3);
+    p->Tick();
+    EXPECT_EQ(heard.size(), 1u);
 }
 
 }  // namespace

@@ -297,7 +297,8 @@ TEST_F(ServicesServerTest, OperatorEndpointsNeedTheOperatorTokenKeptInAnOwnerOnl
         SCOPED_TRACE(what);
         const std::string url = world.Main(std::string("/operator/") + what);
         EXPECT_EQ(world.Get(url).status, 401);
-        EXPECT_EQ(world.Get(url, token.substr(0, 63) + "0").status, 401);
+        // One character off (never the token itself, whatever its last character).
+        EXPECT_EQ(world.Get(url, token.substr(0, 63) + (token.back() == '0' ? "1" : "0")).status, 401);
         EXPECT_EQ(world.Get(url, SignIn("/cloud/auth/anonymous", "user_id")).status, 401);
         EXPECT_TRUE(world.Get(url, token).Ok());
     }

@@ -1,8 +1,6 @@
 #include "platform/store/sqlite/SqlitePreferences.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +11,7 @@
 #include "platform/store/PrefValueAccess.h"
 #include "platform/store/PreferencesError.h"
 #include "platform/store/ProfileFolder.h"
+#include "platform/util/PrivateFile.h"
 
 namespace gorlanth {
 
@@ -34,7 +33,29 @@ struct BadProfile {
 
 using Rows = std::vector<std::vector<std::string>>;
 
+// Through the real folder, as SQLite would spell it.
+std::filesystem::path FullPath(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::path full = std::filesystem::absolute(folder, ec);
+    if (ec) return folder;
+    std::filesystem::path real = std::filesystem::weakly_canonical(full, ec);
+    return ec ? full.lexically_normal() : real;
+}
+
+void CheckFolderLength(const std::filesystem::path& folder) {
+    const std::string full = FullPath(folder).string();
+    const std::size_t limit = SqlitePreferences::MaxFolderPathBytes();
+    if (full.size() > limit) {
+        throw PreferencesError("the profile folder path is too long: " + full + " has " +
+                               std::to_string(full.size()) +
+                               " bytes, and SQLite can keep a profile only in a folder of at most " +
+                               std::to_string(limit) + " bytes (use a shorter --profile DIR)");
+    }
+}
+
+// The length is checked before anything is made: a folder SQLite cannot use must not be left behind.
 std::filesystem::path MadeFolder(std::filesystem::path folder) {
+    CheckFolderLength(folder);
     CreateProfileFolder(folder);
     return folder;
 }
@@ -48,21 +69,30 @@ std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* 
     return std::filesystem::path(path.string() + suffix);
 }
 
-// Makes the file with mode 0600 when missing and narrows the mode of an existing one. SQLite gives the
-// -wal and -shm files the mode of the database file, so this covers them too.
+// Makes the file with mode 0600 when missing and narrows the mode of an existing one; SQLite gives the
+// -wal and -shm files it makes the mode and owner of the database file.
 void PrepareFile(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw PreferencesError("cannot open profile file " + file.string() + ": " + std::strerror(errno));
-    const int rc = ::fchmod(fd, 0600);
-    const int error = errno;
+    const PrivateFile f = OpenPrivateFile(file, IfMissing::Create);
+    if (f.fd < 0) throw PreferencesError("cannot use profile file " + file.string() + ": " + f.problem);
     // Closed before SQLite opens the file: closing any descriptor of a file drops this process's fcntl locks
     // on it, SQLite's included.
-    ::close(fd);
-    if (rc != 0) {
-        throw PreferencesError("cannot make profile file " + file.string() +
-                               " private: " + std::strerror(error));
-    }
+    ::close(f.fd);
+}
+
+bool NoSpace(int rc, int systemError) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_FULL ||
+           ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) &&
+            (systemError == ENOSPC || systemError == EFBIG || systemError == EDQUOT));
+}
+
+std::string NoSpaceText(int systemError) {
+    if (systemError == EFBIG)
+        return std::string("the file-size limit is reached (") + std::strerror(EFBIG) + ")";
+    if (systemError == EDQUOT)
+        return std::string("the disk quota is used up (") + std::strerror(EDQUOT) + ")";
+    return std::string("the disk is full (") +
+           (systemError == ENOSPC ? std::strerror(ENOSPC) : "database or disk is full") + ")";
 }
 
 std::string Timestamp() {
@@ -89,7 +119,10 @@ SqlitePreferences::SqlitePreferences(std::filesystem::path folder, Clock clock)
     : folder_(MadeFolder(std::move(folder))),
       file_(folder_ / "prefs.db"),
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
-      lock_(folder_) {
+      lock_(folder_, report_.warnings) {
+    // Again on the real path, now that it exists: a link on the way may have made it longer.
+    CheckFolderLength(folder_);
+    sqliteFile_ = FullPath(folder_) / "prefs.db";
     try {
         Open();
     } catch (...) {
@@ -110,10 +143,18 @@ SqlitePreferences::~SqlitePreferences() {
 
 // ---- Opening ---------------------------------------------------------------------------------------------
 
+std::size_t SqlitePreferences::MaxFolderPathBytes() {
+    const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    const std::size_t limit = vfs ? static_cast<std::size_t>(vfs->mxPathname) : 512;
+    // SQLite needs room for the longest name it derives from the database's: "prefs.db-journal".
+    return limit - std::strlen("/prefs.db-journal");
+}
+
 void SqlitePreferences::Open() {
     bool blank = false;
     try {
         PrepareFile(file_);
+        CheckCompanionFiles();
         Connect();
         blank = Validate();
         if (!blank) Load();
@@ -138,20 +179,55 @@ void SqlitePreferences::Open() {
     report_.created = blank;
     Query("PRAGMA synchronous=NORMAL", false);
     Prepare();
-    // Normally already 0600 (they copy the database file's mode); an older file may have been wider.
+}
+
+void SqlitePreferences::CheckCompanionFiles() const {
+    // Narrowed here, before SQLite opens them; the ones SQLite makes copy the database file's mode.
     for (const char* suffix : {"-wal", "-shm"}) {
         const auto path = WithSuffix(file_, suffix);
-        if (Exists(path)) ::chmod(path.c_str(), 0600);
+        const PrivateFile f = OpenPrivateFile(path, IfMissing::Skip);
+        if (f.fd >= 0) ::close(f.fd);
+        if (!f.problem.empty())
+            throw PreferencesError("cannot use profile file " + path.string() + ": " + f.problem);
     }
 }
 
 void SqlitePreferences::Connect() {
-    const int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    errno = 0;
+    const int rc =
+        sqlite3_open_v2(sqliteFile_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
-        std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        lastErrno_ = errno;
+        std::string message = Cause(rc);
         Close(false);
         throw PreferencesError("cannot open profile file " + file_.string() + ": " + message);
     }
+}
+
+int SqlitePreferences::Step(sqlite3_stmt* st) const {
+    errno = 0;
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) lastErrno_ = errno;
+    return rc;
+}
+
+int SqlitePreferences::SystemError() const {
+    // SQLite keeps the system's error only for some failures (a failed write of the -wal at commit leaves
+    // it in errno alone) and never forgets an old one, so errno as each call site caught it comes first.
+    if (lastErrno_ != 0) return lastErrno_;
+    return db_ ? sqlite3_system_errno(db_) : 0;
+}
+
+std::string SqlitePreferences::Cause(int rc) const {
+    if (!db_) return sqlite3_errstr(rc);
+    const int primary = rc & 0xff;
+    const int systemError = SystemError();
+    if (NoSpace(rc, systemError)) return NoSpaceText(systemError);
+    std::string message = sqlite3_errmsg(db_);
+    // "disk I/O error" alone does not say what to mend.
+    if ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) && systemError != 0)
+        message += std::string(" (") + std::strerror(systemError) + ")";
+    return message;
 }
 
 void SqlitePreferences::Fail(int rc, bool classify) const {
@@ -159,15 +235,19 @@ void SqlitePreferences::Fail(int rc, bool classify) const {
     if (classify && primary == SQLITE_NOTADB) throw BadProfile{"is not a SQLite database"};
     if (classify && primary == SQLITE_CORRUPT)
         throw BadProfile{std::string("is damaged (") + sqlite3_errmsg(db_) + ")"};
-    throw PreferencesError("cannot open profile file " + file_.string() + ": " + sqlite3_errmsg(db_));
+    throw PreferencesError("cannot open profile file " + file_.string() + ": " + Cause(rc));
 }
 
 Rows SqlitePreferences::Query(const char* sql, bool classify) const {
     sqlite3_stmt* st = nullptr;
+    errno = 0;
     int rc = sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
-    if (rc != SQLITE_OK) Fail(rc, classify);
+    if (rc != SQLITE_OK) {
+        lastErrno_ = errno;
+        Fail(rc, classify);
+    }
     Rows rows;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while ((rc = Step(st)) == SQLITE_ROW) {
         auto& row = rows.emplace_back();
         for (int i = 0; i < sqlite3_column_count(st); ++i) {
             const auto* text = sqlite3_column_text(st, i);
@@ -204,8 +284,10 @@ bool SqlitePreferences::Validate() {
                          (tables.empty() ? std::string("none") : Join(tables)) + ")"};
     }
     if (version > kLayoutVersion) {
-        throw BadProfile{"was written by a newer version of Gorlanth (profile format " +
-                         std::to_string(version) + ")"};
+        // Not damaged: the player's progress is in it, for the newer game to read. Left where it is.
+        throw PreferencesError("profile file " + file_.string() +
+                               " was written by a newer version of Gorlanth (profile format " +
+                               std::to_string(version) + "); update the game");
     }
     std::vector<std::string> columns;
     for (const auto& row : Query("PRAGMA table_info(prefs)", true)) columns.push_back(row.at(1));
@@ -224,10 +306,14 @@ bool SqlitePreferences::Validate() {
 
 void SqlitePreferences::Load() {
     sqlite3_stmt* st = nullptr;
+    errno = 0;
     int rc = sqlite3_prepare_v2(db_, "SELECT key, type, value FROM prefs", -1, &st, nullptr);
-    if (rc != SQLITE_OK) Fail(rc, true);
+    if (rc != SQLITE_OK) {
+        lastErrno_ = errno;
+        Fail(rc, true);
+    }
     std::optional<std::string> badKey;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    while ((rc = Step(st)) == SQLITE_ROW) {
         std::string key(reinterpret_cast<const char*>(sqlite3_column_blob(st, 0)),
                         static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
         const int type = sqlite3_column_type(st, 1) == SQLITE_INTEGER ? sqlite3_column_int(st, 1) : -1;
@@ -278,11 +364,13 @@ void SqlitePreferences::SetUp() {
         std::to_string(kApplicationId) + ";PRAGMA user_version=" + std::to_string(kLayoutVersion) +
         ";COMMIT;";
     char* error = nullptr;
+    errno = 0;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        const std::string message = error ? error : "unknown error";
+        lastErrno_ = errno;
         sqlite3_free(error);
+        const std::string cause = Cause(sqlite3_extended_errcode(db_));
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw PreferencesError("cannot create profile file " + file_.string() + ": " + message);
+        throw PreferencesError("cannot create profile file " + file_.string() + ": " + cause);
     }
 }
 
@@ -296,8 +384,12 @@ void SqlitePreferences::Prepare() {
         {&eraseAll_, "DELETE FROM prefs"},
     };
     for (const auto& [target, sql] : statements) {
+        errno = 0;
         const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, target, nullptr);
-        if (rc != SQLITE_OK) Fail(rc, false);
+        if (rc != SQLITE_OK) {
+            lastErrno_ = errno;
+            Fail(rc, false);
+        }
     }
 }
 
@@ -409,14 +501,25 @@ std::map<std::string, PrefValue> SqlitePreferences::Snapshot() const {
 // ---- Write-back ------------------------------------------------------------------------------------------
 
 void SqlitePreferences::Tick() {
-    if (!HasPendingChanges()) return;
+    if (!listener_ && !HasPendingChanges()) return;
     const auto now = clock_();
     if (now - lastWriteBack_ < kWriteBackInterval) return;
-    WriteBack(now);
+    bool written = true;
+    if (HasPendingChanges()) {
+        written = WriteBack(now);
+    } else {
+        lastWriteBack_ = now;
+    }
+    Notify(written);
 }
 
 void SqlitePreferences::Flush() {
-    if (HasPendingChanges()) WriteBack(clock_());
+    const bool written = !HasPendingChanges() || WriteBack(clock_());
+    Notify(written);
+}
+
+void SqlitePreferences::Notify(bool written) {
+    if (listener_) listener_(WriteBackOutcome{written, !written && stepNoSpace_});
 }
 
 std::optional<std::string> SqlitePreferences::TakeWriteError() {
@@ -424,8 +527,12 @@ std::optional<std::string> SqlitePreferences::TakeWriteError() {
 }
 
 bool SqlitePreferences::Run(sqlite3_stmt* st) {
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE) stepError_ = sqlite3_errmsg(db_);
+    const int rc = Step(st);
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(db_);
+        stepError_ = Cause(code);
+        stepNoSpace_ = NoSpace(code, SystemError());
+    }
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     return rc == SQLITE_DONE;
@@ -451,18 +558,44 @@ bool SqlitePreferences::WriteEntry(const EntryMap::value_type& node) {
     return Run(st);
 }
 
-void SqlitePreferences::WriteBack(std::chrono::steady_clock::time_point now) {
-    // Retried from the next interval on, not every frame, when the disk is full.
-    lastWriteBack_ = now;
+bool SqlitePreferences::WriteTransaction() {
     bool ok = Run(begin_);
     if (ok && clearAll_) ok = Run(eraseAll_);
     for (std::size_t i = 0; ok && i < dirty_.size(); ++i) ok = WriteEntry(*dirty_[i]);
     if (ok) ok = Run(commit_);
+    if (!ok && !sqlite3_get_autocommit(db_)) {
+        // The failure is what counts, not the rollback's answer.
+        const std::string error = stepError_;
+        const bool noSpace = stepNoSpace_;
+        Run(rollback_);
+        stepError_ = error;
+        stepNoSpace_ = noSpace;
+    }
+    return ok;
+}
+
+bool SqlitePreferences::WriteBack(std::chrono::steady_clock::time_point now) {
+    // Retried from the next interval on, not every frame, when the disk is full.
+    lastWriteBack_ = now;
+    stepNoSpace_ = false;
+    bool ok = WriteTransaction();
+    if (!ok && stepNoSpace_) {
+        // What lacks room may be the -wal, which only grows between checkpoints: fold it into the database,
+        // empty it, and try once more. The profile comes before everything else the game writes.
+        const std::string error = stepError_;
+        if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+            SQLITE_OK) {
+            ok = WriteTransaction();
+        }
+        if (!ok) {
+            stepError_ = error;
+            stepNoSpace_ = true;
+        }
+    }
     if (!ok) {
         // Everything stays pending; the next write-back sends it all again.
         writeError_ = "cannot write profile file " + file_.string() + ": " + stepError_;
-        if (!sqlite3_get_autocommit(db_)) Run(rollback_);
-        return;
+        return false;
     }
     for (auto* node : dirty_) {
         node->second.dirty = false;
@@ -470,6 +603,7 @@ void SqlitePreferences::WriteBack(std::chrono::steady_clock::time_point now) {
     }
     dirty_.clear();
     clearAll_ = false;
+    return true;
 }
 
 }  // namespace gorlanth

@@ -1,0 +1,236 @@
+#include "cashout/decoder/DecoderTool.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "cashout/Base64.h"
+#include "cashout/ReportPassPhrase.h"
+#include "cashout/decoder/DecoderSession.h"
+#include "platform/log/DebugLog.h"
+
+namespace gorlanth {
+
+namespace {
+
+constexpr const char* kName = "gorlanth-decoder";
+
+/// Reports come from a public form: control characters other than line breaks and tabs could move the
+/// operator's cursor or recolour the terminal, so they print as "?".
+std::string Printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) c = '?';
+    }
+    return out;
+}
+
+std::size_t LineOf(std::string_view text, std::size_t offset) {
+    return 1 +
+           static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
+}
+
+}  // namespace
+
+DecoderTool::DecoderTool(std::istream& in, std::ostream& out, std::ostream& err,
+                         std::function<const char*(const char*)> getEnv)
+    : in_(in), out_(out), err_(err), getEnv_(std::move(getEnv)) {}
+
+std::string DecoderTool::Usage() {
+    return std::string("Usage: ") + kName +
+           " [OPTIONS] [FILE...]\n"
+           "\n"
+           "Decodes the enciphered player reports of payout requests and prints each report. An input holds\n"
+           "one report, or a batch of reports each followed by the marker nxFX1. Each FILE is one input;\n"
+           "without a FILE, or for \"-\", standard input is read.\n"
+           "\n"
+           "  --pass-phrase-file FILE  the report pass phrase is the first line of FILE\n"
+           "                           (--pass-file is the same)\n"
+           "  --settings FILE          the settings file whose \"report_pass_phrase\" is used\n"
+           "                           (default: the game's assets/settings.json)\n"
+           "  --help                   show this text\n"
+           "\n"
+           "The pass phrase comes from --pass-phrase-file, else the environment variable\n"
+           "GORLANTH_REPORT_PASSPHRASE, else the settings file. It is never taken from the command line and\n"
+           "never printed.\n"
+           "\n"
+           "Exit status: 0 every report decoded; 1 a block was not valid Base64 or an input could not be "
+           "read\n"
+           "(the other reports are still printed); 2 a bad option or no usable pass phrase.\n";
+}
+
+DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
+    Options o;
+    bool optionsEnd = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        if (optionsEnd || name == "-" || name.rfind("-", 0) != 0) {
+            o.inputs.push_back(name);
+            continue;
+        }
+        if (name == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        std::optional<std::string> inlineValue;
+        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        auto value = [&]() -> std::string {
+            std::string v;
+            if (inlineValue) {
+                v = *inlineValue;
+            } else {
+                if (i + 1 >= args.size()) throw std::invalid_argument("option " + name + " needs a value");
+                v = args[++i];
+            }
+            if (v.empty()) throw std::invalid_argument("option " + name + " needs a value");
+            return v;
+        };
+        if (name == "--help" || name == "-h") {
+            if (inlineValue) throw std::invalid_argument("option " + name + " takes no value");
+            o.help = true;
+        } else if (name == "--pass-phrase-file" || name == "--pass-file") {
+            o.passPhraseFile = value();
+        } else if (name == "--settings") {
+            o.settings = value();
+        } else if (name == "--pass-phrase" || name == "--pass") {
+            // A phrase on the command line would sit in the shell history and in every process listing.
+            throw std::invalid_argument(
+                "the pass phrase is not taken from the command line: use "
+                "--pass-phrase-file FILE or GORLANTH_REPORT_PASSPHRASE");
+        } else {
+            throw std::invalid_argument("unknown option " + name);
+        }
+    }
+    return o;
+}
+
+std::pair<std::string, std::string> DecoderTool::PassPhrase(const Options& options) const {
+    if (options.passPhraseFile)
+        return {PassPhraseFromFile(*options.passPhraseFile), options.passPhraseFile->string()};
+    if (const char* phrase = getEnv_(kPassPhraseVariable))
+        return {phrase, std::string("the environment variable ") + kPassPhraseVariable};
+    const std::filesystem::path settings =
+        options.settings.value_or(std::filesystem::path(GORLANTH_ASSETS_DIR) / "settings.json");
+    if (options.settings && !std::filesystem::exists(*options.settings))
+        throw PassPhraseError("no settings file " + settings.string());
+    if (auto phrase = PassPhraseFromSettings(settings))
+        return {*phrase, settings.string() + " (\"" + kPassPhraseSetting + "\")"};
+    throw PassPhraseError(std::string("no report pass phrase: give --pass-phrase-file FILE, set ") +
+                          kPassPhraseVariable + ", or put \"" + kPassPhraseSetting + "\" in " +
+                          settings.string());
+}
+
+bool DecoderTool::Decode(DecoderSession& session, const std::string& source, const std::string& text) {
+    PayEnter& decoder = session.Decoder();
+    InputField& input = session.Input();
+    decoder.clear();
+    input.SetText(text);
+    bool whole = true;
+    int blocks = 0;
+    const int printedBefore = printed_;
+    std::size_t shown = 0;
+    auto printNew = [&] {
+        for (; shown < decoder.Texts.size(); ++shown) {
+            ++blocks;
+            // An empty report is what an empty rest after the last marker decodes to: nothing to read.
+            if (decoder.Texts[shown].empty()) continue;
+            if (printed_ > 0) out_ << "\n";
+            out_ << "Report " << ++printed_ << "\n" << Printable(decoder.Texts[shown]) << "\n";
+        }
+    };
+    while (true) {
+        const std::string before = input.text;
+        decoder.LoadText();
+        const bool progressed = decoder.Texts.size() > shown;
+        printNew();
+        const std::string& rest = input.text;
+        if (rest.empty()) break;
+
+        // LoadText stopped early: either it decoded its 20 and left the rest, or a block is not Base64.
+        const auto end = PayEnter::FindBlockEnd(rest);
+        const std::size_t blockEnd = end.value_or(rest.size());
+        // Counted from the block's first character that is not a space or line break, as a reader sees it.
+        const std::size_t first = std::min(rest.find_first_not_of(" \t\r\n"), blockEnd);
+        try {
+            (void)Base64Decode(std::string_view(rest).substr(first, blockEnd - first));
+        } catch (const Base64Error& e) {
+            const std::size_t offset = text.size() - rest.size();
+            ++blocks;
+            err_ << kName << ": " << source << ": block " << blocks << " (line "
+                 << LineOf(text, offset + first) << ") is not valid Base64: " << e.what() << "; skipped\n";
+            whole = false;
+            input.SetText(end ? rest.substr(*end + PayEnter::kBlockMarker.size()) : std::string());
+            if (input.text.empty()) break;
+            continue;
+        }
+        if (!progressed && rest == before)
+            throw std::logic_error("the decoder made no progress on " + source);
+    }
+    if (whole && printed_ == printedBefore) err_ << kName << ": " << source << ": no reports in the input\n";
+    return whole;
+}
+
+int DecoderTool::Run(const std::vector<std::string>& args) {
+    Options options;
+    try {
+        options = Parse(args);
+    } catch (const std::invalid_argument& e) {
+        err_ << kName << ": " << e.what() << "\nTry '" << kName << " --help'.\n";
+        return kUsage;
+    }
+    if (options.help) {
+        out_ << Usage();
+        return kOk;
+    }
+
+    std::unique_ptr<DecoderSession> session;
+    try {
+        const auto [phrase, source] = PassPhrase(options);
+        session = std::make_unique<DecoderSession>(phrase, source);
+    } catch (const PassPhraseError& e) {
+        err_ << kName << ": " << e.what() << "\n";
+        return kUsage;
+    }
+    // The component's own error lines are for the game's log; this tool says what went wrong itself.
+    DebugLog::Get().SetStderr(false);
+
+    if (options.inputs.empty()) options.inputs.push_back("-");
+    int status = kOk;
+    for (const std::string& name : options.inputs) {
+        std::string text;
+        std::string source = name;
+        if (name == "-") {
+            source = "standard input";
+            text.assign(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>());
+        } else {
+            std::error_code ec;
+            std::ifstream file(name, std::ios::binary);
+            if (!file || std::filesystem::is_directory(name, ec)) {
+                err_ << kName << ": cannot read " << name << ": "
+                     << (file ? "a folder" : std::strerror(errno)) << "\n";
+                status = kUndecoded;
+                continue;
+            }
+            text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        try {
+            if (!Decode(*session, source, text)) status = kUndecoded;
+        } catch (const std::exception& e) {
+            err_ << kName << ": " << source << ": " << e.what() << "\n";
+            status = kUndecoded;
+        }
+    }
+    out_.flush();
+    return status;
+}
+
+}  // namespace gorlanth
