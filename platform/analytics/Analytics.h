@@ -38,6 +38,8 @@ class Analytics {
     /// open.
     bool OpenFile(const std::filesystem::path& path, std::size_t maxBytes = 4 << 20);
     void KeepInMemory(bool on) { keep_ = on; }
+    /// Hands the events written so far to the file, for a reader of the queue (the uploader).
+    void Flush() { file_.Flush(); }
     const std::vector<AnalyticsEvent>& Events() const { return events_; }
     void ClearMemory() { events_.clear(); }
 

@@ -122,8 +122,10 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() const {
 void AnalyticsUploader::Poll(double realTime) {
     now_ = realTime;
     if (busy_ || realTime < retryAt_) return;
+    if (beforeRead_) beforeRead_();
     Batch batch = NextBatch();
     if (batch.events == 0) {
+        retryAt_ = realTime + kIdleSeconds;
         // Blank lines or a new file: move past them without a request.
         if (batch.after.offset != state_.offset || batch.after.inode != state_.inode) {
             state_ = batch.after;
@@ -165,6 +167,7 @@ void AnalyticsUploader::Poll(double realTime) {
             retryAt_ = now_ + kRetrySeconds;
             return;
         }
+        retryAt_ = 0;  // more may wait: the next poll looks at once
         state_ = after;
         SaveState();
     });

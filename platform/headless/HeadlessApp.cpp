@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/analytics/Analytics.h"
+#include "platform/analytics/AnalyticsUploader.h"
 #include "platform/device/LinuxDeviceIdentity.h"
 #include "platform/device/SystemLanguage.h"
 #include "platform/engine/ClassInfo.h"
@@ -18,6 +19,7 @@
 #include "platform/headless/ScenarioScript.h"
 #include "platform/headless/StateDump.h"
 #include "platform/log/DebugLog.h"
+#include "platform/online/OnlineServices.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/SettingsError.h"
 #include "platform/store/Preferences.h"
@@ -207,6 +209,8 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
                 return kFailed;
             }
             services.online = &online->Online();
+            if (AnalyticsUploader* uploader = online->Online().uploader)
+                uploader->SetBeforeRead([&analytics] { analytics.Flush(); });
         }
 
         status = RunGame(options, script ? &*script : nullptr, std::move(services), audio, firstLogLine,

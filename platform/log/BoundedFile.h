@@ -21,6 +21,10 @@ class BoundedFile {
     bool IsOpen() const { return file_ != nullptr; }
     /// Writes `line` and a line feed; with `flush` it reaches the file at once.
     void WriteLine(std::string_view line, bool flush);
+    /// Hands what is written so far to the file.
+    void Flush() {
+        if (file_) std::fflush(file_);
+    }
 
   private:
     std::FILE* file_ = nullptr;
