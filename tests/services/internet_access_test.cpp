@@ -219,5 +219,16 @@ TEST_F(TransitionTest, ZeroDurationCoversOneFrameAndAStoppedClockHoldsTheFade) {
     EXPECT_EQ(Transition::canvasObject.Get(), nullptr);
 }
 
+TEST_F(TransitionTest, AFadeStartedDuringAnotherKeepsItsOwnCanvas) {
+    Transition::LoadLevel(engine, "Target", 0.1f, Color{});
+    RunFrames(2);
+    Transition::LoadLevel(engine, "Target", 1.f, Color{});
+    Ref<GameObject> second = Transition::canvasObject;
+    RunFrames(8);  // the first fade is over
+    EXPECT_TRUE(second) << "the first fade took away only its own canvas";
+    RunSeconds(1.2);
+    EXPECT_FALSE(second);
+}
+
 }  // namespace
 }  // namespace gorlanth
