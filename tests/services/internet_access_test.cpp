@@ -95,6 +95,22 @@ TEST_F(InternetAccessTest, TheFirstAnsweringUrlStartsTheServicesAndTheFadeIntoTh
     EXPECT_EQ(engine.FindObjectByName("TransitionCanvas"), nullptr);
 }
 
+TEST_F(InternetAccessTest, TheGameSceneStandsTheStartDelaysAfterTheProbeAndAtMostTwoFramesMore) {
+    Build({"http://probe/1"});
+    RunFrames(1);
+    FinishUrl("http://probe/1", WebResponse::Success("OK"));
+    const long long answered = engine.FrameCount() + 1;  // the frame whose poll delivers the answer
+    int frames = 0;
+    while (engine.SceneName() != "Target" && frames < 600) {
+        RunFrames(1);
+        ++frames;
+    }
+    const long long mainFrame = engine.FrameCount() + 1;  // the first frame the game scene runs
+    // 1.5 s before the fade, half of its 1 s to the load, at 60 frames a second.
+    EXPECT_LE(mainFrame - answered, (1.5 + 0.5) * kFps + 2);
+    EXPECT_GE(mainFrame - answered, (1.5 + 0.5) * kFps);
+}
+
 TEST_F(InternetAccessTest, AnOutageShowsThePopupAndTheRetryProbesEveryThreeSeconds) {
     InternetAccess& gate = Build({"http://probe/1"});
     RunFrames(1);
