@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/headless/HeadlessApp.h"
+#include "platform/online/embedded/EmbeddedSession.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
 
 int main(int argc, char** argv) {
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
             return prefs;
         },
         std::cout, std::cerr);
+    app.SetOnlineOpener(gorlanth::OpenEmbeddedSession);
     return app.Run(std::vector<std::string>(argv + 1, argv + argc));
 }

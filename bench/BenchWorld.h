@@ -30,7 +30,7 @@ class BenchWorld {
         engine_ = std::make_unique<Engine>(std::move(s));
         audio_.Attach(engine_.get());
         RegisterGameScenes(*engine_);
-        engine_->LoadScene(kFirstScene);
+        engine_->LoadScene(kGameScene);
         engine_->ApplyPendingLoad();
     }
     ~BenchWorld() {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cashout/pricedata.h"
+#include "services/pricedata.h"
 #include "platform/engine/Registered.h"
 #include "platform/ui/Slider.h"
 

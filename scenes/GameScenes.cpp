@@ -18,11 +18,21 @@
 #include "platform/engine/Engine.h"
 #include "scenes/DecoderScene.h"
 #include "scenes/MainScene.h"
+#include "scenes/StartScene.h"
+#include "services/AppRemoteConfig.h"
+#include "services/InitFirebase.h"
+#include "services/InitIP.h"
+#include "services/InternetAccess.h"
+#include "services/SceneTransition.h"
+#include "services/ServicesLogin.h"
+#include "services/TimeServer.h"
+#include "services/Transition.h"
 
 namespace gorlanth {
 
 void RegisterGameScenes(Engine& engine) {
     RegisterGameClasses();
+    engine.RegisterScene("Start", BuildStartScene);
     engine.RegisterScene("Main", BuildMainScene);
     engine.RegisterScene(kDecoderScene, BuildDecoderScene);
 }
@@ -44,6 +54,14 @@ void RegisterGameClasses() {
     (void)PromoCode::StaticClass();
     (void)PayEnter::StaticClass();
     (void)ReportList::StaticClass();
+    (void)InternetAccess::StaticClass();
+    (void)SceneTransition::StaticClass();
+    (void)Transition::StaticClass();
+    (void)AppRemoteConfig::StaticClass();
+    (void)InitIP::StaticClass();
+    (void)InitFirebase::StaticClass();
+    (void)ServicesLogin::StaticClass();
+    (void)TimeServer::StaticClass();
 }
 
 }  // namespace gorlanth

@@ -4,8 +4,10 @@ namespace gorlanth {
 
 class Engine;
 
-/// The scene the game opens first.
-inline constexpr const char* kFirstScene = "Main";
+/// The scene the game opens first: the start scene with its connectivity gate.
+inline constexpr const char* kFirstScene = "Start";
+/// The game scene the start scene fades into.
+inline constexpr const char* kGameScene = "Main";
 
 /// Registers every scene of the game with the engine, by name.
 void RegisterGameScenes(Engine& engine);

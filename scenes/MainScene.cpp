@@ -15,9 +15,12 @@
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/online/OnlineServices.h"
+#include "platform/settings/Settings.h"
 #include "platform/ui/Canvas.h"
 #include "scenes/Binding.h"
 #include "scenes/SceneKit.h"
+#include "services/TimeServer.h"
 
 namespace gorlanth {
 
@@ -294,6 +297,14 @@ void BuildMainScene(Engine& engine) {
         AddImage(b, ArtSprite("button_lang", 110, 56));
         BindPress(b.AddComponent<Button>(), localization, "SetNewLang", {l.language});
         Caption(b, "Caption", 0, 0, 104, 50, l.key, 22);
+    }
+
+    // The server clock. A game without online facilities (a unit test's) has none, rather than a poll
+    // failing every second. It keeps itself across loads, so a game scene opened again finds it standing.
+    if (const OnlineServices* online = engine.Online();
+        online && online->settings && !engine.FindObjectOfType<TimeServer>()) {
+        GameObject& timeObj = engine.CreateObject("TimeServer");
+        timeObj.AddComponent<TimeServer>().serverUri = online->settings->time_service;
     }
 }
 

@@ -25,6 +25,7 @@ class Analytics;
 class AudioOutput;
 class DeviceIdentity;
 class DebugLog;
+class OnlineServices;
 
 /// The platform facilities an engine runs with. Not owned: they outlive the engine.
 struct EngineServices {
@@ -40,6 +41,8 @@ struct EngineServices {
     std::uint32_t seed = 0;
     /// Draws each frame; nullptr draws nothing.
     FramePresenter* presenter = nullptr;
+    /// The web client, settings, services platform, cloud and app store; nullptr for a game without them.
+    OnlineServices* online = nullptr;
     /// The wall clock for UTC dates; tests replace it.
     std::function<std::chrono::system_clock::time_point()> utcNow;
 };
@@ -64,6 +67,8 @@ class Engine {
     AudioOutput& Audio() const { return *services_.audio; }
     DeviceIdentity& Device() const { return *services_.device; }
     DebugLog& Log() const;
+    /// The online facilities, or nullptr when the engine runs without them.
+    OnlineServices* Online() const { return services_.online; }
     Random& GetRandom() { return random_; }
     const Culture& GetCulture() const { return services_.culture; }
     const EngineServices& Services() const { return services_; }

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/analytics/Analytics.h"
+#include "platform/analytics/AnalyticsUploader.h"
 #include "platform/device/LinuxDeviceIdentity.h"
 #include "platform/device/SystemLanguage.h"
 #include "platform/engine/ClassInfo.h"
@@ -19,6 +20,9 @@
 #include "platform/headless/ScenarioScript.h"
 #include "platform/headless/StateDump.h"
 #include "platform/log/DebugLog.h"
+#include "platform/online/OnlineServices.h"
+#include "platform/settings/Settings.h"
+#include "platform/settings/SettingsError.h"
 #include "platform/store/Preferences.h"
 #include "platform/store/PreferencesError.h"
 #include "platform/store/ProfileFolder.h"
@@ -151,6 +155,18 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
             return kUsage;
         }
     }
+    // So is a bad settings file.
+    const std::filesystem::path assetsDir =
+        options.assets ? *options.assets : std::filesystem::path(GORLANTH_ASSETS_DIR);
+    const std::filesystem::path settingsFile =
+        options.settings ? *options.settings : assetsDir / "settings.json";
+    Settings settings;
+    try {
+        settings = Settings::Load(settingsFile);
+    } catch (const SettingsError& e) {
+        err_ << "gorlanth: " << e.what() << "\n";
+        return kUsage;
+    }
     StopSignals signals;
 
     std::filesystem::path folder;
@@ -213,7 +229,24 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
         services.seed = options.seed.value_or(Random::ClockSeed());
         Culture::SetCurrent(services.culture);
 
-        status = RunGame(options, script ? &*script : nullptr, std::move(services), audio, firstLogLine);
+        std::unique_ptr<OnlineSession> online;
+        if (openOnline_) {
+            try {
+                online = openOnline_(settings, settingsFile.string(), folder, analyticsFile);
+            } catch (const SettingsError& e) {
+                err_ << "gorlanth: " << e.what() << "\n";
+                return kUsage;
+            } catch (const std::exception& e) {
+                err_ << "gorlanth: the online services could not start: " << e.what() << "\n";
+                return kFailed;
+            }
+            services.online = &online->Online();
+            if (AnalyticsUploader* uploader = online->Online().uploader)
+                uploader->SetBeforeRead([&analytics] { analytics.Flush(); });
+        }
+
+        status = RunGame(options, script ? &*script : nullptr, std::move(services), audio, firstLogLine,
+                         online.get());
         // The engine is gone: what its components wrote on the way out is in the store now.
         prefs->Flush();
         if (auto error = prefs->TakeWriteError()) {
@@ -226,7 +259,8 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
 }
 
 int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* script,
-                         EngineServices services, RecordingAudio& audio, std::size_t firstLogLine) {
+                         EngineServices services, RecordingAudio& audio, std::size_t firstLogLine,
+                         OnlineSession* online) {
     Engine engine(std::move(services));
     audio.Attach(&engine);
     RegisterGameClasses();
@@ -247,6 +281,10 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
     // Until the game window exists, a run without --headless plays in real time and reports on stdout.
     HeadlessRunner runner(engine, options.realtime || !options.headless);
     runner.SetStopCheck([] { return gStopSignal != 0; });
+    const bool virtualClock = !(options.realtime || !options.headless);
+    if (online)
+        runner.SetBeforeFrame(
+            [online, &engine, virtualClock] { online->BeforeFrame(virtualClock, engine.RealTime()); });
     if (!options.headless) {
         double nextStatus = 0;
         runner.SetFrameObserver([this, &engine, nextStatus]() mutable {
@@ -262,6 +300,7 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
     try {
         if (script) {
             ScenarioDriver driver(engine, runner, firstLogLine);
+            driver.SetOnline(online);
             // A scenario cut short by a signal ends cleanly but says so in its status.
             if (!driver.Run(*script) && gStopSignal != 0) status = 128 + gStopSignal;
         } else {
@@ -282,7 +321,7 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
 
     if (options.dump) {
         try {
-            StateDump(engine, firstLogLine).Write(*options.dump);
+            StateDump(engine, firstLogLine, online).Write(*options.dump);
         } catch (const std::exception& e) {
             err_ << "gorlanth: " << e.what() << "\n";
             return kFailed;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless/HeadlessOptions.h"
+#include "platform/headless/OnlineSession.h"
 
 namespace gorlanth {
 
@@ -44,6 +45,9 @@ class HeadlessApp {
     void SetScenes(std::function<void(Engine&)> registerScenes) {
         registerScenes_ = std::move(registerScenes);
     }
+    /// Gives the game its online facilities once the settings are read (default: none, the game runs
+    /// offline; the player's app hands in the embedded services).
+    void SetOnlineOpener(OnlineOpener openOnline) { openOnline_ = std::move(openOnline); }
     /// Replaces the environment the defaults are read from (default: the process's).
     void SetEnvironment(GetEnv getEnv) { getEnv_ = std::move(getEnv); }
 
@@ -53,13 +57,14 @@ class HeadlessApp {
 
   private:
     int RunGame(const HeadlessOptions& options, const ScenarioScript* script, EngineServices services,
-                RecordingAudio& audio, std::size_t firstLogLine);
+                RecordingAudio& audio, std::size_t firstLogLine, OnlineSession* online);
 
     StoreOpener openStore_;
     std::ostream& out_;
     std::ostream& err_;
     std::function<void(Engine&)> registerScenes_;
     GetEnv getEnv_;
+    OnlineOpener openOnline_;
 };
 
 }  // namespace gorlanth

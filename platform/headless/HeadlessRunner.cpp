@@ -23,6 +23,7 @@ double HeadlessRunner::FrameLength() const {
 
 void HeadlessRunner::Step(double realDt) {
     if (realDt <= 0) realDt = FrameLength();
+    if (before_) before_();
     engine_.Frame(realDt);
     clock_.Advance(realDt);
     if (observer_) observer_();

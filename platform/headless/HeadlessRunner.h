@@ -17,6 +17,8 @@ class HeadlessRunner {
 
     /// Checked before every frame: true ends the run (a signal, a test). The game's own Quit() ends it too.
     void SetStopCheck(std::function<bool()> stop) { stop_ = std::move(stop); }
+    /// Called before every frame (the online facilities' poll).
+    void SetBeforeFrame(std::function<void()> before) { before_ = std::move(before); }
     /// Called after every frame (status lines, probes).
     void SetFrameObserver(std::function<void()> observer) { observer_ = std::move(observer); }
 
@@ -39,6 +41,7 @@ class HeadlessRunner {
     Engine& engine_;
     VirtualClock clock_;
     std::function<bool()> stop_;
+    std::function<void()> before_;
     std::function<void()> observer_;
 };
 

@@ -9,7 +9,23 @@ namespace gorlanth {
 
 /// One parsed line of a scenario script. Which members are set depends on the kind.
 struct ScenarioCommand {
-    enum class Kind { Wait, Call, Press, Type, Slide, Choose, PrefSet, PrefDelete, Scene, Dump };
+    enum class Kind {
+        Wait,
+        Call,
+        Press,
+        Type,
+        Slide,
+        Choose,
+        PrefSet,
+        PrefDelete,
+        Scene,
+        Dump,
+        Net,
+        ServicesFault,
+        ServicesGeo,
+        ServicesTime,
+        ServicesConfig,
+    };
 
     Kind kind = Kind::Wait;
     /// 1-based line number in the script.
@@ -21,8 +37,11 @@ struct ScenarioCommand {
     std::string member;
     /// call: the arguments as written.
     std::vector<std::string> args;
-    /// type: the text; pref: the key; scene: the scene name; dump: the file.
+    /// type: the text; pref: the key; scene: the scene name; dump, services config: the file; services
+    /// fault: the body of `json`; services geo: the country; services time: "real" or the Unix time.
     std::string text;
+    /// services fault: the service (className) and the kind (member); services geo: the IP (member).
+    /// net: 1 for off, 0 for on.
     /// wait: game seconds; slide: the value; choose: the option index.
     double number = 0;
     /// pref set: the value with its type.

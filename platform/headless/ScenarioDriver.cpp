@@ -1,12 +1,16 @@
 #include "platform/headless/ScenarioDriver.h"
 
 #include <exception>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <typeindex>
 
 #include "platform/engine/ClassInfo.h"
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
+#include "platform/headless/OnlineSession.h"
 #include "platform/headless/ScenarioError.h"
 #include "platform/headless/ScenarioScript.h"
 #include "platform/headless/StateDump.h"
@@ -101,13 +105,46 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
             break;
         case Kind::Dump:
             try {
-                StateDump(engine_, firstLogLine_).Write(command.text);
+                StateDump(engine_, firstLogLine_, online_).Write(command.text);
             } catch (const std::runtime_error& e) {
+                Fail(command, e.what());
+            }
+            break;
+        case Kind::Net:
+            Online(command).SetNetworkOff(command.number != 0);
+            break;
+        case Kind::ServicesFault:
+        case Kind::ServicesGeo:
+        case Kind::ServicesTime:
+        case Kind::ServicesConfig:
+            try {
+                OnlineSession& online = Online(command);
+                if (command.kind == Kind::ServicesFault) {
+                    online.SetFault(command.className, command.member, command.text);
+                } else if (command.kind == Kind::ServicesGeo) {
+                    online.SetGeo(command.text, command.member);
+                } else if (command.kind == Kind::ServicesTime) {
+                    online.SetTime(command.text == "real" ? std::nullopt
+                                                          : std::optional<std::int64_t>(
+                                                                static_cast<std::int64_t>(command.number)));
+                } else {
+                    std::ifstream in(command.text, std::ios::binary);
+                    if (!in) Fail(command, "cannot read the configuration file " + command.text);
+                    std::ostringstream text;
+                    text << in.rdbuf();
+                    online.SetConfig(text.str());
+                }
+            } catch (const std::invalid_argument& e) {
                 Fail(command, e.what());
             }
             break;
     }
     return true;
+}
+
+OnlineSession& ScenarioDriver::Online(const ScenarioCommand& command) const {
+    if (!online_) Fail(command, "this run has no online services");
+    return *online_;
 }
 
 Component& ScenarioDriver::FindComponent(const ScenarioCommand& command) const {

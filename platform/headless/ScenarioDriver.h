@@ -10,6 +10,7 @@ namespace gorlanth {
 class Component;
 class Engine;
 class HeadlessRunner;
+class OnlineSession;
 class ScenarioScript;
 
 /// Plays a scenario on a running engine as a player would: waits run frames on the runner's clock, calls go
@@ -22,6 +23,8 @@ class ScenarioDriver {
     ScenarioDriver(Engine& engine, HeadlessRunner& runner, std::size_t firstLogLine = 0)
         : engine_(engine), runner_(runner), firstLogLine_(firstLogLine) {}
 
+    /// The online session the net and services commands control (not owned; nullptr: none).
+    void SetOnline(OnlineSession* online) { online_ = online; }
     /// Runs every command in order. Throws ScenarioError for a line that names something that does not
     /// exist. Returns false when the run was stopped (a signal, the game quit) before the end.
     bool Run(const ScenarioScript& script);
@@ -29,6 +32,7 @@ class ScenarioDriver {
     bool Execute(const ScenarioCommand& command);
 
   private:
+    OnlineSession& Online(const ScenarioCommand& command) const;
     Component& FindComponent(const ScenarioCommand& command) const;
     void Call(const ScenarioCommand& command);
     /// The control of type T that the field `command.member` refers to: a T* field, or a GameObject* field
@@ -39,6 +43,7 @@ class ScenarioDriver {
     Engine& engine_;
     HeadlessRunner& runner_;
     std::size_t firstLogLine_;
+    OnlineSession* online_ = nullptr;
 };
 
 }  // namespace gorlanth

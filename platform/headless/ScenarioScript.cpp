@@ -1,5 +1,6 @@
 #include "platform/headless/ScenarioScript.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -78,6 +79,13 @@ class LineParser {
             cmd_.kind = Kind::Dump;
             cmd_.text = words_[1];
             if (cmd_.text.empty()) Fail("dump needs a file name");
+        } else if (name == "net") {
+            Arguments(1, "net off|on");
+            cmd_.kind = Kind::Net;
+            if (words_[1] != "off" && words_[1] != "on") Fail("expected net off or net on");
+            cmd_.number = words_[1] == "off" ? 1 : 0;
+        } else if (name == "services") {
+            Services();
         } else {
             Fail("unknown command \"" + name + "\"");
         }
@@ -86,6 +94,69 @@ class LineParser {
 
   private:
     [[noreturn]] void Fail(const std::string& reason) const { throw ScenarioError(line_, source_, reason); }
+
+    void Services() {
+        if (words_.size() < 2) Fail("expected services fault, geo, time or config");
+        const std::string& what = words_[1];
+        if (what == "fault") {
+            static const char* kNames[] = {"probe",  "geo1", "geo2",  "geo3", "time",
+                                           "config", "auth", "cloud", "form", "analytics"};
+            static const char* kKinds[] = {"none",    "http500", "refuse", "empty",
+                                           "garbage", "timeout", "json"};
+            if (words_.size() < 4) Fail("expected services fault NAME KIND");
+            cmd_.kind = Kind::ServicesFault;
+            cmd_.className = words_[2];
+            cmd_.member = words_[3];
+            if (std::find(std::begin(kNames), std::end(kNames), cmd_.className) == std::end(kNames))
+                Fail("no service named \"" + cmd_.className +
+                     "\" (probe, geo1, geo2, geo3, time, config, auth, cloud, form, analytics)");
+            if (std::find(std::begin(kKinds), std::end(kKinds), cmd_.member) == std::end(kKinds))
+                Fail("no fault kind \"" + cmd_.member +
+                     "\" (none, http500, refuse, empty, garbage, timeout, json TEXT)");
+            if (cmd_.member == "json") {
+                // The body is the rest of the line as written, quotes and spaces included.
+                cmd_.text = RestAfterWords(4);
+                if (cmd_.text.empty()) Fail("services fault NAME json needs the body after it");
+            } else if (words_.size() != 4) {
+                Fail("services fault NAME " + cmd_.member + " takes nothing after it");
+            }
+        } else if (what == "geo") {
+            Arguments(3, "services geo COUNTRY IP");
+            cmd_.kind = Kind::ServicesGeo;
+            cmd_.text = words_[2];
+            cmd_.member = words_[3];
+        } else if (what == "time") {
+            Arguments(2, "services time UNIX|real");
+            cmd_.kind = Kind::ServicesTime;
+            cmd_.text = words_[2];
+            std::int64_t t = 0;
+            if (cmd_.text != "real" && !ParseNumber(cmd_.text, t))
+                Fail("not a Unix time or real: \"" + cmd_.text + "\"");
+            cmd_.number = static_cast<double>(t);
+        } else if (what == "config") {
+            Arguments(2, "services config FILE");
+            cmd_.kind = Kind::ServicesConfig;
+            cmd_.text = words_[2];
+        } else {
+            Fail("expected services fault, geo, time or config, got \"" + what + "\"");
+        }
+    }
+
+    /// The source line after its first `n` words, leading blanks dropped.
+    std::string RestAfterWords(std::size_t n) const {
+        std::size_t pos = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            pos = source_.find_first_not_of(" \t", pos);
+            pos = source_.find_first_of(" \t", pos);
+            if (pos == std::string::npos) return "";
+        }
+        pos = source_.find_first_not_of(" \t", pos);
+        if (pos == std::string::npos) return "";
+        std::string rest = source_.substr(pos);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+            rest.pop_back();
+        return rest;
+    }
 
     void Arguments(std::size_t n, const char* form) const {
         if (words_.size() - 1 != n)

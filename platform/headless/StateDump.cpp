@@ -1,5 +1,7 @@
 #include "platform/headless/StateDump.h"
 
+#include "platform/headless/OnlineSession.h"
+
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -103,6 +105,11 @@ nlohmann::ordered_json StateDump::Collect() const {
     out["log"] = LogLines(firstLogLine_);
     const auto* audio = dynamic_cast<const RecordingAudio*>(&engine_.Audio());
     out["sounds"] = audio ? Json(audio->Dump()) : Json::array();
+    if (online_) {
+        // The analytics upload is done in the frame loop: what has arrived so far is what is shown.
+        nlohmann::json services = online_->Dump();
+        if (!services.is_null()) out["services"] = Json::parse(services.dump());
+    }
     return out;
 }
 

@@ -109,7 +109,7 @@ TEST(SysNotificationTest, ASecondPanelDestroysItsOwnObjectAndTheFirstStays) {
     EXPECT_NE(w.engine->FindObjectByName("NextNotification"), nullptr);
 
     // A new load of the scene brings a new instance, not the old one.
-    w.engine->LoadScene(kFirstScene);
+    w.engine->LoadScene(kGameScene);
     w.Run(0.1);
     SysNotification* fresh = &w.Get<SysNotification>();
     EXPECT_EQ(SysNotification::Instance, fresh);

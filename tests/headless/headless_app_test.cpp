@@ -396,10 +396,11 @@ TEST_F(GorlanthBinaryTest, AnAssetsFolderGivenOnTheCommandLineReplacesTheBuiltIn
     WriteText(assets / "Lang" / "Main.csv", "Key,English\nMain.Gems,Cash out\nMain.AutoClicker,Robot\n");
     const fs::path end = dir / "end.json";
     WriteText(dir / "scenario.txt", "wait 0.1\n");
-    ASSERT_EQ(RunToEnd({"--headless", "--profile", (dir / "profile").string(), "--assets", assets.string(),
-                        "--system-language", "English", "--script", (dir / "scenario.txt").string(), "--dump",
-                        end.string()}),
-              0)
+    ASSERT_EQ(
+        RunToEnd({"--headless", "--profile", (dir / "profile").string(), "--assets", assets.string(),
+                  "--settings", GORLANTH_ASSETS_DIR "/settings.json", "--scene", "Main", "--system-language",
+                  "English", "--script", (dir / "scenario.txt").string(), "--dump", end.string()}),
+        0)
         << ReadText(dir / "err.txt");
     const json state = ReadJson(end);
     EXPECT_EQ(state["components"]["LocalizationSystem"]["TMenu"][0]["text"], "Cash out");
@@ -430,7 +431,8 @@ TEST_F(GorlanthBinaryTest, AProfileInUseByAnotherProcessIsLeftAlone) {
 
 TEST_F(GorlanthBinaryTest, PlayReportsOnceASecondAndATerminationIsACleanExit) {
     const fs::path profile = dir / "profile";
-    const pid_t pid = Spawn({"--profile", profile.string(), "--seed", "1"}, dir / "out.txt", dir / "err.txt");
+    const pid_t pid = Spawn({"--profile", profile.string(), "--seed", "1", "--scene", "Main"},
+                            dir / "out.txt", dir / "err.txt");
     // Two status lines: the one at the start and the one a second later.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     std::string text;

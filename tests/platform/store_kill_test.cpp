@@ -37,8 +37,8 @@ class PlayingGame {
             ::dup2(devnull, STDERR_FILENO);
             ::close(fds[0]);
             ::close(fds[1]);
-            ::execl(GORLANTH_BINARY, GORLANTH_BINARY, "--profile", profile.c_str(), "--seed", "5",
-                    static_cast<char*>(nullptr));
+            ::execl(GORLANTH_BINARY, GORLANTH_BINARY, "--profile", profile.c_str(), "--seed", "5", "--scene",
+                    "Main", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);

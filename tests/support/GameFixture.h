@@ -56,7 +56,7 @@ class GameWorld {
 
     /// Makes the engine and opens `scene`, as a start of the game does. May be called again (a restart on
     /// the same profile).
-    Engine& Start(const std::string& scene = kFirstScene) {
+    Engine& Start(const std::string& scene = kGameScene) {
         engine.reset();
         EngineServices s = InMemoryServices(prefs, analytics, audio, device, seed);
         s.systemLanguage = systemLanguage;

@@ -1,0 +1,193 @@
+#include "platform/analytics/AnalyticsUploader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/log/DebugLog.h"
+
+namespace gorlanth {
+
+namespace {
+
+std::uint64_t InodeOf(const std::filesystem::path& p) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) return 0;
+    return static_cast<std::uint64_t>(st.st_ino);
+}
+
+/// Whole lines of `file` from `offset`, at most the batch limits; `consumed` says how many bytes they take.
+/// The queue is read as the game writes it: never through a link, and nothing but a regular file (a pipe
+/// planted in its place would block the game on opening).
+std::string ReadLines(const std::filesystem::path& file, std::uint64_t offset, std::size_t maxEvents,
+                      std::size_t maxBytes, std::size_t& events, std::uint64_t& consumed) {
+    events = 0;
+    consumed = 0;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    std::string chunk;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > offset) {
+        // One batch's worth, and room for the line that crosses its end.
+        const std::size_t want =
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) - offset, maxBytes + 64 * 1024);
+        chunk.resize(want);
+        const ssize_t got = ::pread(fd, chunk.data(), want, static_cast<off_t>(offset));
+        chunk.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    ::close(fd);
+    std::string out;
+    std::size_t start = 0;
+    while (events < maxEvents && out.size() < maxBytes) {
+        const std::size_t end = chunk.find('\n', start);
+        if (end == std::string::npos) break;  // a line still being written (no line feed yet) waits
+        const std::string_view line(chunk.data() + start, end - start);
+        consumed += line.size() + 1;
+        start = end + 1;
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+        out += line;
+        out += '\n';
+        ++events;
+    }
+    return out;
+}
+
+}  // namespace
+
+AnalyticsUploader::AnalyticsUploader(WebClient& web, RequestPump& pump, std::filesystem::path queue,
+                                     std::string address)
+    : web_(web),
+      pump_(pump),
+      queue_(std::move(queue)),
+      stateFile_(queue_.string() + ".upload"),
+      address_(std::move(address)) {
+    LoadState();
+}
+
+void AnalyticsUploader::LoadState() {
+    std::ifstream in(stateFile_);
+    if (in) {
+        try {
+            nlohmann::json j = nlohmann::json::parse(in);
+            state_.queueId = j.at("queue").get<std::string>();
+            state_.inode = j.at("inode").get<std::uint64_t>();
+            state_.offset = j.at("offset").get<std::uint64_t>();
+            state_.sequence = j.at("sequence").get<std::uint64_t>();
+        } catch (const std::exception& e) {
+            // Starting over could send events twice, so say so; the collector's batch keys still hold.
+            DebugLog::Get().Warning("Analytics upload: " + stateFile_.string() + " is unreadable (" +
+                                    e.what() + "); sending the queue from its start");
+            state_ = {};
+        }
+    }
+    if (state_.queueId.empty()) {
+        std::random_device rd;
+        std::ostringstream id;
+        id << std::hex << rd() << rd() << rd() << rd();
+        state_.queueId = id.str();
+    }
+}
+
+void AnalyticsUploader::SaveState() const {
+    nlohmann::json j = {{"queue", state_.queueId},
+                        {"inode", state_.inode},
+                        {"offset", state_.offset},
+                        {"sequence", state_.sequence}};
+    const auto tmp = stateFile_.string() + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << j.dump() << "\n";
+        if (!out) return;
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, stateFile_, ec);
+}
+
+AnalyticsUploader::Batch AnalyticsUploader::NextBatch() const {
+    Batch b;
+    b.after = state_;
+    const std::uint64_t current = InodeOf(queue_);
+    if (current == 0) return b;
+    std::uint64_t consumed = 0;
+    if (state_.inode != 0 && state_.inode != current) {
+        // The queue rolled over since the last batch: finish the old file first, if it is still there.
+        const auto old = std::filesystem::path(queue_.string() + ".1");
+        if (InodeOf(old) == state_.inode) {
+            b.body = ReadLines(old, state_.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
+            if (b.events > 0) {
+                b.after.offset += consumed;
+                b.after.sequence += b.events;
+                return b;
+            }
+        }
+        b.after.inode = current;
+        b.after.offset = 0;
+    }
+    b.after.inode = current;
+    b.body = ReadLines(queue_, b.after.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
+    b.after.offset += consumed;
+    b.after.sequence += b.events;
+    return b;
+}
+
+void AnalyticsUploader::Poll(double realTime) {
+    now_ = realTime;
+    if (busy_ || realTime < retryAt_) return;
+    if (beforeRead_) beforeRead_();
+    Batch batch = NextBatch();
+    if (batch.events == 0) {
+        retryAt_ = realTime + kIdleSeconds;
+        // Blank lines or a new file: move past them without a request.
+        if (batch.after.offset != state_.offset || batch.after.inode != state_.inode) {
+            state_ = batch.after;
+            SaveState();
+        }
+        return;
+    }
+    busy_ = true;
+    // Each event's id is the queue's id and its place in the queue: the same when a batch goes again, so
+    // the collector keeps it once.
+    nlohmann::json events = nlohmann::json::array();
+    std::uint64_t seq = state_.sequence;
+    std::size_t start = 0;
+    while (start < batch.body.size()) {
+        std::size_t end = batch.body.find('\n', start);
+        const std::string line = batch.body.substr(start, end - start);
+        start = end + 1;
+        const std::string id = state_.queueId + ":" + std::to_string(seq++);
+        nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+        if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) {
+            DebugLog::Get().Warning("Analytics upload: skipped a line that is not an event: " +
+                                    line.substr(0, 80));
+            continue;
+        }
+        nlohmann::json out = {{"id", id}, {"name", e["name"]}};
+        if (e.contains("params") && e["params"].is_object()) out["params"] = e["params"];
+        events.push_back(std::move(out));
+    }
+    WebRequestSpec spec;
+    spec.method = "POST";
+    spec.url = address_ + "/batch";
+    spec.headers.push_back("Content-Type: application/json");
+    spec.body = nlohmann::json{{"device", state_.queueId}, {"events", events}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    State after = batch.after;
+    pump_.Then(web_.Send(std::move(spec)), [this, after](const WebResponse& r) {
+        busy_ = false;
+        if (!r.Ok()) {
+            retryAt_ = now_ + kRetrySeconds;
+            return;
+        }
+        retryAt_ = 0;  // more may wait: the next poll looks at once
+        state_ = after;
+        SaveState();
+    });
+}
+
+}  // namespace gorlanth

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/net/WebClient.h"
+#include "platform/online/RequestPump.h"
+
+namespace gorlanth {
+
+/// Sends the events of the analytics queue file (the JSON lines Analytics writes) to the collector in
+/// batches, one batch in flight at a time. Only whole lines go. What has been delivered is remembered in
+/// "<queue>.upload" beside the queue, written only after the collector accepted a batch; every event
+/// carries an id (the queue's id and the event's place in the queue) that stays the same when a batch is
+/// sent again, so the collector, which keeps ids, counts no event twice. A queue that rolled over to
+/// "<queue>.1" is read to its end first. Main thread only.
+class AnalyticsUploader {
+  public:
+    static constexpr std::size_t kMaxBatchEvents = 200;
+    static constexpr std::size_t kMaxBatchBytes = 256 * 1024;
+    /// Real seconds to wait after a failed batch, and between looks at a queue with nothing new.
+    static constexpr double kRetrySeconds = 5;
+    static constexpr double kIdleSeconds = 1;
+
+    AnalyticsUploader(WebClient& web, RequestPump& pump, std::filesystem::path queue, std::string address);
+
+    /// Sends the next batch when none is under way and the retry pause is over; `realTime` in seconds.
+    void Poll(double realTime);
+    /// Runs before the queue is read: the writer hands over what it holds.
+    void SetBeforeRead(std::function<void()> fn) { beforeRead_ = std::move(fn); }
+    /// Events the collector has accepted, over the queue's whole life.
+    std::uint64_t Delivered() const { return state_.sequence; }
+    bool Busy() const { return busy_; }
+
+  private:
+    struct State {
+        std::string queueId;
+        std::uint64_t inode = 0;   // the queue file being read
+        std::uint64_t offset = 0;  // bytes of it delivered
+        std::uint64_t sequence = 0;
+    };
+    struct Batch {
+        std::string body;
+        std::size_t events = 0;
+        State after;
+    };
+    void LoadState();
+    void SaveState() const;
+    /// The next whole lines to send, or an empty batch.
+    Batch NextBatch() const;
+
+    WebClient& web_;
+    RequestPump& pump_;
+    std::filesystem::path queue_;
+    std::filesystem::path stateFile_;
+    std::string address_;
+    State state_;
+    bool busy_ = false;
+    double retryAt_ = 0;
+    double now_ = 0;
+    std::function<void()> beforeRead_;
+};
+
+}  // namespace gorlanth

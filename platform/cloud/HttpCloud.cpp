@@ -1,0 +1,175 @@
+#include "platform/cloud/HttpCloud.h"
+
+#include <cctype>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/net/JsonMapper.h"
+#include "platform/remoteconfig/HttpServicesPlatform.h"
+
+namespace gorlanth {
+
+const char* DependencyStatusName(DependencyStatus status) {
+    switch (status) {
+        case DependencyStatus::Available:
+            return "Available";
+        case DependencyStatus::UnavailableDisabled:
+            return "UnavailableDisabled";
+        case DependencyStatus::UnavailableInvalid:
+            return "UnavailableInvalid";
+        case DependencyStatus::UnavailableMissing:
+            return "UnavailableMissing";
+        case DependencyStatus::UnavailablePermission:
+            return "UnavailablePermission";
+        case DependencyStatus::UnavailableUpdateRequired:
+            return "UnavailableUpdateRequired";
+        case DependencyStatus::UnavailableUpdating:
+            return "UnavailableUpdating";
+        case DependencyStatus::UnavailableOther:
+            break;
+    }
+    return "UnavailableOther";
+}
+
+namespace {
+
+struct AuthAnswer {
+    std::string user_id;
+    std::string token;
+    std::string display_name;
+    template <class B>
+    static void Describe(B& b) {
+        b.Field("user_id", &AuthAnswer::user_id);
+        b.Field("token", &AuthAnswer::token);
+        b.Field("display_name", &AuthAnswer::display_name);
+    }
+};
+
+std::string PercentEncode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+HttpCloud::HttpCloud(WebClient& web, RequestPump& pump, std::string address)
+    : web_(web), pump_(pump), address_(std::move(address)) {}
+
+void HttpCloud::CheckDependencies(std::function<void(DependencyStatus)> done) {
+    if (address_.empty()) {
+        pump_.Post([done = std::move(done)] { done(DependencyStatus::UnavailableInvalid); });
+        return;
+    }
+    WebRequestSpec spec;
+    spec.url = address_ + "/status";
+    pump_.Then(web_.Send(std::move(spec)), [done = std::move(done)](const WebResponse& r) {
+        DependencyStatus status = DependencyStatus::UnavailableOther;
+        if (r.Ok()) {
+            nlohmann::json j = nlohmann::json::parse(r.body, nullptr, false);
+            if (j.is_object() && j.contains("status") && j["status"].is_string()) {
+                const std::string name = j["status"].get<std::string>();
+                for (int i = 0; i <= static_cast<int>(DependencyStatus::UnavailableOther); ++i)
+                    if (name == DependencyStatusName(static_cast<DependencyStatus>(i)))
+                        status = static_cast<DependencyStatus>(i);
+            }
+        }
+        done(status);
+    });
+}
+
+WebRequest HttpCloud::Send(std::string method, const std::string& url, std::string body) {
+    WebRequestSpec spec;
+    spec.method = std::move(method);
+    spec.url = url;
+    spec.headers.push_back("Content-Type: application/json");
+    if (!token_.empty()) spec.headers.push_back("Authorization: Bearer " + token_);
+    spec.body = std::move(body);
+    return web_.Send(std::move(spec));
+}
+
+PlatformTask HttpCloud::SignInAnonymously() {
+    PlatformTask task;
+    pump_.Then(Send("POST", address_ + "/auth/anonymous", "{}"), [this, task](const WebResponse& r) {
+        if (!r.Ok()) return task.Complete(TaskOutcome::Failure(DescribeFailure(r)));
+        try {
+            auto a = JsonMapper::FromJson<AuthAnswer>(r.body);
+            if (a.user_id.empty() || a.token.empty()) throw JsonMapError("user_id", "missing");
+            user_ = CloudUser{a.user_id, a.display_name};
+            token_ = a.token;
+            task.Complete(TaskOutcome::Success());
+        } catch (const JsonMapError& e) {
+            task.Complete(TaskOutcome::Failure(std::string("unexpected sign-in answer: ") + e.what()));
+        }
+    });
+    return task;
+}
+
+PlatformTask HttpCloud::DeleteUser() {
+    PlatformTask task;
+    if (!user_) {
+        task.Complete(TaskOutcome::Failure("no user is signed in"));
+        return task;
+    }
+    pump_.Then(Send("POST", address_ + "/auth/delete", "{}"), [this, task](const WebResponse& r) {
+        if (!r.Ok()) return task.Complete(TaskOutcome::Failure(DescribeFailure(r)));
+        user_.reset();
+        token_.clear();
+        task.Complete(TaskOutcome::Success());
+    });
+    return task;
+}
+
+std::string HttpCloud::DatabaseUrl(const std::string& path) const {
+    std::string url = address_ + "/db";
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) url += "/" + PercentEncode(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return url;
+}
+
+void HttpCloud::Write(const std::string& path, std::string jsonValue) {
+    // The game never looks at a write's result: a failed one is written again by the next save.
+    for (auto& w : queue_)
+        if (w.path == path) {
+            w.body = std::move(jsonValue);
+            return;
+        }
+    queue_.push_back({path, std::move(jsonValue)});
+    if (!writing_) SendNextWrite();
+}
+
+void HttpCloud::SendNextWrite() {
+    if (queue_.empty()) {
+        writing_ = false;
+        return;
+    }
+    writing_ = true;
+    PendingWrite w = std::move(queue_.front());
+    queue_.erase(queue_.begin());
+    pump_.Then(Send("PUT", DatabaseUrl(w.path), std::move(w.body)),
+               [this](const WebResponse&) { SendNextWrite(); });
+}
+
+void HttpCloud::SetText(const std::string& path, const std::string& value) {
+    Write(path, nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void HttpCloud::SetInt(const std::string& path, std::int64_t value) {
+    Write(path, std::to_string(value));
+}
+
+}  // namespace gorlanth

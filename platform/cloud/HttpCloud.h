@@ -1,0 +1,52 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/cloud/Cloud.h"
+#include "platform/net/WebClient.h"
+#include "platform/online/RequestPump.h"
+
+namespace gorlanth {
+
+/// The cloud on the services server's HTTP interface under `address`: GET "/status" (answers {"status":
+/// a status name}), POST "/auth/anonymous" (answers
+/// {"user_id", "token", "display_name"}), POST "/auth/delete" and PUT "/db/PATH" with the value as a JSON
+/// body, both with the user's token.
+class HttpCloud : public Cloud {
+  public:
+    HttpCloud(WebClient& web, RequestPump& pump, std::string address);
+
+    void CheckDependencies(std::function<void(DependencyStatus)> done) override;
+    PlatformTask SignInAnonymously() override;
+    std::optional<CloudUser> CurrentUser() const override { return user_; }
+    PlatformTask DeleteUser() override;
+    void SetText(const std::string& path, const std::string& value) override;
+    void SetInt(const std::string& path, std::int64_t value) override;
+
+    /// The database address of `path`: each segment percent-encoded, so no segment can change the address.
+    std::string DatabaseUrl(const std::string& path) const;
+
+    /// Writes waiting for their turn.
+    std::size_t QueuedWrites() const { return queue_.size(); }
+
+  private:
+    WebRequest Send(std::string method, const std::string& url, std::string body);
+    void Write(const std::string& path, std::string jsonValue);
+    void SendNextWrite();
+
+    struct PendingWrite {
+        std::string path;
+        std::string body;
+    };
+    /// Writes go one at a time, in the order they were issued: on parallel connections a later value could
+    /// land first and an older one stay. A queued write to a path replaces an earlier queued one to it.
+    std::vector<PendingWrite> queue_;
+    bool writing_ = false;
+    WebClient& web_;
+    RequestPump& pump_;
+    std::string address_;
+    std::optional<CloudUser> user_;
+    std::string token_;
+};
+
+}  // namespace gorlanth

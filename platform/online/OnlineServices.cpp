@@ -1,0 +1,36 @@
+#include "platform/online/OnlineServices.h"
+
+#include "platform/analytics/AnalyticsUploader.h"
+#include "platform/appstore/AppStore.h"
+#include "platform/cloud/HttpCloud.h"
+#include "platform/net/WebClient.h"
+#include "platform/remoteconfig/HttpServicesPlatform.h"
+#include "platform/settings/Settings.h"
+
+namespace gorlanth {
+
+void OnlineServices::Poll(double realTime) {
+    if (web) web->Poll();
+    pump.Poll();
+    if (uploader) uploader->Poll(realTime);
+}
+
+HttpOnlineServices::HttpOnlineServices(WebClient& web, const Settings& settings,
+                                       const std::filesystem::path& analyticsQueue)
+    : services_(std::make_unique<HttpServicesPlatform>(web, online_.pump, settings.services_address)),
+      cloud_(std::make_unique<HttpCloud>(web, online_.pump, settings.cloud_address)),
+      appStore_(std::make_unique<LoggingAppStore>()) {
+    if (!analyticsQueue.empty())
+        uploader_ = std::make_unique<AnalyticsUploader>(web, online_.pump, analyticsQueue,
+                                                        settings.analytics_address);
+    online_.web = &web;
+    online_.settings = &settings;
+    online_.services = services_.get();
+    online_.cloud = cloud_.get();
+    online_.appStore = appStore_.get();
+    online_.uploader = uploader_.get();
+}
+
+HttpOnlineServices::~HttpOnlineServices() = default;
+
+}  // namespace gorlanth

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/online/RequestPump.h"
+
+namespace gorlanth {
+
+class WebClient;
+struct Settings;
+class ServicesPlatform;
+class Cloud;
+class AppStore;
+class AnalyticsUploader;
+
+/// The online facilities components reach through the engine (`Engine::Online()`): the web client, the
+/// settings, the services platform, the cloud and the app-store opener. Not owned, except the pump that
+/// hands the platforms' completions to the game. Poll once per frame on the main thread, before the
+/// engine's frame.
+class OnlineServices {
+  public:
+    WebClient* web = nullptr;
+    const Settings* settings = nullptr;
+    ServicesPlatform* services = nullptr;
+    Cloud* cloud = nullptr;
+    AppStore* appStore = nullptr;
+    /// Sends the analytics queue; nullptr when nothing uploads it.
+    AnalyticsUploader* uploader = nullptr;
+    RequestPump pump;
+
+    /// Delivers finished requests, then the platforms' completions; `realTime` in seconds.
+    void Poll(double realTime);
+};
+
+/// The facilities of a played game: each client on the web client, at the addresses of the settings.
+class HttpOnlineServices {
+  public:
+    /// `analyticsQueue` is the analytics file to upload ("" for none). Both must outlive this.
+    HttpOnlineServices(WebClient& web, const Settings& settings, const std::filesystem::path& analyticsQueue);
+    ~HttpOnlineServices();
+    OnlineServices& Get() { return online_; }
+
+  private:
+    OnlineServices online_;
+    std::unique_ptr<ServicesPlatform> services_;
+    std::unique_ptr<Cloud> cloud_;
+    std::unique_ptr<AppStore> appStore_;
+    std::unique_ptr<AnalyticsUploader> uploader_;
+};
+
+}  // namespace gorlanth

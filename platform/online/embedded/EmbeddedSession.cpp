@@ -1,0 +1,116 @@
+#include "platform/online/embedded/EmbeddedSession.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include "platform/net/WebClient.h"
+#include "platform/net/curl/CurlTransport.h"
+#include "platform/online/OnlineServices.h"
+#include "platform/settings/Settings.h"
+#include "server/ServicesServer.h"
+
+namespace gorlanth {
+
+namespace {
+
+/// Longest wait for loopback answers before one frame of the virtual clock; past it what is still under
+/// way ends as timed out, so a stuck peer cannot stall a scripted run.
+constexpr auto kSettleLimit = std::chrono::seconds(10);
+
+class EmbeddedSession : public OnlineSession {
+  public:
+    EmbeddedSession(Settings& settings, const std::string& settingsFile, const std::filesystem::path& profile,
+                    const std::filesystem::path& analyticsQueue) {
+        if (settings.embedded_services && settings.UsesPlaceholders()) {
+            server::ServicesServerOptions options;
+            options.dataDir = profile / "services";
+            options.bindAddress = "127.0.0.1";
+            options.port = 0;
+            options.threads = 2;
+            server_ = std::make_unique<server::ServicesServer>(options);
+            server_->Start();
+            settings.ResolvePlaceholders(server_->Placeholders(), settingsFile);
+        } else if (settings.UsesPlaceholders()) {
+            // Without the embedded server nothing can fill them: the check names the first one.
+            settings.ResolvePlaceholders({}, settingsFile);
+        }
+        auto transport = std::make_unique<CurlTransport>();
+        if (!settings.geo1_ca_file.empty())
+            transport->TrustForOrigin("https://" + settings.geo1_host, settings.geo1_ca_file);
+        web_ = std::make_unique<WebClient>(std::move(transport), settings.Limits());
+        http_ = std::make_unique<HttpOnlineServices>(*web_, settings, analyticsQueue);
+    }
+    ~EmbeddedSession() override {
+        // The clients go before the server they talk to.
+        http_.reset();
+        web_.reset();
+        if (server_) server_->Stop();
+    }
+
+    OnlineServices& Online() override { return http_->Get(); }
+
+    void BeforeFrame(bool virtualClock, double realTime) override {
+        if (virtualClock) Settle();
+        http_->Get().Poll(realTime);
+    }
+
+    void SetNetworkOff(bool off) override { web_->SetNetworkOff(off); }
+    void SetFault(const std::string& name, const std::string& kind, const std::string& text) override {
+        Server().SetFault(name, kind, text);
+    }
+    void SetGeo(const std::string& country, const std::string& ip) override { Server().SetGeo(country, ip); }
+    void SetTime(std::optional<std::int64_t> unixTime) override { Server().SetTime(unixTime); }
+    void SetConfig(const std::string& text) override { Server().SetConfig(text); }
+
+    nlohmann::json Dump() override {
+        if (!server_) return nullptr;
+        nlohmann::json forms = nlohmann::json::array();
+        for (const auto& f : server_->Forms()) {
+            nlohmann::json fields = nlohmann::json::array();
+            for (const auto& [name, value] : f.fields) fields.push_back({{"name", name}, {"value", value}});
+            forms.push_back({{"received", f.received}, {"fields", fields}});
+        }
+        nlohmann::json events = nlohmann::json::array();
+        for (const auto& e : server_->AnalyticsEvents()) {
+            nlohmann::json params = nlohmann::json::parse(e.params, nullptr, false);
+            events.push_back(
+                {{"id", e.id}, {"name", e.name}, {"params", params.is_discarded() ? nullptr : params}});
+        }
+        return {{"forms", forms},
+                {"cloud", server_->CloudTree()},
+                {"config", server_->ConfigContent()},
+                {"analytics", events}};
+    }
+
+  private:
+    server::ServicesServer& Server() {
+        if (!server_) throw std::invalid_argument("the services server does not run in this game");
+        return *server_;
+    }
+    void Settle() {
+        const auto end = std::chrono::steady_clock::now() + kSettleLimit;
+        web_->Poll();
+        while (web_->InFlight() > 0) {
+            // Everything left is held unanswered on purpose: on the virtual clock its time-out is now.
+            if (server_ && server_->HeldRequests() >= web_->InFlight()) break;
+            if (std::chrono::steady_clock::now() >= end) break;
+            web_->Transport().Wait(std::chrono::milliseconds(5));
+            web_->Poll();
+        }
+        if (web_->InFlight() > 0) web_->TimeOutAll();
+    }
+
+    std::unique_ptr<server::ServicesServer> server_;
+    std::unique_ptr<WebClient> web_;
+    std::unique_ptr<HttpOnlineServices> http_;
+};
+
+}  // namespace
+
+std::unique_ptr<OnlineSession> OpenEmbeddedSession(Settings& settings, const std::string& settingsFile,
+                                                   const std::filesystem::path& profile,
+                                                   const std::filesystem::path& analyticsQueue) {
+    return std::make_unique<EmbeddedSession>(settings, settingsFile, profile, analyticsQueue);
+}
+
+}  // namespace gorlanth

@@ -1,0 +1,187 @@
+#include "services/InitFirebase.h"
+
+#include "platform/device/Application.h"
+#include "platform/engine/SingleInstance.h"
+#include "platform/log/DebugLog.h"
+#include "platform/online/OnlineServices.h"
+#include "platform/store/Preferences.h"
+#include "platform/ui/Label.h"
+
+namespace gorlanth {
+
+void InitFirebase::Describe(ClassBuilder<InitFirebase>& c) {
+    c.Field("UserID", &InitFirebase::UserID)
+        .Field("BDestroyUser", &InitFirebase::BDestroyUser)
+        .Field("dependencyStatus", &InitFirebase::dependencyStatus)
+        .Static("Instance", &InitFirebase::Instance)
+        .Op("FakeStart", &InitFirebase::FakeStart)
+        .Op("FB_Event_Save_Data", &InitFirebase::FB_Event_Save_Data)
+        .Op("UpdateTimePlayed", &InitFirebase::UpdateTimePlayed)
+        .Op("FB_DestroyUser", &InitFirebase::FB_DestroyUser);
+}
+
+void InitFirebase::OnCreate() {
+    ApplySingleInstanceRule(Instance, *this, true);
+}
+
+void InitFirebase::OnDestroy() {
+    // Its schedules went with it; nothing is written.
+    ReleaseInstance(Instance, *this);
+}
+
+void InitFirebase::OnFrame(float) {
+    if (!BDestroyUser) return;
+    FB_DestroyUser();
+    BDestroyUser = false;
+}
+
+void InitFirebase::FakeStart() {
+    DebugLog::Get().Info("Firebase - Initialization");
+    OnlineServices* online = GetEngine().Online();
+    if (online && online->cloud) {
+        Ref<InitFirebase> self = this;
+        online->cloud->CheckDependencies([self](DependencyStatus status) {
+            if (InitFirebase* s = self)
+                s->GetEngine().Guard(s, "CheckDependencies", [&] { s->OnDependencies(status); });
+        });
+    }
+    Schedule("UpdateTimePlayed", &InitFirebase::UpdateTimePlayed, 1.f, 1.f);
+}
+
+void InitFirebase::OnDependencies(DependencyStatus status) {
+    dependencyStatus = DependencyStatusName(status);
+    if (status == DependencyStatus::Available) {
+        InitializeFirebase();
+        return;
+    }
+    DebugLog::Get().Error(std::string("Firebase - Could not resolve all Firebase dependencies: ") +
+                          DependencyStatusName(status));
+}
+
+void InitFirebase::InitializeFirebase() {
+    DebugLog::Get().Info("Firebase - \u0421onnected");
+    OnlineServices* online = GetEngine().Online();
+    FBAuth = online ? online->cloud : nullptr;
+    Database = FBAuth;
+    SignInUser();
+}
+
+void InitFirebase::SignInUser() {
+    if (!FBAuth) return;
+    Ref<InitFirebase> self = this;
+    FBAuth->SignInAnonymously().Then([self](const TaskOutcome& outcome) {
+        if (InitFirebase* s = self)
+            s->GetEngine().Guard(s, "SignInAnonymously", [&] { s->OnSignedIn(outcome); });
+    });
+}
+
+void InitFirebase::OnSignedIn(const TaskOutcome& outcome) {
+    if (outcome.status == TaskStatus::Cancelled) {
+        DebugLog::Get().Error("Firebase - SignInAnonymously was canceled.");
+        return;
+    }
+    if (outcome.status == TaskStatus::Failed) {
+        DebugLog::Get().Error("Firebase - SignInAnonymously encountered an error: " + outcome.error);
+        return;
+    }
+    FBUser = FBAuth->CurrentUser();
+    if (!FBUser) {
+        DebugLog::Get().Error("Firebase - SignInAnonymously encountered an error: no user");
+        return;
+    }
+    if (UserID) UserID->SetText("UID: " + FBUser->UserId.substr(0, 9));
+    Preferences& prefs = GetEngine().Prefs();
+    if (prefs.GetInt("FirebaseFirstSetData") == 0) {
+        FB_Event_Save_Data_First();
+        if (prefs.GetString("DataUser_Firebase_ID").empty())
+            prefs.SetString("DataUser_Firebase_ID", FBUser->UserId);
+        prefs.SetInt("FirebaseFirstSetData", 1);
+    }
+    FB_Event_Save_Data();
+    DebugLog::Get().Info("Firebase - User signed in successfully: " + FBUser->DisplayName + " (" +
+                         FBUser->UserId + ")");
+}
+
+std::string InitFirebase::Path(const std::string& suffix) const {
+    return "users/" + (FBUser ? FBUser->UserId : std::string()) + suffix;
+}
+
+std::string InitFirebase::TimeStamp() const {
+    return GetEngine().GetCulture().FormatDateTime(GetEngine().UtcNow(), "dd/MM/yyyy HH:mm:ss");
+}
+
+void InitFirebase::FB_Event_Save_Data_First() {
+    DebugLog::Get().Info("Firebase - Save First Data");
+    if (!Database || !FBUser) return;
+    Preferences& prefs = GetEngine().Prefs();
+    Database->SetText(Path("/DataUser/Nickname"), prefs.GetString("DataUser_Name"));
+    Database->SetText(Path("/DataUser/Version"), kApplicationVersion);
+    Database->SetText(Path("/DataUser/isBanned"), "f");
+    for (const char* node :
+         {"/User/Ads_Click_0", "/User/Ads_Click_1", "/User/Ads_Click_2", "/User/Ads_Click_3",
+          "/User/Ads_Watched_0", "/User/Ads_Watched_1", "/User/Ads_Watched_2", "/User/Ads_Watched_3",
+          "/User/Show_Inter", "/User/Show_Banner", "/User/CurrencyStar", "/User/ClickedEnemy",
+          "/User/EnemyKill", "/User/Buff_Point", "/User/Buff_x3", "/User/Buff_MoreClick", "/User/FB_ID"})
+        Database->SetText(Path(node), "0");
+    Database->SetText(Path("/Time/Reg_data"), prefs.GetString("DataUser_Date_Registration"));
+    Database->SetText(Path("/Time/Last_online"), TimeStamp());
+    Database->SetText(Path("/Time/GameOpened"), "1");
+    Database->SetInt(Path("/Time/TimePlayed"), prefs.GetInt("DataUser_TimePlayed"));
+}
+
+void InitFirebase::FB_Event_Save_Data() {
+    Schedule("FB_Event_Save_Data", &InitFirebase::FB_Event_Save_Data, 90.f);
+    DebugLog::Get().Info("Firebase - Save Data");
+    if (!Database || !FBUser) return;
+    Preferences& prefs = GetEngine().Prefs();
+    Database->SetText(Path("/DataUser/Version"), kApplicationVersion);
+    static constexpr std::pair<const char*, const char*> kCounters[] = {
+        {"/User/Ads_Click_0", "DataUser_AdsClick_Reward_Btn_0"},
+        {"/User/Ads_Click_1", "DataUser_AdsClick_Reward_Btn_1"},
+        {"/User/Ads_Click_2", "DataUser_AdsClick_Reward_Btn_2"},
+        {"/User/Ads_Click_3", "DataUser_AdsClick_Reward_FreeCoin"},
+        {"/User/Ads_Watched_0", "DataUser_AdsWatched_Reward_Btn_0"},
+        {"/User/Ads_Watched_1", "DataUser_AdsWatched_Reward_Btn_1"},
+        {"/User/Ads_Watched_2", "DataUser_AdsWatched_Reward_Btn_2"},
+        {"/User/Ads_Watched_3", "DataUser_AdsWatched_Reward_FreeCoin"},
+        {"/User/Show_Inter", "DataUser_AdsShow_Inter"},
+        {"/User/Show_Banner", "DataUser_AdsShow_Banner"},
+        {"/User/CurrencyStar", "DataUser_CurrencyStar"},
+        {"/User/ClickedEnemy", "DataUser_ClickedEnemy"},
+        {"/User/EnemyKill", "DataUser_EnemyKill"},
+        {"/User/Buff_Point", "Buff_Point"},
+        {"/User/Buff_x3", "Buff_x3"},
+        {"/User/Buff_MoreClick", "Buff_MoreClick"},
+    };
+    for (const auto& [node, key] : kCounters) Database->SetInt(Path(node), prefs.GetInt(key));
+    Database->SetText(Path("/User/FB_ID"), prefs.GetString("DataUser_Firebase_ID"));
+    Database->SetText(Path("/Time/Last_online"), TimeStamp());
+    Database->SetInt(Path("/Time/TimePlayed"), prefs.GetInt("DataUser_TimePlayed"));
+    Database->SetInt(Path("/Time/GameOpened"), prefs.GetInt("DataUser_GameOpened"));
+}
+
+void InitFirebase::UpdateTimePlayed() {
+    Preferences& prefs = GetEngine().Prefs();
+    prefs.SetInt("DataUser_TimePlayed", prefs.GetInt("DataUser_TimePlayed") + 1);
+    prefs.SetInt("DataUser_TimePlayed_Total", prefs.GetInt("DataUser_TimePlayed_Total") + 1);
+}
+
+void InitFirebase::FB_DestroyUser() {
+    if (!FBUser || !FBAuth) return;
+    Ref<InitFirebase> self = this;
+    FBAuth->DeleteUser().Then([self](const TaskOutcome& outcome) {
+        InitFirebase* s = self;
+        if (!s) return;
+        if (outcome.status == TaskStatus::Cancelled) {
+            DebugLog::Get().Error("Firebase - DeleteAsync was canceled.");
+        } else if (outcome.status == TaskStatus::Failed) {
+            DebugLog::Get().Error("Firebase - DeleteAsync encountered an error: " + outcome.error);
+        } else {
+            s->GetEngine().Prefs().DeleteAll();
+            DebugLog::Get().Info("Firebase - User deleted successfully.");
+            s->GetEngine().Quit();
+        }
+    });
+}
+
+}  // namespace gorlanth

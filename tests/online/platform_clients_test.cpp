@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/analytics/AnalyticsUploader.h"
+#include "platform/cloud/HttpCloud.h"
+#include "platform/net/FakeTransport.h"
+#include "platform/net/WebClient.h"
+#include "platform/online/RequestPump.h"
+#include "platform/remoteconfig/HttpServicesPlatform.h"
+#include "support/TempFolder.h"
+#include "support/TestServices.h"
+
+namespace gorlanth {
+namespace {
+
+class PlatformClientsTest : public ::testing::Test {
+  protected:
+    PlatformClientsTest() {
+        auto t = std::make_unique<FakeTransport>();
+        fake = t.get();
+        web = std::make_unique<WebClient>(std::move(t));
+    }
+    void Poll() {
+        web->Poll();
+        pump.Poll();
+    }
+    const FakeTransport::Sent& Last() const { return fake->Requests().back(); }
+    static bool HasHeader(const FakeTransport::Sent& s, const std::string& line) {
+        for (const auto& h : s.spec.headers)
+            if (h == line) return true;
+        return false;
+    }
+
+    testing::LogCapture log;
+    FakeTransport* fake = nullptr;
+    std::unique_ptr<WebClient> web;
+    RequestPump pump;
+};
+
+TEST_F(PlatformClientsTest, ServicesSignInNotifiesAndFetchCarriesTheTokenAndReplacesTheConfig) {
+    HttpServicesPlatform services(*web, pump, "http://s/services");
+    std::vector<std::string> seen;
+    services.SignedIn.Add([&] { seen.push_back("in:" + services.PlayerId()); });
+    services.SignInFailed.Add([&](const std::string& why) { seen.push_back("failed:" + why); });
+
+    PlatformTask init = services.Initialize();
+    EXPECT_EQ(Last().spec.url, "http://s/services/init");
+    fake->Finish(Last().id, WebResponse::Success("{}"));
+    EXPECT_FALSE(init.Done());  // completions only come out of the poll
+    Poll();
+    ASSERT_TRUE(init.Done());
+    EXPECT_TRUE(init.Outcome().Succeeded());
+
+    PlatformTask signIn = services.SignInAnonymously();
+    fake->Finish(Last().id, WebResponse::Success(R"({"player_id":"P-1","token":"tok"})"));
+    Poll();
+    EXPECT_TRUE(signIn.Outcome().Succeeded());
+    EXPECT_EQ(seen, std::vector<std::string>{"in:P-1"});
+
+    std::vector<std::string> statuses;
+    services.FetchCompleted.Add([&](const ConfigResponse& r) { statuses.push_back(r.status); });
+    services.FetchConfigs(nlohmann::json::object(), nlohmann::json::object());
+    EXPECT_EQ(Last().spec.method, "GET");
+    EXPECT_EQ(Last().spec.url, "http://s/services/config");
+    EXPECT_TRUE(HasHeader(Last(), "Authorization: Bearer tok"));
+    fake->Finish(Last().id,
+                 WebResponse::Success(R"({"values":{"game_version_Android":"266","game_promocode":"{}"}})"));
+    Poll();
+    EXPECT_EQ(services.GetInt("game_version_Android", 0), 266);
+    EXPECT_EQ(services.GetString("game_promocode", "x"), "{}");
+    EXPECT_EQ(services.GetString("absent", "{}"), "{}");
+
+    // A failed or broken fetch still reports completion and keeps what was held.
+    const WebResponse bad[] = {WebResponse::HttpFailure(500, "HTTP 500"), WebResponse::Success("<html>"),
+                               WebResponse::ConnectionFailure("refused")};
+    for (const auto& r : bad) {
+        services.FetchConfigs(nlohmann::json::object(), nlohmann::json::object());
+        fake->Finish(Last().id, r);
+        Poll();
+    }
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Success", "Failed", "Failed", "Failed"}));
+    EXPECT_EQ(services.GetInt("game_version_Android", 0), 266);
+}
+
+TEST_F(PlatformClientsTest, ServicesSignInFailsOnAnUnusableAnswer) {
+    const WebResponse answers[] = {WebResponse::HttpFailure(503, "HTTP 503"), WebResponse::Success(""),
+                                   WebResponse::Success(R"({"token":"t"})")};
+    for (const auto& answer : answers) {
+        HttpServicesPlatform services(*web, pump, "http://s/services");
+        int failed = 0, signedIn = 0;
+        services.SignedIn.Add([&] { ++signedIn; });
+        services.SignInFailed.Add([&](const std::string&) { ++failed; });
+        PlatformTask t = services.SignInAnonymously();
+        fake->Finish(Last().id, answer);
+        Poll();
+        EXPECT_EQ(t.Outcome().status, TaskStatus::Failed) << answer.body;
+        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(signedIn, 0);
+    }
+}
+
+TEST_F(PlatformClientsTest, CloudWritesGoToEncodedPathsWithTheUsersToken) {
+    HttpCloud cloud(*web, pump, "http://s/cloud");
+    const std::pair<WebResponse, DependencyStatus> checks[] = {
+        {WebResponse::Success(R"({"status":"Available"})"), DependencyStatus::Available},
+        {WebResponse::Success(R"({"status":"UnavailableUpdating"})"), DependencyStatus::UnavailableUpdating},
+        {WebResponse::HttpFailure(500, "HTTP 500"), DependencyStatus::UnavailableOther},
+        {WebResponse::Success("garbage"), DependencyStatus::UnavailableOther},
+    };
+    for (const auto& [answer, expected] : checks) {
+        std::optional<DependencyStatus> status;
+        cloud.CheckDependencies([&](DependencyStatus s) { status = s; });
+        EXPECT_EQ(Last().spec.url, "http://s/cloud/status");
+        fake->Finish(Last().id, answer);
+        EXPECT_FALSE(status);  // delivered by the poll, not before
+        Poll();
+        EXPECT_EQ(status, expected) << answer.body;
+    }
+
+    PlatformTask t = cloud.SignInAnonymously();
+    fake->Finish(Last().id, WebResponse::Success(R"({"user_id":"u1","token":"k","display_name":""})"));
+    Poll();
+    ASSERT_TRUE(t.Outcome().Succeeded());
+    EXPECT_EQ(cloud.CurrentUser()->UserId, "u1");
+
+    cloud.SetText("users/u1/DataUser/Nickname", "Ann \"x\"");
+    EXPECT_EQ(Last().spec.method, "PUT");
+    EXPECT_EQ(Last().spec.url, "http://s/cloud/db/users/u1/DataUser/Nickname");
+    EXPECT_EQ(Last().spec.body, R"("Ann \"x\"")");
+    EXPECT_TRUE(HasHeader(Last(), "Authorization: Bearer k"));
+    // One write at a time, in order; a queued write to the same path is replaced by the newer value.
+    cloud.SetInt("users/u1/Time/TimePlayed", 41);
+    cloud.SetInt("users/u1/User/CurrencyStar", 7);
+    cloud.SetInt("users/u1/Time/TimePlayed", 42);
+    EXPECT_EQ(fake->Open().size(), 1u);
+    EXPECT_EQ(cloud.QueuedWrites(), 2u);
+    std::vector<std::string> sent;
+    for (int i = 0; i < 3 && !fake->Open().empty(); ++i) {
+        const auto* open = fake->Open().front();
+        sent.push_back(open->spec.url.substr(open->spec.url.find("/db/") + 4) + "=" + open->spec.body);
+        fake->Finish(open->id,
+                     WebResponse::ConnectionFailure("refused"));  // a failure does not stop the rest
+        Poll();
+    }
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{"users/u1/DataUser/Nickname=\"Ann \\\"x\\\"\"",
+                                        "users/u1/Time/TimePlayed=42", "users/u1/User/CurrencyStar=7"}));
+    // A segment cannot climb out of the database or add a query.
+    EXPECT_EQ(cloud.DatabaseUrl("users/a b/x?y=1#z"), "http://s/cloud/db/users/a%20b/x%3Fy%3D1%23z");
+}
+
+class UploaderTest : public PlatformClientsTest {
+  protected:
+    std::filesystem::path Queue() const { return dir.Path() / "analytics.jsonl"; }
+    void Append(const std::string& text) const { std::ofstream(Queue(), std::ios::app) << text; }
+    /// "name@place" of each event of the newest batch.
+    std::vector<std::string> Batch() const {
+        nlohmann::json j = nlohmann::json::parse(Last().spec.body);
+        std::vector<std::string> out;
+        for (const auto& e : j["events"]) {
+            const std::string id = e["id"];
+            out.push_back(e["name"].get<std::string>() + "@" + id.substr(id.find(':') + 1));
+        }
+        return out;
+    }
+    void Answer(WebResponse r) {
+        fake->Finish(Last().id, std::move(r));
+        Poll();
+    }
+    testing::TempFolder dir;
+};
+
+TEST_F(UploaderTest, WholeLinesGoOnceAndAFailedBatchIsSentAgainWithTheSameIds) {
+    Append(
+        "{\"name\":\"a\",\"params\":{\"Value\":1}}\n{\"name\":\"b\"}\n{\"name\":\"c");  // c is not whole yet
+    auto up = std::make_unique<AnalyticsUploader>(*web, pump, Queue(), "http://s/analytics");
+    up->Poll(0);
+    ASSERT_EQ(fake->Open().size(), 1u);
+    EXPECT_EQ(Last().spec.url, "http://s/analytics/batch");
+    EXPECT_EQ(Batch(), (std::vector<std::string>{"a@0", "b@1"}));
+    const std::string firstBody = Last().spec.body;
+    EXPECT_EQ(nlohmann::json::parse(firstBody)["events"][0]["params"]["Value"], 1);
+    Answer(WebResponse::ConnectionFailure("refused"));
+    up->Poll(1);
+    EXPECT_TRUE(fake->Open().empty()) << "waits before retrying";
+    up->Poll(1 + AnalyticsUploader::kRetrySeconds);
+    ASSERT_EQ(fake->Open().size(), 1u);
+    EXPECT_EQ(Last().spec.body, firstBody) << "the same batch, the same ids";
+    Answer(WebResponse::Success("{}"));
+    EXPECT_EQ(up->Delivered(), 2u);
+
+    // The next run goes on after what was delivered.
+    Append("\"}\nnot an event\n{\"name\":\"d\"}\n");
+    up = std::make_unique<AnalyticsUploader>(*web, pump, Queue(), "http://s/analytics");
+    up->Poll(20);
+    ASSERT_EQ(fake->Open().size(), 1u);
+    EXPECT_EQ(Batch(), (std::vector<std::string>{"c@2", "d@4"}));
+    Answer(WebResponse::Success("{}"));
+    up->Poll(21);
+    EXPECT_TRUE(fake->Open().empty());
+    EXPECT_EQ(up->Delivered(), 5u);
+}
+
+TEST_F(UploaderTest, ARolledOverQueueIsFinishedBeforeTheNewOne) {
+    Append("{\"name\":\"a\"}\n");
+    AnalyticsUploader up(*web, pump, Queue(), "http://s/analytics");
+    up.Poll(0);
+    Answer(WebResponse::Success("{}"));
+    Append("{\"name\":\"b\"}\n");
+    std::filesystem::rename(Queue(), Queue().string() + ".1");
+    Append("{\"name\":\"c\"}\n");
+    up.Poll(1);
+    EXPECT_EQ(Batch(), std::vector<std::string>{"b@1"});
+    Answer(WebResponse::Success("{}"));
+    up.Poll(2);
+    EXPECT_EQ(Batch(), std::vector<std::string>{"c@2"});
+    Answer(WebResponse::Success("{}"));
+    EXPECT_EQ(up.Delivered(), 3u);
+}
+
+}  // namespace
+}  // namespace gorlanth
