@@ -49,7 +49,9 @@ Sequence Transition::RunFade(std::string level, float duration, Color fadeColor)
     color_ = fadeColor;
     Engine& engine = GetEngine();
     auto sprite = std::make_shared<Sprite>(Sprite{"fade:" + std::to_string(fadeColor.Packed()), 1, 1});
-    GameObject* canvas = canvasObject;
+    // Each fade keeps the canvas it was made with, so a fade started meanwhile cannot have its canvas taken.
+    Ref<GameObject> ownCanvas = canvasObject;
+    GameObject* canvas = ownCanvas;
     GameObject& overlay = canvas ? canvas->AddChild("") : engine.CreateObject("");
     m_overlay = &overlay;
     overlay.AddComponent<Image>().sprite = sprite;
@@ -80,7 +82,7 @@ Sequence Transition::RunFade(std::string level, float duration, Color fadeColor)
     }
     SetOpacity(0);
     co_await EndOfFrame();
-    if (GameObject* c = canvasObject) engine.Destroy(*c);
+    if (GameObject* c = ownCanvas) engine.Destroy(*c);
 }
 
 }  // namespace gorlanth

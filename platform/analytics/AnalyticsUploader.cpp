@@ -1,6 +1,8 @@
 #include "platform/analytics/AnalyticsUploader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -21,19 +23,34 @@ std::uint64_t InodeOf(const std::filesystem::path& p) {
 }
 
 /// Whole lines of `file` from `offset`, at most the batch limits; `consumed` says how many bytes they take.
+/// The queue is read as the game writes it: never through a link, and nothing but a regular file (a pipe
+/// planted in its place would block the game on opening).
 std::string ReadLines(const std::filesystem::path& file, std::uint64_t offset, std::size_t maxEvents,
                       std::size_t maxBytes, std::size_t& events, std::uint64_t& consumed) {
     events = 0;
     consumed = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    in.seekg(static_cast<std::streamoff>(offset));
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {};
+    struct stat st {};
+    std::string chunk;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > offset) {
+        // One batch's worth, and room for the line that crosses its end.
+        const std::size_t want =
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) - offset, maxBytes + 64 * 1024);
+        chunk.resize(want);
+        const ssize_t got = ::pread(fd, chunk.data(), want, static_cast<off_t>(offset));
+        chunk.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    ::close(fd);
     std::string out;
-    std::string line;
-    while (events < maxEvents && out.size() < maxBytes && std::getline(in, line)) {
-        if (in.eof()) break;  // a line still being written (no line feed yet) waits for the next batch
+    std::size_t start = 0;
+    while (events < maxEvents && out.size() < maxBytes) {
+        const std::size_t end = chunk.find('\n', start);
+        if (end == std::string::npos) break;  // a line still being written (no line feed yet) waits
+        const std::string_view line(chunk.data() + start, end - start);
         consumed += line.size() + 1;
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        start = end + 1;
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
         out += line;
         out += '\n';
         ++events;
@@ -122,8 +139,10 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() const {
 void AnalyticsUploader::Poll(double realTime) {
     now_ = realTime;
     if (busy_ || realTime < retryAt_) return;
+    if (beforeRead_) beforeRead_();
     Batch batch = NextBatch();
     if (batch.events == 0) {
+        retryAt_ = realTime + kIdleSeconds;
         // Blank lines or a new file: move past them without a request.
         if (batch.after.offset != state_.offset || batch.after.inode != state_.inode) {
             state_ = batch.after;
@@ -165,6 +184,7 @@ void AnalyticsUploader::Poll(double realTime) {
             retryAt_ = now_ + kRetrySeconds;
             return;
         }
+        retryAt_ = 0;  // more may wait: the next poll looks at once
         state_ = after;
         SaveState();
     });

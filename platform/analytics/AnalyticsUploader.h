@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/net/WebClient.h"
@@ -19,13 +20,16 @@ class AnalyticsUploader {
   public:
     static constexpr std::size_t kMaxBatchEvents = 200;
     static constexpr std::size_t kMaxBatchBytes = 256 * 1024;
-    /// Real seconds to wait after a failed batch.
+    /// Real seconds to wait after a failed batch, and between looks at a queue with nothing new.
     static constexpr double kRetrySeconds = 5;
+    static constexpr double kIdleSeconds = 1;
 
     AnalyticsUploader(WebClient& web, RequestPump& pump, std::filesystem::path queue, std::string address);
 
     /// Sends the next batch when none is under way and the retry pause is over; `realTime` in seconds.
     void Poll(double realTime);
+    /// Runs before the queue is read: the writer hands over what it holds.
+    void SetBeforeRead(std::function<void()> fn) { beforeRead_ = std::move(fn); }
     /// Events the collector has accepted, over the queue's whole life.
     std::uint64_t Delivered() const { return state_.sequence; }
     bool Busy() const { return busy_; }
@@ -56,6 +60,7 @@ class AnalyticsUploader {
     bool busy_ = false;
     double retryAt_ = 0;
     double now_ = 0;
+    std::function<void()> beforeRead_;
 };
 
 }  // namespace gorlanth

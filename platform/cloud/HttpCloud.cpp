@@ -142,8 +142,26 @@ std::string HttpCloud::DatabaseUrl(const std::string& path) const {
 }
 
 void HttpCloud::Write(const std::string& path, std::string jsonValue) {
-    // Sent without waiting: the game never looks at a write's result, the next save writes it again.
-    (void)Send("PUT", DatabaseUrl(path), std::move(jsonValue));
+    // The game never looks at a write's result: a failed one is written again by the next save.
+    for (auto& w : queue_)
+        if (w.path == path) {
+            w.body = std::move(jsonValue);
+            return;
+        }
+    queue_.push_back({path, std::move(jsonValue)});
+    if (!writing_) SendNextWrite();
+}
+
+void HttpCloud::SendNextWrite() {
+    if (queue_.empty()) {
+        writing_ = false;
+        return;
+    }
+    writing_ = true;
+    PendingWrite w = std::move(queue_.front());
+    queue_.erase(queue_.begin());
+    pump_.Then(Send("PUT", DatabaseUrl(w.path), std::move(w.body)),
+               [this](const WebResponse&) { SendNextWrite(); });
 }
 
 void HttpCloud::SetText(const std::string& path, const std::string& value) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/cloud/Cloud.h"
 #include "platform/net/WebClient.h"
 #include "platform/online/RequestPump.h"
@@ -24,10 +26,22 @@ class HttpCloud : public Cloud {
     /// The database address of `path`: each segment percent-encoded, so no segment can change the address.
     std::string DatabaseUrl(const std::string& path) const;
 
+    /// Writes waiting for their turn.
+    std::size_t QueuedWrites() const { return queue_.size(); }
+
   private:
     WebRequest Send(std::string method, const std::string& url, std::string body);
     void Write(const std::string& path, std::string jsonValue);
+    void SendNextWrite();
 
+    struct PendingWrite {
+        std::string path;
+        std::string body;
+    };
+    /// Writes go one at a time, in the order they were issued: on parallel connections a later value could
+    /// land first and an older one stay. A queued write to a path replaces an earlier queued one to it.
+    std::vector<PendingWrite> queue_;
+    bool writing_ = false;
     WebClient& web_;
     RequestPump& pump_;
     std::string address_;

@@ -9,6 +9,7 @@
 
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/analytics/Analytics.h"
+#include "platform/analytics/AnalyticsUploader.h"
 #include "platform/device/LinuxDeviceIdentity.h"
 #include "platform/device/SystemLanguage.h"
 #include "platform/engine/ClassInfo.h"
@@ -20,6 +21,7 @@
 #include "platform/headless/ScenarioScript.h"
 #include "platform/headless/StateDump.h"
 #include "platform/log/DebugLog.h"
+#include "platform/online/OnlineServices.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/SettingsError.h"
 #include "platform/store/Preferences.h"
@@ -243,6 +245,8 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
                 return kFailed;
             }
             services.online = &online->Online();
+            if (AnalyticsUploader* uploader = online->Online().uploader)
+                uploader->SetBeforeRead([&analytics] { analytics.Flush(); });
         }
 
         status = RunGame(options, script ? &*script : nullptr, std::move(services), audio, firstLogLine,

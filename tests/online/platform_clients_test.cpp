@@ -131,8 +131,23 @@ TEST_F(PlatformClientsTest, CloudWritesGoToEncodedPathsWithTheUsersToken) {
     EXPECT_EQ(Last().spec.url, "http://s/cloud/db/users/u1/DataUser/Nickname");
     EXPECT_EQ(Last().spec.body, R"("Ann \"x\"")");
     EXPECT_TRUE(HasHeader(Last(), "Authorization: Bearer k"));
+    // One write at a time, in order; a queued write to the same path is replaced by the newer value.
+    cloud.SetInt("users/u1/Time/TimePlayed", 41);
+    cloud.SetInt("users/u1/User/CurrencyStar", 7);
     cloud.SetInt("users/u1/Time/TimePlayed", 42);
-    EXPECT_EQ(Last().spec.body, "42");
+    EXPECT_EQ(fake->Open().size(), 1u);
+    EXPECT_EQ(cloud.QueuedWrites(), 2u);
+    std::vector<std::string> sent;
+    for (int i = 0; i < 3 && !fake->Open().empty(); ++i) {
+        const auto* open = fake->Open().front();
+        sent.push_back(open->spec.url.substr(open->spec.url.find("/db/") + 4) + "=" + open->spec.body);
+        fake->Finish(open->id,
+                     WebResponse::ConnectionFailure("refused"));  // a failure does not stop the rest
+        Poll();
+    }
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{"users/u1/DataUser/Nickname=\"Ann \\\"x\\\"\"",
+                                        "users/u1/Time/TimePlayed=42", "users/u1/User/CurrencyStar=7"}));
     // A segment cannot climb out of the database or add a query.
     EXPECT_EQ(cloud.DatabaseUrl("users/a b/x?y=1#z"), "http://s/cloud/db/users/a%20b/x%3Fy%3D1%23z");
 }

@@ -51,8 +51,8 @@ class FileSizeLimitTest : public ::testing::Test {
     }
     void WriteScript(const std::string& text) { std::ofstream(script, std::ios::trunc) << text; }
     testing::GameExit Run(std::optional<rlim_t> limit, bool realtime = false) {
-        std::vector<std::string> args = {"--headless", "--profile", profile.string(), "--seed",
-                                         "3",          "--script",  script.string()};
+        std::vector<std::string> args = {"--headless", "--profile", profile.string(), "--scene",      "Main",
+                                         "--seed",     "3",         "--script",       script.string()};
         if (realtime) args.push_back("--realtime");
         return testing::RunGameBinary(args, output.Path(), limit);
     }
@@ -123,9 +123,9 @@ TEST(FileSizeLimitStartTest, NoRoomForANewProfileIsStatus1WithAMessageNamingTheF
     testing::TempFolder output;
     const fs::path profile = temp.Path() / "profile";
     std::ofstream(output.Path() / "scenario.txt") << "wait 1\n";
-    const auto run = testing::RunGameBinary(
-        {"--headless", "--profile", profile.string(), "--script", (output.Path() / "scenario.txt").string()},
-        output.Path(), 4096);
+    const auto run = testing::RunGameBinary({"--headless", "--profile", profile.string(), "--scene", "Main",
+                                             "--script", (output.Path() / "scenario.txt").string()},
+                                            output.Path(), 4096);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find((profile / "prefs.db").string()), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("the file-size limit is reached (File too large)"), std::string::npos) << run.err;

@@ -218,9 +218,9 @@ TEST_P(HostileProfileTest, GetsAClearAnswerAndNothingOutsideChanges) {
     const fs::path script = output.Path() / "scenario.txt";
     WriteBytes(script, "wait 0.5\n");
 
-    const auto run = testing::RunGameBinary(
-        {"--headless", "--profile", w.profile.string(), "--seed", "1", "--script", script.string()},
-        output.Path());
+    const auto run = testing::RunGameBinary({"--headless", "--profile", w.profile.string(), "--scene", "Main",
+                                             "--seed", "1", "--script", script.string()},
+                                            output.Path());
 
     EXPECT_EQ(run.status, c.status) << run.err;
     for (const char* part : c.said) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
@@ -250,9 +250,9 @@ TEST(HostileProfileFolderTest, FoldersOthersCouldWriteInAreNarrowedWithOneWarnin
     testing::TempFolder output;
     const fs::path script = output.Path() / "scenario.txt";
     WriteBytes(script, "wait 0.5\n");
-    const auto run = testing::RunGameBinary(
-        {"--headless", "--profile", w.profile.string(), "--seed", "1", "--script", script.string()},
-        output.Path());
+    const auto run = testing::RunGameBinary({"--headless", "--profile", w.profile.string(), "--scene", "Main",
+                                             "--seed", "1", "--script", script.string()},
+                                            output.Path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Mode(w.profile), 0700u);
     EXPECT_EQ(Mode(w.profile / "logs"), 0700u);
@@ -264,9 +264,9 @@ TEST(HostileProfileFolderTest, FoldersOthersCouldWriteInAreNarrowedWithOneWarnin
     for (const char* name : {"prefs.db", "analytics.jsonl", "logs/game.log"})
         EXPECT_EQ(Mode(w.profile / name), 0600u) << name;
     // Once narrowed, there is nothing more to say.
-    const auto again = testing::RunGameBinary(
-        {"--headless", "--profile", w.profile.string(), "--seed", "1", "--script", script.string()},
-        output.Path());
+    const auto again = testing::RunGameBinary({"--headless", "--profile", w.profile.string(), "--scene",
+                                               "Main", "--seed", "1", "--script", script.string()},
+                                              output.Path());
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.err.find("narrowed"), std::string::npos) << again.err;
 }
@@ -279,9 +279,9 @@ TEST(HostileProfileFolderTest, APathTooLongForTheProfileIsRefusedBeforeAnythingI
     const fs::path script = output.Path() / "scenario.txt";
     WriteBytes(script, "wait 0.2\n");
     const auto runIn = [&](const fs::path& profile) {
-        return testing::RunGameBinary(
-            {"--headless", "--profile", profile.string(), "--seed", "1", "--script", script.string()},
-            output.Path());
+        return testing::RunGameBinary({"--headless", "--profile", profile.string(), "--scene", "Main",
+                                       "--seed", "1", "--script", script.string()},
+                                      output.Path());
     };
 
     const fs::path tooLong = PathOfLength(base / "long", limit + 1);

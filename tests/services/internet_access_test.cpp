@@ -95,6 +95,22 @@ TEST_F(InternetAccessTest, TheFirstAnsweringUrlStartsTheServicesAndTheFadeIntoTh
     EXPECT_EQ(engine.FindObjectByName("TransitionCanvas"), nullptr);
 }
 
+TEST_F(InternetAccessTest, TheGameSceneStandsTheStartDelaysAfterTheProbeAndAtMostTwoFramesMore) {
+    Build({"http://probe/1"});
+    RunFrames(1);
+    FinishUrl("http://probe/1", WebResponse::Success("OK"));
+    const long long answered = engine.FrameCount() + 1;  // the frame whose poll delivers the answer
+    int frames = 0;
+    while (engine.SceneName() != "Target" && frames < 600) {
+        RunFrames(1);
+        ++frames;
+    }
+    const long long mainFrame = engine.FrameCount() + 1;  // the first frame the game scene runs
+    // 1.5 s before the fade, half of its 1 s to the load, at 60 frames a second.
+    EXPECT_LE(mainFrame - answered, (1.5 + 0.5) * kFps + 2);
+    EXPECT_GE(mainFrame - answered, (1.5 + 0.5) * kFps);
+}
+
 TEST_F(InternetAccessTest, AnOutageShowsThePopupAndTheRetryProbesEveryThreeSeconds) {
     InternetAccess& gate = Build({"http://probe/1"});
     RunFrames(1);
@@ -217,6 +233,17 @@ TEST_F(TransitionTest, ZeroDurationCoversOneFrameAndAStoppedClockHoldsTheFade) {
     EXPECT_EQ(engine.SceneName(), "Target");
     RunFrames(3);
     EXPECT_EQ(Transition::canvasObject.Get(), nullptr);
+}
+
+TEST_F(TransitionTest, AFadeStartedDuringAnotherKeepsItsOwnCanvas) {
+    Transition::LoadLevel(engine, "Target", 0.1f, Color{});
+    RunFrames(2);
+    Transition::LoadLevel(engine, "Target", 1.f, Color{});
+    Ref<GameObject> second = Transition::canvasObject;
+    RunFrames(8);  // the first fade is over
+    EXPECT_TRUE(second) << "the first fade took away only its own canvas";
+    RunSeconds(1.2);
+    EXPECT_FALSE(second);
 }
 
 }  // namespace

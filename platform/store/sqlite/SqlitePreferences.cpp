@@ -146,8 +146,9 @@ SqlitePreferences::~SqlitePreferences() {
 std::size_t SqlitePreferences::MaxFolderPathBytes() {
     const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
     const std::size_t limit = vfs ? static_cast<std::size_t>(vfs->mxPathname) : 512;
-    // SQLite needs room for the longest name it derives from the database's: "prefs.db-journal".
-    return limit - std::strlen("/prefs.db-journal");
+    // SQLite needs room for the longest name it derives from a database's, and the profile holds two: its
+    // own "prefs.db" and the embedded services server's "services/services.db".
+    return limit - std::strlen("/services/services.db-journal");
 }
 
 void SqlitePreferences::Open() {

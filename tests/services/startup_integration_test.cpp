@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/headless/HeadlessApp.h"
+#include "platform/online/embedded/EmbeddedSession.h"
+#include "platform/store/sqlite/SqlitePreferences.h"
+#include "support/TempFolder.h"
+#include "support/TestServices.h"
+
+namespace gorlanth {
+namespace {
+
+using json = nlohmann::json;
+
+/// The game as a player runs it, in this process: the start scene, the services server on loopback, the
+/// real web client, a scenario on the virtual clock and its dumps.
+class StartupTest : public ::testing::Test {
+  protected:
+    /// Runs `script` on the test's profile; returns the final dump. `dumps` names earlier dump files.
+    json Play(const std::string& script, int expected = 0) {
+        std::ofstream(dir.Path() / "s.txt") << script;
+        std::ostringstream out, err;
+        HeadlessApp app(
+            [](const std::filesystem::path& folder, std::vector<std::string>&)
+                -> std::unique_ptr<Preferences> { return std::make_unique<SqlitePreferences>(folder); },
+            out, err);
+        app.SetOnlineOpener(OpenEmbeddedSession);
+        const auto end = dir.Path() / "end.json";
+        const int status =
+            app.Run({"--headless", "--profile", (dir.Path() / "profile").string(), "--seed", "1", "--script",
+                     (dir.Path() / "s.txt").string(), "--dump", end.string()});
+        EXPECT_EQ(status, expected) << err.str();
+        return Read("end.json");
+    }
+    json Read(const std::string& name) const {
+        std::ifstream in(dir.Path() / name);
+        if (!in) return nullptr;
+        return json::parse(in);
+    }
+    std::string File(const std::string& name) const { return (dir.Path() / name).string(); }
+    static int Count(const json& dump, const std::string& text) {
+        int n = 0;
+        for (const auto& line : dump["log"]) n += line["text"] == text;
+        return n;
+    }
+    static bool LogHas(const json& dump, const std::string& prefix) {
+        for (const auto& line : dump["log"])
+            if (line["text"].get<std::string>().rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+    static std::string Pref(const json& dump, const std::string& key) {
+        if (!dump["prefs"].contains(key)) return "(absent)";
+        const json& v = dump["prefs"][key]["value"];
+        return v.is_string() ? v.get<std::string>() : v.dump();
+    }
+    static bool Active(const json& dump, const char* cls, const char* field) {
+        return dump["components"][cls][field]["active"].get<bool>();
+    }
+
+    testing::LogCapture log;
+    testing::TempFolder dir;
+};
+
+TEST_F(StartupTest,
+       TheStartSceneReachesMainWithEveryServiceAnsweredAndTheNextRunWritesOnlyThePeriodicRecord) {
+    json d = Play("wait 4\n");
+    EXPECT_EQ(d["scene"], "Main");
+    EXPECT_TRUE(d["components"]["InternetAccess"]["Init"].get<bool>());
+    EXPECT_FALSE(Active(d, "InternetAccess", "PoppupLoading"));
+    EXPECT_FALSE(Active(d, "InternetAccess", "PopupNoInternet"));
+    EXPECT_EQ(Count(d, "IAccess - InitOther"), 1);
+    EXPECT_TRUE(LogHas(d, "Signed in as: "));
+    EXPECT_EQ(Pref(d, "Data_Country"), "Germany");
+    EXPECT_EQ(Pref(d, "Data_Country_Currency"), "EUR");
+    EXPECT_EQ(d["components"]["AppRemoteConfig"]["List_PayoutCountry"]["payout_country"].size(), 6u);
+    EXPECT_EQ(d["components"]["AppRemoteConfig"]["List_PayoutCountry"]["payout_country"][5]["Country"],
+              "Other");
+    EXPECT_TRUE(d["components"]["TimeServer"]["isCompleteLoaded"].get<bool>());
+    EXPECT_GT(d["components"]["TimeServer"]["TimeServerUnix"].get<int>(), 1700000000);
+
+    const std::string firstId = Pref(d, "DataUser_Firebase_ID");
+    const json& users = d["services"]["cloud"]["users"];
+    ASSERT_EQ(users.size(), 1u);
+    ASSERT_TRUE(users.contains(firstId));
+    EXPECT_EQ(users[firstId]["DataUser"]["isBanned"], "f");
+    EXPECT_EQ(users[firstId]["User"]["FB_ID"], firstId);
+    EXPECT_TRUE(users[firstId]["Time"]["TimePlayed"].is_number()) << "the periodic record follows the first";
+
+    // The next run signs in as a new anonymous user: only the periodic nodes, with the first id.
+    d = Play("wait 4\n");
+    EXPECT_EQ(Pref(d, "DataUser_Firebase_ID"), firstId);
+    const json& again = d["services"]["cloud"]["users"];
+    ASSERT_EQ(again.size(), 2u);
+    for (const auto& [id, record] : again.items()) {
+        if (id == firstId) continue;
+        EXPECT_FALSE(record["DataUser"].contains("Nickname"));
+        EXPECT_EQ(record["User"]["FB_ID"], firstId);
+    }
+}
+
+TEST_F(StartupTest, TheRecordIsRefreshedEveryNinetySeconds) {
+    json d = Play("wait 94\n");
+    EXPECT_EQ(Count(d, "Firebase - Save First Data"), 1);
+    EXPECT_EQ(Count(d, "Firebase - Save Data"), 2);
+    const json& users = d["services"]["cloud"]["users"];
+    ASSERT_EQ(users.size(), 1u);
+    // Both the game scene's tick and the cloud's own advance the time played.
+    EXPECT_GE(users.begin().value()["Time"]["TimePlayed"].get<int>(), 90);
+}
+
+TEST_F(StartupTest, AnOutageHoldsTheStartSceneUntilARetrySucceeds) {
+    json d = Play(
+        "services fault probe refuse\n"
+        "wait 3\n"
+        "dump \"" +
+        File("offline.json") +
+        "\"\n"
+        "services fault probe none\n"
+        "press InternetAccess.Button\n"
+        "wait 2.9\n"
+        "dump \"" +
+        File("retrying.json") +
+        "\"\n"
+        "wait 4\n");
+    const json offline = Read("offline.json");
+    EXPECT_EQ(offline["scene"], "Start");
+    EXPECT_TRUE(Active(offline, "InternetAccess", "PopupNoInternet"));
+    EXPECT_TRUE(Active(offline, "InternetAccess", "Button"));
+    EXPECT_TRUE(Active(offline, "InternetAccess", "PoppupLoading"));
+    EXPECT_EQ(Count(offline, "IAccess - InitOther"), 0);
+    const json retrying = Read("retrying.json");
+    EXPECT_EQ(retrying["scene"], "Start");
+    EXPECT_FALSE(Active(retrying, "InternetAccess", "Button"));
+    EXPECT_EQ(d["scene"], "Main");
+    EXPECT_FALSE(Active(d, "InternetAccess", "PopupNoInternet"));
+    EXPECT_EQ(Count(d, "IAccess - InitOther"), 1);
+
+    // Later in the game the network goes: the popup comes back over Main, and nothing starts again.
+    d = Play("wait 4\nnet off\nwait 6\ndump \"" + File("gone.json") +
+             "\"\nnet on\npress InternetAccess.Button\nwait 4\n");
+    const json gone = Read("gone.json");
+    EXPECT_EQ(gone["scene"], "Main");
+    EXPECT_TRUE(Active(gone, "InternetAccess", "PopupNoInternet"));
+    EXPECT_FALSE(Active(d, "InternetAccess", "PopupNoInternet"));
+    EXPECT_EQ(Count(d, "IAccess - InitOther"), 1);
+}
+
+TEST_F(StartupTest, EachFaultFallsBackAsItsServiceShould) {
+    struct Case {
+        const char* name;
+        std::string faults;
+        std::function<void(const json&)> check;
+    };
+    const Case cases[] = {
+        {"services 1 and 2 fail, service 3 answers",
+         "services fault geo1 http500\nservices fault geo2 garbage\nservices geo Russia 192.0.2.9\n",
+         [](const json& d) {
+             EXPECT_EQ(Pref(d, "Data_Country"), "Russia");
+             EXPECT_EQ(Pref(d, "Data_Country_IP"), "192.0.2.9");
+             EXPECT_TRUE(LogHas(d, "{InitIP} - Used Three Server"));
+         }},
+        {"all three fail: nothing is written",
+         "services fault geo1 timeout\nservices fault geo2 refuse\nservices fault geo3 empty\n",
+         [](const json& d) {
+             EXPECT_EQ(d["scene"], "Main") << "the start-up does not wait for the lookup";
+             EXPECT_EQ(Pref(d, "Data_Country"), "(absent)");
+             EXPECT_EQ(Pref(d, "Data_Country_IP_Duplicate"), "(absent)");
+         }},
+        {"none knows: the fallback row",
+         "services fault geo1 json {}\nservices fault geo2 json {\"status\":\"fail\"}\nservices fault geo3 "
+         "json {}\n",
+         [](const json& d) {
+             EXPECT_EQ(Pref(d, "Data_Country_IP"), "NotFindIP");
+             EXPECT_EQ(Pref(d, "Data_Country"), "Other");
+             EXPECT_EQ(Pref(d, "Data_Country_Currency"), "USD");
+         }},
+        {"the time service answers 500, then a fixed time", "services fault time http500\n",
+         [](const json& d) {
+             const json& t = d["components"]["TimeServer"];
+             EXPECT_TRUE(t["isHttpError"].get<bool>());
+             EXPECT_TRUE(t["isLoaded"].get<bool>());
+             EXPECT_EQ(t["TimeServerUnix"], 0);
+         }},
+        {"sign-in refused: no services instance, no cloud record", "services fault auth http500\n",
+         [](const json& d) {
+             EXPECT_FALSE(d["components"].contains("ServicesLogin")) << "not kept beyond the start scene";
+             // The cloud's status answers through the same service: the check already fails.
+             EXPECT_TRUE(
+                 LogHas(d, "Firebase - Could not resolve all Firebase dependencies: UnavailableOther"));
+             EXPECT_TRUE(d["services"]["cloud"].empty());
+             EXPECT_EQ(Pref(d, "FirebaseFirstSetData"), "(absent)");
+         }},
+        {"the database refuses writes: the game goes on", "services fault cloud http500\n",
+         [](const json& d) {
+             EXPECT_EQ(d["scene"], "Main");
+             EXPECT_TRUE(d["services"]["cloud"].empty());
+             EXPECT_EQ(Pref(d, "FirebaseFirstSetData"), "1");
+         }},
+        {"the configuration is garbage: empty lists, the game goes on", "services fault config garbage\n",
+         [](const json& d) {
+             EXPECT_EQ(d["scene"], "Main");
+             EXPECT_TRUE(d["components"]["AppRemoteConfig"]["List_PayoutCountry"]["payout_country"].empty());
+             EXPECT_GE(Count(d, "RConfig - Update"), 2);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.Path() / "profile");
+        c.check(Play(c.faults + "wait 4\n"));
+    }
+}
+
+TEST_F(StartupTest, TheConfigurationIsFetchedEveryTwoSecondsAndANewerVersionOffersTheUpdate) {
+    std::ofstream(dir.Path() / "newer.json")
+        << R"({"game_version_Android": 999, "game_payout_data": {"payout_country": [{"Country": "Other", "Min": 1, "Max": 3, "ToUSD": 0.1, "NeedWatch": 1}]}})";
+    std::ofstream(dir.Path() / "same.json") << R"({"game_version_Android": 10})";
+    json d = Play("wait 4\nservices config \"" + File("newer.json") + "\"\nwait 2.1\ndump \"" +
+                  File("newer-dump.json") + "\"\nservices config \"" + File("same.json") + "\"\nwait 2.1\n");
+    const json newer = Read("newer-dump.json");
+    EXPECT_TRUE(Active(newer, "AppRemoteConfig", "UpdatePanel"));
+    EXPECT_EQ(newer["components"]["AppRemoteConfig"]["appVersionRemote"], 999);
+    EXPECT_EQ(newer["components"]["AppRemoteConfig"]["List_PayoutCountry"]["payout_country"].size(), 1u);
+    EXPECT_EQ(newer["services"]["config"]["game_version_Android"], 999);
+    EXPECT_FALSE(Active(d, "AppRemoteConfig", "UpdatePanel")) << "the build's own version hides it";
+    // From the start-up step at about 0 s: a fetch at once and every 2 s.
+    const int fetches = Count(d, "RConfig - Update");
+    EXPECT_GE(fetches, 4);
+    EXPECT_LE(fetches, 5);
+}
+
+TEST_F(StartupTest, EventsRecordedOfflineArriveOnceWhenTheNetworkReturns) {
+    json d = Play(
+        "wait 4\n"
+        "net off\n"
+        "call EngineClicker.AttackEnemy\n"
+        "wait 0.2\n"
+        "call EngineClicker.AttackEnemy\n"
+        "wait 3\n"
+        "dump \"" +
+        File("offline.json") +
+        "\"\n"
+        "net on\n"
+        "services fault analytics http500\n"
+        "wait 2\n"
+        "services fault analytics none\n"
+        "wait 8\n");
+    const json offline = Read("offline.json");
+    const std::size_t before = offline["services"]["analytics"].size();
+    const json& events = d["services"]["analytics"];
+    std::set<std::string> ids;
+    int stars = 0;
+    for (const auto& e : events) {
+        ids.insert(e["id"].get<std::string>());
+        stars += e["name"] == "DataUser_CurrencyStar";
+    }
+    EXPECT_EQ(ids.size(), events.size()) << "no event counted twice";
+    EXPECT_GT(events.size(), before);
+    EXPECT_GE(stars, 2) << "the taps made offline arrived";
+    std::ifstream queue(dir.Path() / "profile" / "analytics.jsonl");
+    std::size_t lines = 0;
+    for (std::string line; std::getline(queue, line);) ++lines;
+    EXPECT_EQ(events.size(), lines) << "every queued event arrived";
+}
+
+}  // namespace
+}  // namespace gorlanth
