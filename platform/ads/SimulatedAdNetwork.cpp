@@ -123,8 +123,10 @@ void SimulatedAdNetwork::EndVideo(bool watched) {
             if (l.rewarded) l.rewarded(placement);
         });
         ImpressionData data;
-        data.revenue = random_.RangeInclusive(static_cast<float>(settings_.revenueMin),
-                                              static_cast<float>(settings_.revenueMax));
+        // Networks report revenue to a millionth of a dollar.
+        const float drawn = random_.RangeInclusive(static_cast<float>(settings_.revenueMin),
+                                                   static_cast<float>(settings_.revenueMax));
+        data.revenue = std::round(static_cast<double>(drawn) * 1e6) / 1e6;
         data.adNetwork = settings_.networks.empty()
                              ? std::string("house")
                              : settings_.networks[random_.Below(static_cast<int>(settings_.networks.size()))];
