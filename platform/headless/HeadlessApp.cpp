@@ -131,6 +131,18 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
     }
     StopSignals signals;
 
+    // The window comes before the profile: without a display nothing is touched.
+    std::unique_ptr<GameWindow> window;
+    if (!options.headless && openWindow_) {
+        std::string why;
+        window = openWindow_(options, why);
+        if (!window) {
+            err_ << "gorlanth: the game window could not be opened: " << why
+                 << "\nRun with --headless to play without a window.\n";
+            return kFailed;
+        }
+    }
+
     std::filesystem::path folder;
     std::unique_ptr<Preferences> prefs;
     std::string notice;
@@ -173,7 +185,8 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
         EngineServices services;
         services.prefs = prefs.get();
         services.analytics = &analytics;
-        services.audio = &audio;
+        // The window plays sound; the recorder still serves dumps of what was played headless.
+        services.audio = window && window->Audio() ? window->Audio() : &audio;
         services.device = &device;
         services.assetsDir = options.assets ? options.assets->string() : std::string(GORLANTH_ASSETS_DIR);
         services.systemLanguage = options.systemLanguage.value_or(SystemLanguageFromEnvironment(getEnv_));
@@ -181,7 +194,8 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
         services.seed = options.seed.value_or(Random::ClockSeed());
         Culture::SetCurrent(services.culture);
 
-        status = RunGame(options, script ? &*script : nullptr, std::move(services), audio, firstLogLine);
+        status = RunGame(options, script ? &*script : nullptr, std::move(services), audio, window.get(),
+                         firstLogLine);
         // The engine is gone: what its components wrote on the way out is in the store now.
         prefs->Flush();
         if (auto error = prefs->TakeWriteError()) {
@@ -194,9 +208,17 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
 }
 
 int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* script,
-                         EngineServices services, RecordingAudio& audio, std::size_t firstLogLine) {
+                         EngineServices services, RecordingAudio& audio, GameWindow* window,
+                         std::size_t firstLogLine) {
     Engine engine(std::move(services));
     audio.Attach(&engine);
+    std::unique_ptr<ScreenCapture> capture;
+    // Drawn on first use only: a headless run without screenshots needs no font.
+    auto screenshot = [&](const std::filesystem::path& file) {
+        if (!makeCapture_) throw std::runtime_error("this program was built without the drawing back end");
+        if (!capture) capture = makeCapture_(engine, options);
+        capture->Save(file);
+    };
     registerScenes_(engine);
     const std::string first = options.scene.value_or(kFirstScene);
     if (!engine.HasScene(first)) {
@@ -211,10 +233,14 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
         return kFailed;
     }
 
-    // Until the game window exists, a run without --headless plays in real time and reports on stdout.
+    // A run without --headless plays in real time: in the window, or reporting on stdout without one.
     HeadlessRunner runner(engine, options.realtime || !options.headless);
-    runner.SetStopCheck([] { return gStopSignal != 0; });
-    if (!options.headless) {
+    bool windowOpen = true;
+    runner.SetStopCheck([&windowOpen] { return gStopSignal != 0 || !windowOpen; });
+    if (window) {
+        window->Attach(engine);
+        runner.SetFrameObserver([window, &windowOpen] { windowOpen = window->PumpEvents(); });
+    } else if (!options.headless) {
         double nextStatus = 0;
         runner.SetFrameObserver([this, &engine, nextStatus]() mutable {
             if (engine.RealTime() + 1e-9 < nextStatus) return;
@@ -229,6 +255,7 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
     try {
         if (script) {
             ScenarioDriver driver(engine, runner, firstLogLine);
+            driver.SetScreenshot(screenshot);
             // A scenario cut short by a signal ends cleanly but says so in its status.
             if (!driver.Run(*script) && gStopSignal != 0) status = 128 + gStopSignal;
         } else {
@@ -242,6 +269,14 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
         return kFailed;
     }
 
+    if (options.screenshot) {
+        try {
+            screenshot(*options.screenshot);
+        } catch (const std::exception& e) {
+            err_ << "gorlanth: " << e.what() << "\n";
+            return kFailed;
+        }
+    }
     if (options.dump) {
         try {
             StateDump(engine, firstLogLine).Write(*options.dump);

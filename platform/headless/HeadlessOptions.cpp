@@ -21,11 +21,14 @@ std::string HeadlessOptions::Usage() {
            "  --assets DIR            the game's data files (default: the assets folder it was built with)\n"
            "  --script FILE           play this scenario, then exit\n"
            "  --dump FILE             write the game's state as JSON to FILE at the end\n"
+           "  --screenshot FILE       write a PNG picture of the screen to FILE at the end\n"
+           "  --font FILE             the font the game writes with (default: DejaVu Sans,\n"
+           "                          /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)\n"
            "  --help                  show this text\n"
            "\n"
-           "Without --script the game runs until interrupted (Ctrl-C). Until the game window exists, a\n"
-           "run without --headless plays in real time and prints the Stars balance and the monster's\n"
-           "health once a second.\n";
+           "Without --headless the game opens its window and plays until the window is closed; a\n"
+           "scenario then plays in the window in real time. With --headless it runs without a window\n"
+           "until interrupted (Ctrl-C) or the scenario ends; screenshots work there too.\n";
 }
 
 HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
@@ -84,6 +87,10 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
             o.systemLanguage = value();
         } else if (name == "--assets") {
             o.assets = value();
+        } else if (name == "--screenshot") {
+            o.screenshot = value();
+        } else if (name == "--font") {
+            o.font = value();
         } else if (name.rfind("-", 0) == 0) {
             throw std::invalid_argument("unknown option " + name);
         } else {

@@ -9,7 +9,7 @@ namespace gorlanth {
 
 /// One parsed line of a scenario script. Which members are set depends on the kind.
 struct ScenarioCommand {
-    enum class Kind { Wait, Call, Press, Type, Slide, Choose, PrefSet, PrefDelete, Scene, Dump };
+    enum class Kind { Wait, Call, Press, Type, Slide, Choose, PrefSet, PrefDelete, Scene, Dump, Screenshot };
 
     Kind kind = Kind::Wait;
     /// 1-based line number in the script.
@@ -21,7 +21,7 @@ struct ScenarioCommand {
     std::string member;
     /// call: the arguments as written.
     std::vector<std::string> args;
-    /// type: the text; pref: the key; scene: the scene name; dump: the file.
+    /// type: the text; pref: the key; scene: the scene name; dump, screenshot: the file.
     std::string text;
     /// wait: game seconds; slide: the value; choose: the option index.
     double number = 0;

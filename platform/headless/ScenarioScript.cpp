@@ -78,6 +78,11 @@ class LineParser {
             cmd_.kind = Kind::Dump;
             cmd_.text = words_[1];
             if (cmd_.text.empty()) Fail("dump needs a file name");
+        } else if (name == "screenshot") {
+            Arguments(1, "screenshot FILE");
+            cmd_.kind = Kind::Screenshot;
+            cmd_.text = words_[1];
+            if (cmd_.text.empty()) Fail("screenshot needs a file name");
         } else {
             Fail("unknown command \"" + name + "\"");
         }
