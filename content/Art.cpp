@@ -86,7 +86,7 @@ void AddGameClips() {
     {
         // A coin jumps up from the monster with its reward and fades before it is destroyed at 1.1 s.
         AnimationClip c{"CoinFly", 1.1f, false, {}};
-        c.Add(P::OffsetY, {{0, 0, E::Out}, {0.7f, 190, E::Linear}, {1.1f, 230}});
+        c.Add(P::OffsetY, {{0, 0, E::Out}, {0.7f, 120, E::Linear}, {1.1f, 140}});
         c.Add(P::Scale, {{0, 0.4f, E::Out}, {0.15f, 1.15f}, {0.3f, 1}, {1.1f, 0.85f}});
         c.Add(P::Opacity, {{0, 1}, {0.7f, 1}, {1.05f, 0}});
         lib.Add(std::move(c));

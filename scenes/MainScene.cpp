@@ -46,6 +46,11 @@ constexpr float kMonsterSize = 260;
 constexpr float kSignX = 72;
 constexpr float kSignWidth = 128;
 constexpr float kSignHeight = 54;
+// Inside a sign: the caption across the top, the icon and the value under it.
+constexpr float kCaptionY = 15;
+constexpr float kIconX = -kSignWidth / 2 + 24;
+constexpr float kValueX = 18;
+constexpr float kValueY = -8;
 
 std::vector<EnemyData> MakeRoster() {
     std::vector<EnemyData> roster;
@@ -90,15 +95,15 @@ Image& Panel(GameObject& o, const char* sprite = "panel_soft") {
     return AddImage(o, ArtSprite(sprite, 64, 64));
 }
 
-/// A boost sign on the left column: an icon (child 1), a timer label (child 2) and its caption (child 3)
-/// on a soft panel.
+/// A boost sign on the left column: its caption across the top, the icon and the time left under it.
 GameObject& BoostSign(GameObject& parent, const std::string& name, float y, Ref<Label>& timer) {
     GameObject& sign = Box(parent, name, kSignX, y, kSignWidth, kSignHeight);
     Panel(sign);
-    AddImage(Box(sign, "Icon", -kSignWidth / 2 + 26, 0, 40, 40), ArtSprite("icon_" + name, 40, 40));
-    timer = &TextBox(sign, "Time", 22, -8, 74, 26, "", 20);
+    AddImage(Box(sign, "Icon", kIconX, kValueY, 32, 32), ArtSprite("icon_" + name, 32, 32));
+    timer = &TextBox(sign, "Time", kValueX, kValueY, 80, 26, "", 20);
     timer->bold = true;
-    Caption(sign, "Caption", 22, 13, 78, 16, "Main.Boost_" + name.substr(name.find('_') + 1), 12, 0xD8D0FFFFu);
+    Caption(sign, "Caption", 0, kCaptionY, kSignWidth - 10, 16,
+            "Main.Boost_" + name.substr(name.find('_') + 1), 12, 0xD8D0FFFFu);
     sign.SetActive(false);
     return sign;
 }
@@ -187,14 +192,14 @@ void BuildMainScene(Engine& engine) {
     Label& doubleCaption = AddLabel(doubleBonus, "", 17, 0xB0FF80FFu);
     doubleBonus.SetActive(false);
 
-    GameObject& spawnCoin = Box(canvasObj, "SpawnCoin", kCanvasWidth / 2 - 15, 560, 10, 10);
+    GameObject& spawnCoin = Box(canvasObj, "SpawnCoin", kCanvasWidth / 2 - 15, 520, 10, 10);
 
     // Right column: the auto-clicker sign; the free-coins offer under it when it shows.
     GameObject& clickerSign = Box(canvasObj, "Clicker", kCanvasWidth - kSignX, 640, kSignWidth, kSignHeight);
     Panel(clickerSign);
-    AddImage(Box(clickerSign, "Icon", -kSignWidth / 2 + 26, 0, 40, 40), ArtSprite("icon_clicker", 40, 40));
-    Caption(clickerSign, "Caption", 22, 13, 78, 16, "Main.AutoClicker", 12, 0xD8D0FFFFu);
-    TextBox(clickerSign, "Rate", 22, -8, 74, 26, "", 20).bold = true;
+    AddImage(Box(clickerSign, "Icon", kIconX, kValueY, 32, 32), ArtSprite("icon_clicker", 32, 32));
+    Caption(clickerSign, "Caption", 0, kCaptionY, kSignWidth - 10, 16, "Main.AutoClicker", 12, 0xD8D0FFFFu);
+    TextBox(clickerSign, "Rate", kValueX, kValueY, 80, 26, "", 20).bold = true;
     clickerSign.SetActive(false);
     Button& clickerButton = clickerSign.AddComponent<Button>();
 
@@ -229,8 +234,8 @@ void BuildMainScene(Engine& engine) {
     buff.Buff_MoreClick = &BoostSign(canvasObj, "Buff_MoreClick", 576, buff.tBuff_MoreClick);
     GameObject& pointSign = Box(canvasObj, "Buff_Point", kSignX, 512, kSignWidth, kSignHeight);
     Panel(pointSign);
-    AddImage(Box(pointSign, "Icon", -kSignWidth / 2 + 26, 0, 40, 40), ArtSprite("icon_Buff_Point", 40, 40));
-    buff.tBuff_Point = &TextBox(pointSign, "Level", 22, -8, 74, 26, "", 18);
+    AddImage(Box(pointSign, "Icon", kIconX, kValueY, 32, 32), ArtSprite("icon_Buff_Point", 32, 32));
+    buff.tBuff_Point = &TextBox(pointSign, "Level", kValueX, kValueY, 80, 26, "", 18);
     buff.tBuff_Point->bold = true;
     // Child 2: the income rising above the sign.
     GameObject& income = Box(pointSign, "Income", 22, 38, 80, 24);
@@ -238,7 +243,7 @@ void BuildMainScene(Engine& engine) {
     incomeAnimation.clips = {"Income"};
     buff.tBuff_PointCoinFly = &AddLabel(income, "", 18, 0xFFE27AFFu);
     buff.tBuff_PointCoinFly->bold = true;
-    Caption(pointSign, "Caption", 22, 13, 78, 16, "Main.Boost_Point", 12, 0xD8D0FFFFu);
+    Caption(pointSign, "Caption", 0, kCaptionY, kSignWidth - 10, 16, "Main.Boost_Point", 12, 0xD8D0FFFFu);
     pointSign.SetActive(false);
     buff.Buff_Point = &pointSign;
     // Tapping the level sign pauses or resumes the point income.
@@ -324,7 +329,8 @@ void BuildMainScene(Engine& engine) {
     setting.MusicOn = ArtSprite("music_on", 46, 46);
     setting.MusicOff = ArtSprite("music_off", 46, 46);
     BindPress(musicButton.AddComponent<Button>(), setting, "Btn_Music");
-    Caption(topBar, "MusicCaption", -kCanvasWidth / 2 + 100, 0, 66, 20, "Main.Music", 13, 0xD8D0FFFFu).alignment = 0;
+    Caption(topBar, "MusicCaption", -kCanvasWidth / 2 + 100, 0, 66, 20, "Main.Music", 13, 0xD8D0FFFFu)
+        .alignment = 0;
     Label& title = Caption(topBar, "Title", -20, 0, 170, 40, "Main.Title", 28, 0xFFE27AFFu);
     title.bold = true;
 

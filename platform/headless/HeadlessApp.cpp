@@ -237,12 +237,12 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
     HeadlessRunner runner(engine, options.realtime || !options.headless);
     bool windowOpen = true;
     runner.SetStopCheck([&windowOpen] { return gStopSignal != 0 || !windowOpen; });
-    if (window) {
-        window->Attach(engine);
-        runner.SetFrameObserver([window, &windowOpen] { windowOpen = window->PumpEvents(); });
-    } else if (!options.headless) {
+    if (window) window->Attach(engine);
+    if (!options.headless) {
+        // Beside the window, a line a second for whoever started the game from a terminal.
         double nextStatus = 0;
-        runner.SetFrameObserver([this, &engine, nextStatus]() mutable {
+        runner.SetFrameObserver([this, &engine, nextStatus, window, &windowOpen]() mutable {
+            if (window) windowOpen = window->PumpEvents();
             if (engine.RealTime() + 1e-9 < nextStatus) return;
             nextStatus += 1;
             const Preferences& p = engine.Prefs();

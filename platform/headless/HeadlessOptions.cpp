@@ -26,9 +26,10 @@ std::string HeadlessOptions::Usage() {
            "                          /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)\n"
            "  --help                  show this text\n"
            "\n"
-           "Without --headless the game opens its window and plays until the window is closed; a\n"
-           "scenario then plays in the window in real time. With --headless it runs without a window\n"
-           "until interrupted (Ctrl-C) or the scenario ends; screenshots work there too.\n";
+           "Without --headless the game opens its window and plays until the window is closed (a\n"
+           "scenario then plays in the window in real time), printing the Stars balance and the\n"
+           "monster's health once a second. With --headless it runs without a window until\n"
+           "interrupted (Ctrl-C) or the scenario ends; screenshots work there too.\n";
 }
 
 HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {

@@ -103,7 +103,8 @@ int SdlAudio::PlayOneShot(const AudioClip& clip, float pitch, float volume, bool
     Mix_Volume(channel, Volume(volume, muted));
     // Forget sounds long finished, so the table stays small.
     for (auto it = playing_.begin(); it != playing_.end();)
-        it = (!it->second.loop && (it->second.channel == channel || SDL_GetTicks() - it->second.startedAt > 5000))
+        it = (!it->second.loop &&
+              (it->second.channel == channel || SDL_GetTicks() - it->second.startedAt > 5000))
                  ? playing_.erase(it)
                  : std::next(it);
     const int handle = nextHandle_++;
@@ -123,7 +124,8 @@ void SdlAudio::Update(int handle, float pitch, float volume, bool muted) {
     }
     Playing& p = it->second;
     if (p.channel < 0) return;
-    if (!p.loop && std::lround(pitch * 100) != std::lround(p.pitch * 100) && SDL_GetTicks() - p.startedAt <= kRestartWindowMs) {
+    if (!p.loop && std::lround(pitch * 100) != std::lround(p.pitch * 100) &&
+        SDL_GetTicks() - p.startedAt <= kRestartWindowMs) {
         if (Mix_Chunk* chunk = ChunkFor(p.clip, pitch)) {
             Mix_HaltChannel(p.channel);
             Mix_PlayChannel(p.channel, chunk, 0);
@@ -152,7 +154,8 @@ int SdlAudio::PlayLoop(const AudioClip& clip, float volume, bool muted) {
 }
 
 void SdlAudio::Stop(int handle) {
-    pending_.erase(std::remove_if(pending_.begin(), pending_.end(), [handle](const PendingLoop& p) { return p.handle == handle; }),
+    pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                  [handle](const PendingLoop& p) { return p.handle == handle; }),
                    pending_.end());
     auto it = playing_.find(handle);
     if (it == playing_.end()) return;

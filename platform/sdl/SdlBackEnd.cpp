@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
@@ -36,13 +37,20 @@ class Window : public GameWindow, public FramePresenter {
         audio_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
-        if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The video subsystem stays up until the process ends: quitting it unloads the libraries SDL
+        // loaded for it (D-Bus, GL), which then leave allocations no tool can name.
     }
 
     /// Empty on success, else why there is no window.
     std::string Open(const HeadlessOptions& options) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
         videoUp_ = true;
+        // With no display SDL falls back to drivers that show nothing; those only when asked for by name.
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && (!asked || driver != asked))
+            return "no display found (no X11 or Wayland display; DISPLAY is " +
+                   std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "not set") + ")";
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
         // Touch and mouse stay apart: fingers arrive as fingers, the mouse as the mouse.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -114,7 +122,8 @@ class Window : public GameWindow, public FramePresenter {
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
                     SetMinimized(true);
-                else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                else if (e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                         e.window.event == SDL_WINDOWEVENT_SHOWN ||
                          e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
                     SetMinimized(false);
                 else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
@@ -123,15 +132,18 @@ class Window : public GameWindow, public FramePresenter {
             case SDL_MOUSEBUTTONDOWN:
                 // The renderer has already turned window coordinates into logical ones.
                 if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && input_)
-                    input_->PointerDown(-1, ToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                    input_->PointerDown(
+                        -1, ToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && input_)
-                    input_->PointerUp(-1, ToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                    input_->PointerUp(
+                        -1, ToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which != SDL_TOUCH_MOUSEID && input_)
-                    input_->PointerMove(-1, ToCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                    input_->PointerMove(
+                        -1, ToCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERUP:
@@ -207,16 +219,20 @@ class Window : public GameWindow, public FramePresenter {
 
 class SoftwareCapture : public ScreenCapture {
   public:
-    SoftwareCapture(Engine& engine, const HeadlessOptions& options, Painter::PictureMaker pictures) : engine_(engine) {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!surface_) throw std::runtime_error(std::string("no surface to draw the screen on: ") + SDL_GetError());
+    SoftwareCapture(Engine& engine, const HeadlessOptions& options, Painter::PictureMaker pictures)
+        : engine_(engine) {
+        surface_ =
+            SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface_)
+            throw std::runtime_error(std::string("no surface to draw the screen on: ") + SDL_GetError());
         renderer_ = SDL_CreateSoftwareRenderer(surface_);
         if (!renderer_) {
             SDL_FreeSurface(surface_);
             throw std::runtime_error(std::string("no software renderer: ") + SDL_GetError());
         }
         fonts_ = std::make_unique<FontSet>(FontPath(options));
-        painter_ = std::make_unique<Painter>(renderer_, *fonts_, std::move(pictures), kScreenWidth, kScreenHeight);
+        painter_ =
+            std::make_unique<Painter>(renderer_, *fonts_, std::move(pictures), kScreenWidth, kScreenHeight);
     }
     ~SoftwareCapture() override {
         painter_.reset();
@@ -229,7 +245,8 @@ class SoftwareCapture : public ScreenCapture {
         painter_->Paint(engine_, nullptr);
         SDL_RenderFlush(renderer_);
         if (IMG_SavePNG(surface_, file.string().c_str()) != 0)
-            throw std::runtime_error("the screenshot " + file.string() + " could not be written: " + IMG_GetError());
+            throw std::runtime_error("the screenshot " + file.string() +
+                                     " could not be written: " + IMG_GetError());
     }
 
   private:

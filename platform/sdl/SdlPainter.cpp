@@ -34,8 +34,12 @@ SDL_Color Scaled(SDL_Color c, float f) {
 }  // namespace
 
 Painter::Painter(SDL_Renderer* renderer, FontSet& fonts, PictureMaker pictures, int width, int height)
-    : renderer_(renderer), fonts_(fonts), text_(renderer, fonts), makePicture_(std::move(pictures)),
-      width_(width), height_(height) {}
+    : renderer_(renderer),
+      fonts_(fonts),
+      text_(renderer, fonts),
+      makePicture_(std::move(pictures)),
+      width_(width),
+      height_(height) {}
 
 Painter::~Painter() {
     for (auto& [name, p] : pictures_)
@@ -54,15 +58,16 @@ Painter::Picture& Painter::PictureOf(const Sprite& sprite) {
     if (!inserted) return p;
     Bitmap bmp = makePicture_ ? makePicture_(sprite) : Bitmap(1, 1, 0xFF00FFFFu);
     if (bmp.width <= 0 || bmp.height <= 0) return p;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(bmp.pixels.data(), bmp.width, bmp.height, 32, bmp.width * 4,
-                                                        SDL_PIXELFORMAT_RGBA8888);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(bmp.pixels.data(), bmp.width, bmp.height, 32,
+                                                        bmp.width * 4, SDL_PIXELFORMAT_RGBA8888);
     if (!s) return p;
     p.texture = SDL_CreateTextureFromSurface(renderer_, s);
     SDL_FreeSurface(s);
     p.width = bmp.width;
     p.height = bmp.height;
     p.border = bmp.border;
-    p.opaque = std::all_of(bmp.pixels.begin(), bmp.pixels.end(), [](std::uint32_t px) { return (px & 0xFF) == 0xFF; });
+    p.opaque = std::all_of(bmp.pixels.begin(), bmp.pixels.end(),
+                           [](std::uint32_t px) { return (px & 0xFF) == 0xFF; });
     // Opaque pictures (the background) are copied, not blended: the cheapest full-screen pass there is.
     if (p.texture) SDL_SetTextureBlendMode(p.texture, p.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return p;
@@ -92,7 +97,8 @@ void Painter::Copy(const Picture& p, const Placement& at, SDL_Color tint, float 
         dst.y + dst.h <= 0)
         return;  // off the canvas: nothing to send
     SDL_SetTextureColorMod(p.texture, tint.r, tint.g, tint.b);
-    SDL_SetTextureAlphaMod(p.texture, static_cast<Uint8>(std::clamp(alpha * static_cast<float>(tint.a), 0.f, 255.f)));
+    SDL_SetTextureAlphaMod(p.texture,
+                           static_cast<Uint8>(std::clamp(alpha * static_cast<float>(tint.a), 0.f, 255.f)));
     if (at.angle == 0)
         SDL_RenderCopyF(renderer_, p.texture, nullptr, &dst);
     else
@@ -103,7 +109,8 @@ void Painter::Copy(const Picture& p, const Placement& at, SDL_Color tint, float 
 void Painter::CopyNineSlice(const Picture& p, const Placement& at, SDL_Color tint, float alpha, float fill) {
     if (!p.texture || at.w <= 0 || at.h <= 0) return;
     SDL_SetTextureColorMod(p.texture, tint.r, tint.g, tint.b);
-    SDL_SetTextureAlphaMod(p.texture, static_cast<Uint8>(std::clamp(alpha * static_cast<float>(tint.a), 0.f, 255.f)));
+    SDL_SetTextureAlphaMod(p.texture,
+                           static_cast<Uint8>(std::clamp(alpha * static_cast<float>(tint.a), 0.f, 255.f)));
     const float k = std::min({static_cast<float>(p.border), at.w / 2, at.h / 2});
     float x0 = at.cx - at.w / 2;
     const float y0 = at.cy - at.h / 2;
@@ -113,7 +120,8 @@ void Painter::CopyNineSlice(const Picture& p, const Placement& at, SDL_Color tin
     const bool clip = w < 2 * k;
     const float drawW = clip ? 2 * k : w;
     if (clip) {
-        SDL_Rect c{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(at.h))};
+        SDL_Rect c{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::ceil(w)),
+                   static_cast<int>(std::ceil(at.h))};
         SDL_RenderSetClipRect(renderer_, &c);
     }
     const int b = p.border;
@@ -138,9 +146,9 @@ void Painter::DrawImage(const UiNode& n, const PointerInput* input) {
     Placement at = Place(n, n.left, n.bottom, n.right, n.top);
     if (n.button) {
         if (!n.button->interactable) {
-            // Greyed out: a player sees at once that it does nothing now.
-            const Uint8 grey = static_cast<Uint8>((tint.r + tint.g + tint.b) / 6 + 60);
-            tint = {grey, grey, static_cast<Uint8>(grey + 10), static_cast<Uint8>(tint.a * 0.75f)};
+            // Dimmed and see-through: a player sees at once that it does nothing now.
+            tint = Scaled(tint, 0.55f);
+            tint.a = static_cast<Uint8>(tint.a * 0.8f);
         } else if (input && input->IsPressed(n.button)) {
             tint = Scaled(tint, 0.78f);
             at.cy += 2;
@@ -152,7 +160,8 @@ void Painter::DrawImage(const UiNode& n, const PointerInput* input) {
         // A plain coloured rectangle.
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer_, tint.r, tint.g, tint.b, static_cast<Uint8>(tint.a * n.opacity));
-        const SDL_FRect r{at.cx - at.w / 2, at.cy - at.h / 2, at.w * std::clamp(img.fillAmount, 0.f, 1.f), at.h};
+        const SDL_FRect r{at.cx - at.w / 2, at.cy - at.h / 2, at.w * std::clamp(img.fillAmount, 0.f, 1.f),
+                          at.h};
         SDL_RenderFillRectF(renderer_, &r);
         ++stats_.drawCalls;
         return;
@@ -176,12 +185,14 @@ void Painter::DrawImage(const UiNode& n, const PointerInput* input) {
     Copy(p, at, tint, n.opacity);
 }
 
-const TextLayout& Painter::LayoutFor(const void* owner, std::uint64_t objectId, const std::string& text, int fontSize,
-                                     float w, float h, int alignment, bool bold, bool rich, bool bestFit) {
+const TextLayout& Painter::LayoutFor(const void* owner, std::uint64_t objectId, const std::string& text,
+                                     int fontSize, float w, float h, int alignment, bool bold, bool rich,
+                                     bool bestFit) {
     CachedLayout& c = layouts_[owner];
     c.seen = stats_.frames;
-    if (c.objectId == objectId && c.text == text && c.fontSize == fontSize && c.boxWidth == w && c.boxHeight == h &&
-        c.alignment == alignment && c.bold == bold && c.rich == rich && c.bestFit == bestFit && c.layout.lines > 0)
+    if (c.objectId == objectId && c.text == text && c.fontSize == fontSize && c.boxWidth == w &&
+        c.boxHeight == h && c.alignment == alignment && c.bold == bold && c.rich == rich &&
+        c.bestFit == bestFit && c.layout.lines > 0)
         return c.layout;
     c.objectId = objectId;
     c.text = text;
@@ -222,8 +233,8 @@ void Painter::DrawLabel(const UiNode& n) {
     const Label& label = *n.label;
     if (label.text.empty()) return;
     const float w = n.right - n.left, h = n.top - n.bottom;
-    const TextLayout& layout = LayoutFor(&label, n.object->Id(), label.text, label.fontSize, w, h, label.alignment,
-                                         label.bold, label.richText, label.bestFit);
+    const TextLayout& layout = LayoutFor(&label, n.object->Id(), label.text, label.fontSize, w, h,
+                                         label.alignment, label.bold, label.richText, label.bestFit);
     DrawText(n, layout, n.left, n.top, label.color, n.opacity, label.bold, label.shadow);
 }
 
@@ -238,15 +249,16 @@ void Painter::DrawSlider(const UiNode& n) {
     CopyNineSlice(BuiltIn("slider_fill", 64, 64), track, {255, 255, 255, 255}, alpha, s.Normalized());
     const float knob = std::min(h, 44.f);
     const float x = n.left + (n.right - n.left) * s.Normalized();
-    Copy(BuiltIn("slider_handle", 44, 44), Place(n, x - knob / 2, mid - knob / 2, x + knob / 2, mid + knob / 2),
-         {255, 255, 255, 255}, alpha);
+    Copy(BuiltIn("slider_handle", 44, 44),
+         Place(n, x - knob / 2, mid - knob / 2, x + knob / 2, mid + knob / 2), {255, 255, 255, 255}, alpha);
 }
 
 void Painter::DrawInput(const UiNode& n, const PointerInput* input, double realTime) {
     const InputField& f = *n.input;
     const Placement box = Place(n, n.left, n.bottom, n.right, n.top);
     const bool focused = input && input->Focused() == &f;
-    CopyNineSlice(BuiltIn("field", 64, 64), box, focused ? SDL_Color{255, 255, 255, 255} : SDL_Color{225, 225, 235, 255},
+    CopyNineSlice(BuiltIn("field", 64, 64), box,
+                  focused ? SDL_Color{255, 255, 255, 255} : SDL_Color{225, 225, 235, 255},
                   n.opacity * (f.interactable ? 1.f : 0.6f), 1);
     const bool empty = f.text.empty();
     const std::string& shown = empty ? f.placeholder : f.text;
@@ -260,8 +272,10 @@ void Painter::DrawInput(const UiNode& n, const PointerInput* input, double realT
                         static_cast<int>(box.w - 2 * pad), static_cast<int>(box.h)};
     SDL_RenderSetClipRect(renderer_, &clip);
     if (!shown.empty()) {
-        const TextLayout& layout = LayoutFor(&f, n.object->Id(), shown, size, 1e6f, h, 0, false, false, false);
-        DrawText(n, layout, n.left + pad - scroll, n.top, empty ? 0x8A87A0FFu : 0x1E1A33FFu, n.opacity, false, 0);
+        const TextLayout& layout =
+            LayoutFor(&f, n.object->Id(), shown, size, 1e6f, h, 0, false, false, false);
+        DrawText(n, layout, n.left + pad - scroll, n.top, empty ? 0x8A87A0FFu : 0x1E1A33FFu, n.opacity, false,
+                 0);
     }
     if (focused && static_cast<long long>(realTime * 2) % 2 == 0) {
         const float x = n.left + pad + (empty ? 0 : static_cast<float>(textW) - scroll) + 1;
@@ -278,14 +292,16 @@ void Painter::DrawInput(const UiNode& n, const PointerInput* input, double realT
 void Painter::DrawDropdown(const UiNode& n) {
     const Dropdown& d = *n.dropdown;
     const Placement box = Place(n, n.left, n.bottom, n.right, n.top);
-    CopyNineSlice(BuiltIn("field", 64, 64), box, {255, 255, 255, 255}, n.opacity * (d.interactable ? 1.f : 0.6f), 1);
+    CopyNineSlice(BuiltIn("field", 64, 64), box, {255, 255, 255, 255},
+                  n.opacity * (d.interactable ? 1.f : 0.6f), 1);
     const float h = n.top - n.bottom, arrowW = h * 0.8f;
-    std::string current = d.value >= 0 && d.value < static_cast<int>(d.options.size()) ? d.options[d.value] : "";
-    const TextLayout& layout =
-        LayoutFor(&d, n.object->Id(), current, d.fontSize, n.right - n.left - arrowW - 12, h, 0, false, false, true);
+    std::string current =
+        d.value >= 0 && d.value < static_cast<int>(d.options.size()) ? d.options[d.value] : "";
+    const TextLayout& layout = LayoutFor(&d, n.object->Id(), current, d.fontSize,
+                                         n.right - n.left - arrowW - 12, h, 0, false, false, true);
     DrawText(n, layout, n.left + 12, n.top, 0x1E1A33FFu, n.opacity, false, 0);
-    const TextLayout& arrow = LayoutFor(&d.options, n.object->Id(), d.expanded ? "\u25B2" : "\u25BC", d.fontSize * 3 / 4,
-                                        arrowW, h, 1, false, false, false);
+    const TextLayout& arrow = LayoutFor(&d.options, n.object->Id(), d.expanded ? "\u25B2" : "\u25BC",
+                                        d.fontSize * 3 / 4, arrowW, h, 1, false, false, false);
     DrawText(n, arrow, n.right - arrowW, n.top, 0x4B3C8CFFu, n.opacity, false, 0);
 }
 
@@ -302,12 +318,12 @@ void Painter::DrawOpenList(const UiNode& n) {
         row.top = r.h;
         row.object = n.object;
         const Placement at = Place(row, 0, 0, r.w, r.h);
-        CopyNineSlice(BuiltIn("field", 64, 64), at, i == d.value ? SDL_Color{200, 215, 255, 255} : SDL_Color{255, 255, 255, 255},
-                      1, 1);
+        CopyNineSlice(BuiltIn("field", 64, 64), at,
+                      i == d.value ? SDL_Color{200, 215, 255, 255} : SDL_Color{255, 255, 255, 255}, 1, 1);
         // Keyed per option row: each keeps its own layout.
         const TextLayout& layout = LayoutFor(&d.options[static_cast<std::size_t>(i)], n.object->Id(),
-                                             d.options[static_cast<std::size_t>(i)], d.fontSize, r.w - 24, r.h, 0,
-                                             false, false, true);
+                                             d.options[static_cast<std::size_t>(i)], d.fontSize, r.w - 24,
+                                             r.h, 0, false, false, true);
         DrawText(row, layout, 12, r.h, 0x1E1A33FFu, 1, false, 0);
     }
 }
@@ -330,12 +346,12 @@ void Painter::Paint(const Engine& engine, const PointerInput* input, bool always
         // Skip the clear when the first thing drawn is an opaque picture over the whole canvas.
         for (const UiNode& n : nodes_) {
             if (!n.image && !n.label && !n.slider && !n.input && !n.dropdown) continue;
-            if (n.image && n.image->sprite && n.opacity >= 1 && (n.image->color & 0xFF) == 0xFF && !n.world.Rotated() &&
-                n.image->fillAmount >= 1) {
+            if (n.image && n.image->sprite && n.opacity >= 1 && (n.image->color & 0xFF) == 0xFF &&
+                !n.world.Rotated() && n.image->fillAmount >= 1) {
                 const Picture& p = PictureOf(*n.image->sprite);
                 const Vec2 lo = n.world.Apply({n.left, n.bottom}), hi = n.world.Apply({n.right, n.top});
-                covered = p.opaque && p.border == 0 && lo.x <= 0 && lo.y <= 0 && hi.x >= static_cast<float>(width_) &&
-                          hi.y >= static_cast<float>(height_);
+                covered = p.opaque && p.border == 0 && lo.x <= 0 && lo.y <= 0 &&
+                          hi.x >= static_cast<float>(width_) && hi.y >= static_cast<float>(height_);
             }
             break;
         }

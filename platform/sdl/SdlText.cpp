@@ -12,7 +12,8 @@ namespace {
 void EnsureTtf() {
     static bool started = false;
     if (started) return;
-    if (TTF_Init() != 0) throw std::runtime_error(std::string("the text renderer could not start: ") + TTF_GetError());
+    if (TTF_Init() != 0)
+        throw std::runtime_error(std::string("the text renderer could not start: ") + TTF_GetError());
     started = true;
 }
 
@@ -69,8 +70,8 @@ int FontSet::Ascent(int size) {
 }
 
 std::size_t TextCache::KeyHash::operator()(const Key& k) const {
-    return std::hash<std::string>()(std::get<2>(k)) ^ (static_cast<std::size_t>(std::get<0>(k)) * 1315423911u) ^
-           (std::get<1>(k) ? 0x9E3779B9u : 0);
+    return std::hash<std::string>()(std::get<2>(k)) ^
+           (static_cast<std::size_t>(std::get<0>(k)) * 1315423911u) ^ (std::get<1>(k) ? 0x9E3779B9u : 0);
 }
 
 TextCache::~TextCache() {
