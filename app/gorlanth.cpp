@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "content/Pictures.h"
+#include "content/Sounds.h"
 #include "platform/headless/HeadlessApp.h"
 #include "platform/online/embedded/EmbeddedSession.h"
+#include "platform/sdl/SdlBackEnd.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
 
 int main(int argc, char** argv) {
@@ -27,5 +30,11 @@ int main(int argc, char** argv) {
         },
         std::cout, std::cerr);
     app.SetOnlineOpener(gorlanth::OpenEmbeddedSession);
+    gorlanth::sdl::ArtSource art;
+    art.pictures = gorlanth::MakePicture;
+    art.sounds = gorlanth::MakeSound;
+    art.preparedSounds = {"music_main", "kill", "coin"};
+    app.SetWindowOpener(gorlanth::sdl::MakeWindowOpener(art));
+    app.SetCaptureMaker(gorlanth::sdl::MakeCaptureMaker(gorlanth::MakePicture));
     return app.Run(std::vector<std::string>(argv + 1, argv + argc));
 }

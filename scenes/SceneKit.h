@@ -6,12 +6,13 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 
 namespace gorlanth::scenekit {
 
-/// The portrait canvas every scene is laid out on, in canvas units.
-inline constexpr float kCanvasWidth = 720;
-inline constexpr float kCanvasHeight = 1280;
+/// The portrait canvas every scene is laid out on, in canvas units (y up, origin at the bottom left).
+inline constexpr float kCanvasWidth = static_cast<float>(kScreenWidth);
+inline constexpr float kCanvasHeight = static_cast<float>(kScreenHeight);
 
 /// A child rectangle of `parent` centred at (x, y) in the parent's units, `w` by `h`.
 inline GameObject& Box(GameObject& parent, std::string name, float x, float y, float w, float h) {

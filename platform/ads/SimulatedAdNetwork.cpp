@@ -252,7 +252,7 @@ void SimulatedAdNetwork::BuildBannerStrip() {
     engine_->KeepAcrossLoads(root);
     GameObject& strip = Child(root, "Strip", w / 2, hb / 2, w, hb);
     strip.AddComponent<Image>().color = 0x1E2A44FFu;
-    Text(strip, "Advert - Gorlanth: more monsters await", 24, 0xE8ECF4FFu);
+    Text(strip, "Advert - Gorlanth: more monsters await", 18, 0xE8ECF4FFu);
     bannerStrip_ = &root;
 }
 

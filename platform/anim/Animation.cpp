@@ -20,4 +20,15 @@ void Animation::Play(const std::string& clip) {
     ++plays;
 }
 
+float Animation::Length(const std::string& clip) const {
+    const AnimationClip* c = ClipLibrary::Get().Find(clip);
+    return c ? c->length : 0.f;
+}
+
+Pose Animation::Sample(double now) const {
+    if (playing.empty()) return {};
+    const AnimationClip* c = ClipLibrary::Get().Find(playing);
+    return c ? c->Sample(now - startedAt) : Pose{};
+}
+
 }  // namespace gorlanth

@@ -1,15 +1,19 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
+#include "platform/anim/AnimationClip.h"
 #include "platform/engine/Registered.h"
 
 namespace gorlanth {
 
-/// What an animator plays: a named set of animations.
+/// What an animator plays: a named set of looping clips, one per layer (the monster's body, its shadow),
+/// so that one controller given to several animators moves them together.
 struct AnimatorController {
     std::string name;
+    std::map<std::string, AnimationClip> layers;
 };
 using AnimatorControllerRef = std::shared_ptr<const AnimatorController>;
 
@@ -21,10 +25,17 @@ class Animator : public Copyable<Animator> {
         c.EngineClass().Field("controller", &Animator::controller).Field("enabled", &Animator::enabled);
     }
 
-    void SetController(AnimatorControllerRef c) { controller = std::move(c); }
+    /// Replaces the controller; its clips start over.
+    void SetController(AnimatorControllerRef c);
+    /// The pose of this animator's layer `now` (game time); no change when off or without that layer.
+    Pose Sample(double now) const;
 
     AnimatorControllerRef controller;
     bool enabled = true;
+    /// Which of the controller's layers this animator plays.
+    std::string layer = "Body";
+    /// Game time at which the controller was given.
+    double startedAt = 0;
 };
 
 }  // namespace gorlanth

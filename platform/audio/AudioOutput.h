@@ -21,6 +21,11 @@ class AudioOutput {
     virtual int PlayOneShot(const AudioClip& clip, float pitch, float volume, bool muted) = 0;
     /// The source's pitch or volume changed while the sound plays.
     virtual void Update(int handle, float pitch, float volume, bool muted) = 0;
+    /// Starts a sound that plays over and over (music) until Stop; -1 when nothing plays it. Outputs that
+    /// only record one-shots keep the default.
+    virtual int PlayLoop(const AudioClip& /*clip*/, float /*volume*/, bool /*muted*/) { return -1; }
+    /// Ends a looping sound.
+    virtual void Stop(int /*handle*/) {}
 };
 
 }  // namespace gorlanth

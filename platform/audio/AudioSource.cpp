@@ -9,8 +9,25 @@ void AudioSource::PlayOneShot(const AudioClipRef& c) {
     last_ = GetEngine().Audio().PlayOneShot(*c, pitch_, volume_, mute_);
 }
 
+void AudioSource::Play() {
+    if (!loop) {
+        PlayOneShot(clip);
+        return;
+    }
+    if (!clip) return;
+    StopLoop();
+    loop_ = GetEngine().Audio().PlayLoop(*clip, volume_, mute_);
+}
+
+void AudioSource::StopLoop() {
+    if (loop_ < 0) return;
+    GetEngine().Audio().Stop(loop_);
+    loop_ = -1;
+}
+
 void AudioSource::UpdateLast() {
     if (last_ >= 0) GetEngine().Audio().Update(last_, pitch_, volume_, mute_);
+    if (loop_ >= 0) GetEngine().Audio().Update(loop_, pitch_, volume_, mute_);
 }
 
 void AudioSource::SetPitch(float p) {

@@ -25,10 +25,18 @@ class AudioSource : public Copyable<AudioSource> {
     float Volume() const { return volume_; }
     bool Mute() const { return mute_; }
 
-    /// The source's own clip (music); `Play` starts it.
+    /// The source's own clip (music); `Play` starts it, over and over when `loop` is set.
     AudioClipRef clip;
     bool loop = false;
-    void Play() { PlayOneShot(clip); }
+    /// Starts the clip when the source first runs.
+    bool playOnAwake = false;
+    void Play();
+    void StopLoop();
+
+    void OnFirstRun() override {
+        if (playOnAwake) Play();
+    }
+    void OnDestroy() override { StopLoop(); }
 
   private:
     void UpdateLast();
@@ -36,6 +44,7 @@ class AudioSource : public Copyable<AudioSource> {
     float volume_ = 1;
     bool mute_ = false;
     int last_ = -1;
+    int loop_ = -1;
 };
 
 }  // namespace gorlanth

@@ -31,6 +31,7 @@
 #include "platform/store/ProfilePriority.h"
 #include "platform/util/Random.h"
 #include "scenes/GameScenes.h"
+#include "scenes/SceneKit.h"
 
 namespace gorlanth {
 
@@ -170,6 +171,18 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
     }
     StopSignals signals;
 
+    // The window comes before the profile: without a display nothing is touched.
+    std::unique_ptr<GameWindow> window;
+    if (!options.headless && openWindow_) {
+        std::string why;
+        window = openWindow_(options, why);
+        if (!window) {
+            err_ << "gorlanth: the game window could not be opened: " << why
+                 << "\nRun with --headless to play without a window.\n";
+            return kFailed;
+        }
+    }
+
     std::filesystem::path folder;
     std::unique_ptr<Preferences> prefs;
     std::vector<std::string> notices;
@@ -222,7 +235,8 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
         EngineServices services;
         services.prefs = prefs.get();
         services.analytics = &analytics;
-        services.audio = &audio;
+        // The window plays sound; the recorder still serves dumps of what was played headless.
+        services.audio = window && window->Audio() ? window->Audio() : &audio;
         services.device = &device;
         services.assetsDir = options.assets ? options.assets->string() : std::string(GORLANTH_ASSETS_DIR);
         services.systemLanguage = options.systemLanguage.value_or(SystemLanguageFromEnvironment(getEnv_));
@@ -230,7 +244,11 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
         services.seed = options.seed.value_or(Random::ClockSeed());
         Culture::SetCurrent(services.culture);
         // Its own draws, from the run's seed, so adverts never shift the game's random sequence.
-        SimulatedAdNetwork ads(SimulatedAdSettings{}, services.seed ^ 0x5EEDAD5u);
+        SimulatedAdSettings adSettings;
+        adSettings.screenWidth = scenekit::kCanvasWidth;
+        adSettings.screenHeight = scenekit::kCanvasHeight;
+        adSettings.bannerHeight = scenekit::kCanvasHeight * 0.055f;
+        SimulatedAdNetwork ads(adSettings, services.seed ^ 0x5EEDAD5u);
         services.ads = &ads;
 
         std::unique_ptr<OnlineSession> online;
@@ -249,8 +267,8 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
                 uploader->SetBeforeRead([&analytics] { analytics.Flush(); });
         }
 
-        status = RunGame(options, script ? &*script : nullptr, std::move(services), audio, firstLogLine,
-                         online.get());
+        status = RunGame(options, script ? &*script : nullptr, std::move(services), audio, window.get(),
+                         firstLogLine, online.get());
         // The engine is gone: what its components wrote on the way out is in the store now.
         prefs->Flush();
         if (auto error = prefs->TakeWriteError()) {
@@ -263,12 +281,19 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
 }
 
 int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* script,
-                         EngineServices services, RecordingAudio& audio, std::size_t firstLogLine,
-                         OnlineSession* online) {
+                         EngineServices services, RecordingAudio& audio, GameWindow* window,
+                         std::size_t firstLogLine, OnlineSession* online) {
     Engine engine(std::move(services));
     audio.Attach(&engine);
     if (auto* ads = dynamic_cast<SimulatedAdNetwork*>(engine.Ads())) ads->Attach(&engine);
     RegisterGameClasses();
+    std::unique_ptr<ScreenCapture> capture;
+    // Drawn on first use only: a headless run without screenshots needs no font.
+    auto screenshot = [&](const std::filesystem::path& file) {
+        if (!makeCapture_) throw std::runtime_error("this program was built without the drawing back end");
+        if (!capture) capture = makeCapture_(engine, options);
+        capture->Save(file);
+    };
     registerScenes_(engine);
     const std::string first = options.scene.value_or(kFirstScene);
     if (!engine.HasScene(first)) {
@@ -283,16 +308,20 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
         return kFailed;
     }
 
-    // Until the game window exists, a run without --headless plays in real time and reports on stdout.
+    // A run without --headless plays in real time: in the window, or reporting on stdout without one.
     HeadlessRunner runner(engine, options.realtime || !options.headless);
-    runner.SetStopCheck([] { return gStopSignal != 0; });
+    bool windowOpen = true;
+    runner.SetStopCheck([&windowOpen] { return gStopSignal != 0 || !windowOpen; });
+    if (window) window->Attach(engine);
     const bool virtualClock = !(options.realtime || !options.headless);
     if (online)
         runner.SetBeforeFrame(
             [online, &engine, virtualClock] { online->BeforeFrame(virtualClock, engine.RealTime()); });
     if (!options.headless) {
+        // Beside the window, a line a second for whoever started the game from a terminal.
         double nextStatus = 0;
-        runner.SetFrameObserver([this, &engine, nextStatus]() mutable {
+        runner.SetFrameObserver([this, &engine, nextStatus, window, &windowOpen]() mutable {
+            if (window) windowOpen = window->PumpEvents();
             if (engine.RealTime() + 1e-9 < nextStatus) return;
             nextStatus += 1;
             const Preferences& p = engine.Prefs();
@@ -306,6 +335,7 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
         if (script) {
             ScenarioDriver driver(engine, runner, firstLogLine);
             driver.SetOnline(online);
+            driver.SetScreenshot(screenshot);
             // A scenario cut short by a signal ends cleanly but says so in its status.
             if (!driver.Run(*script) && gStopSignal != 0) status = 128 + gStopSignal;
         } else {
@@ -324,6 +354,14 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
         status = kFailed;
     }
 
+    if (options.screenshot) {
+        try {
+            screenshot(*options.screenshot);
+        } catch (const std::exception& e) {
+            err_ << "gorlanth: " << e.what() << "\n";
+            return kFailed;
+        }
+    }
     if (options.dump) {
         try {
             StateDump(engine, firstLogLine, online).Write(*options.dump);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/GameWindow.h"
 #include "platform/headless/HeadlessOptions.h"
 #include "platform/headless/OnlineSession.h"
 
@@ -50,6 +51,11 @@ class HeadlessApp {
     void SetOnlineOpener(OnlineOpener openOnline) { openOnline_ = std::move(openOnline); }
     /// Replaces the environment the defaults are read from (default: the process's).
     void SetEnvironment(GetEnv getEnv) { getEnv_ = std::move(getEnv); }
+    /// How a run without --headless opens its window. Without one, such a run plays in real time and
+    /// prints the Stars balance and the monster's health once a second.
+    void SetWindowOpener(WindowOpener open) { openWindow_ = std::move(open); }
+    /// How screenshots are drawn (--screenshot, the scenario's `screenshot`). Without one they fail.
+    void SetCaptureMaker(CaptureMaker make) { makeCapture_ = std::move(make); }
 
     /// Parses the arguments after the program name and runs; returns the exit status.
     int Run(const std::vector<std::string>& args);
@@ -57,7 +63,7 @@ class HeadlessApp {
 
   private:
     int RunGame(const HeadlessOptions& options, const ScenarioScript* script, EngineServices services,
-                RecordingAudio& audio, std::size_t firstLogLine, OnlineSession* online);
+                RecordingAudio& audio, GameWindow* window, std::size_t firstLogLine, OnlineSession* online);
 
     StoreOpener openStore_;
     std::ostream& out_;
@@ -65,6 +71,8 @@ class HeadlessApp {
     std::function<void(Engine&)> registerScenes_;
     GetEnv getEnv_;
     OnlineOpener openOnline_;
+    WindowOpener openWindow_;
+    CaptureMaker makeCapture_;
 };
 
 }  // namespace gorlanth

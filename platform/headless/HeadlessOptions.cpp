@@ -22,11 +22,15 @@ std::string HeadlessOptions::Usage() {
            "  --settings FILE         the settings file (default: settings.json in the assets folder)\n"
            "  --script FILE           play this scenario, then exit\n"
            "  --dump FILE             write the game's state as JSON to FILE at the end\n"
+           "  --screenshot FILE       write a PNG picture of the screen to FILE at the end\n"
+           "  --font FILE             the font the game writes with (default: DejaVu Sans,\n"
+           "                          /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)\n"
            "  --help                  show this text\n"
            "\n"
-           "Without --script the game runs until interrupted (Ctrl-C). Until the game window exists, a\n"
-           "run without --headless plays in real time and prints the Stars balance and the monster's\n"
-           "health once a second.\n";
+           "Without --headless the game opens its window and plays until the window is closed (a\n"
+           "scenario then plays in the window in real time), printing the Stars balance and the\n"
+           "monster's health once a second. With --headless it runs without a window until\n"
+           "interrupted (Ctrl-C) or the scenario ends; screenshots work there too.\n";
 }
 
 HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
@@ -87,6 +91,10 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
             o.assets = value();
         } else if (name == "--settings") {
             o.settings = value();
+        } else if (name == "--screenshot") {
+            o.screenshot = value();
+        } else if (name == "--font") {
+            o.font = value();
         } else if (name.rfind("-", 0) == 0) {
             throw std::invalid_argument("unknown option " + name);
         } else {

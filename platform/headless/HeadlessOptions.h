@@ -25,6 +25,10 @@ struct HeadlessOptions {
     std::optional<std::filesystem::path> assets;
     /// The settings file (default: settings.json in the assets folder).
     std::optional<std::filesystem::path> settings;
+    /// A PNG of the screen at the end of the run.
+    std::optional<std::filesystem::path> screenshot;
+    /// The font file (default: DejaVu Sans).
+    std::optional<std::filesystem::path> font;
 
     /// Parses the arguments after the program name ("--name VALUE" or "--name=VALUE"). Throws
     /// std::invalid_argument with a message for the player for an unknown option, a missing or bad value.

@@ -26,6 +26,7 @@ struct ScenarioCommand {
         ServicesTime,
         ServicesConfig,
         Ads,
+        Screenshot,
     };
 
     Kind kind = Kind::Wait;
@@ -39,8 +40,8 @@ struct ScenarioCommand {
     /// call: the arguments as written; ads: the action ("available", "finish", "close", "impression",
     /// "banner fail", "banner load") in `member` and its arguments here.
     std::vector<std::string> args;
-    /// type: the text; pref: the key; scene: the scene name; dump, services config: the file; services
-    /// fault: the body of `json`; services geo: the country; services time: "real" or the Unix time.
+    /// type: the text; pref: the key; scene: the scene name; dump, screenshot, services config: the file;
+    /// services fault: the body of `json`; services geo: the country; services time: "real" or the Unix time.
     std::string text;
     /// services fault: the service (className) and the kind (member); services geo: the IP (member).
     /// net: 1 for off, 0 for on.

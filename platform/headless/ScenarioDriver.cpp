@@ -142,6 +142,14 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
                 Fail(command, e.what());
             }
             break;
+        case Kind::Screenshot:
+            if (!screenshot_) Fail(command, "this program was built without the drawing back end");
+            try {
+                screenshot_(command.text);
+            } catch (const std::runtime_error& e) {
+                Fail(command, e.what());
+            }
+            break;
     }
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "platform/headless/ScenarioCommand.h"
@@ -30,6 +32,11 @@ class ScenarioDriver {
     bool Run(const ScenarioScript& script);
     /// Runs one command; returns false when it was a wait cut short by a stop.
     bool Execute(const ScenarioCommand& command);
+    /// What `screenshot FILE` does; throws std::runtime_error with a message when it cannot. Without it
+    /// the command fails, naming the line.
+    void SetScreenshot(std::function<void(const std::filesystem::path&)> take) {
+        screenshot_ = std::move(take);
+    }
 
   private:
     OnlineSession& Online(const ScenarioCommand& command) const;
@@ -46,6 +53,7 @@ class ScenarioDriver {
     HeadlessRunner& runner_;
     std::size_t firstLogLine_;
     OnlineSession* online_ = nullptr;
+    std::function<void(const std::filesystem::path&)> screenshot_;
 };
 
 }  // namespace gorlanth

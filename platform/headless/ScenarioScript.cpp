@@ -88,6 +88,11 @@ class LineParser {
             cmd_.number = words_[1] == "off" ? 1 : 0;
         } else if (name == "services") {
             Services();
+        } else if (name == "screenshot") {
+            Arguments(1, "screenshot FILE");
+            cmd_.kind = Kind::Screenshot;
+            cmd_.text = words_[1];
+            if (cmd_.text.empty()) Fail("screenshot needs a file name");
         } else {
             Fail("unknown command \"" + name + "\"");
         }

@@ -24,6 +24,8 @@ class Button : public Copyable<Button> {
     }
 
     bool interactable = true;
+    /// Acts when the pointer goes down instead of when it is released inside (the monster: fast taps).
+    bool pressOnDown = false;
     std::vector<std::function<void()>> onClick;
 };
 

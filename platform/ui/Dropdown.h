@@ -27,6 +27,9 @@ class Dropdown : public Copyable<Dropdown> {
     std::vector<std::string> options;
     int value = 0;
     bool interactable = true;
+    int fontSize = 26;
+    /// The list of options is open on screen.
+    bool expanded = false;
     std::vector<std::function<void(int)>> onValueChanged;
 };
 

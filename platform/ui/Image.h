@@ -24,6 +24,10 @@ class Image : public Copyable<Image> {
     SpriteRef sprite;
     /// Tint as 0xRRGGBBAA.
     unsigned color = 0xFFFFFFFFu;
+    /// The part shown from the left edge, 0 to 1 (a health bar); 1 shows all.
+    float fillAmount = 1;
+    /// Whether taps stop here instead of reaching what lies under the picture.
+    bool raycastTarget = false;
 };
 
 }  // namespace gorlanth

@@ -27,6 +27,11 @@ class Label : public Copyable<Label> {
     unsigned color = 0xFFFFFFFFu;
     /// 0 left, 1 centre, 2 right.
     int alignment = 1;
+    bool bold = false;
+    /// Shrinks the text (down to a readable least size) until it fits the rectangle.
+    bool bestFit = true;
+    /// Colour of a one-pixel drop shadow under the letters as 0xRRGGBBAA; 0 for none.
+    unsigned shadow = 0x00000099u;
 };
 
 }  // namespace gorlanth

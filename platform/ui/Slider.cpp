@@ -14,6 +14,18 @@ float Slider::Clamp(float v) const {
     return wholeNumbers ? std::round(v) : v;
 }
 
+float Slider::Normalized() const {
+    const float span = maxValue - minValue;
+    if (span == 0) return 0;
+    return std::clamp((value - minValue) / span, 0.f, 1.f);
+}
+
+void Slider::SetNormalized(float fraction) {
+    if (std::isnan(fraction)) return;
+    fraction = std::clamp(fraction, 0.f, 1.f);
+    SetValue(minValue + fraction * (maxValue - minValue));
+}
+
 void Slider::SetValue(float v) {
     float nv = Clamp(v);
     if (nv == value) return;

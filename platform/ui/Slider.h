@@ -16,6 +16,10 @@ class Slider : public Copyable<Slider> {
     float Value() const { return value; }
     /// Sets the value (clamped, rounded when whole numbers) and tells the listeners when it changed.
     void SetValue(float v);
+    /// Where the value sits between the ends, 0 to 1 (the handle's place on the track).
+    float Normalized() const;
+    /// A drag of the handle to `fraction` of the track (0 left end, 1 right end; outside is clamped).
+    void SetNormalized(float fraction);
     /// Sets the value without telling anyone.
     void SetValueWithoutNotify(float v) { value = Clamp(v); }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -303,7 +305,11 @@ TEST_F(HeadlessAppTest, AProfileThatCannotBeOpenedStopsTheRunBeforeAnythingIsWri
 // --- the real binary ---
 
 /// Runs the game binary with `args`, its output to files; returns its pid.
-pid_t Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
+/// Environment changes for a spawned game: a name with a value sets it, without one removes it.
+using EnvChanges = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+pid_t Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
+            const EnvChanges& envChanges = {}) {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -321,8 +327,21 @@ pid_t Spawn(const std::vector<std::string>& args, const fs::path& out, const fs:
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('='));
+        const bool changed =
+            std::any_of(envChanges.begin(), envChanges.end(), [&](const auto& c) { return c.first == name; });
+        if (!changed) envText.push_back(entry);
+    }
+    for (const auto& [name, value] : envChanges)
+        if (value) envText.push_back(name + "=" + *value);
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, GORLANTH_BINARY, &files, &attr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, GORLANTH_BINARY, &files, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) throw std::runtime_error("cannot start " GORLANTH_BINARY);
@@ -429,32 +448,40 @@ TEST_F(GorlanthBinaryTest, AProfileInUseByAnotherProcessIsLeftAlone) {
     EXPECT_EQ(SqlitePreferences(profile).GetInt("Mine"), 1);
 }
 
-TEST_F(GorlanthBinaryTest, PlayReportsOnceASecondAndATerminationIsACleanExit) {
+TEST_F(GorlanthBinaryTest, WithoutADisplayPlayExitsOneAndNamesHeadless) {
     const fs::path profile = dir / "profile";
+    const int status = Wait(Spawn(
+        {"--profile", profile.string()}, dir / "out.txt", dir / "err.txt",
+        {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}}));
+    EXPECT_EQ(status, 1);
+    const std::string err = ReadText(dir / "err.txt");
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+    // Nothing of the player's was touched.
+    EXPECT_FALSE(fs::exists(profile));
+}
+
+TEST_F(GorlanthBinaryTest, PlayOpensTheWindowAndATerminationIsACleanExit) {
+    const fs::path profile = dir / "profile";
+    // SDL's off-screen video driver: a real window and renderer with no display behind them.
     const pid_t pid = Spawn({"--profile", profile.string(), "--seed", "1", "--scene", "Main"},
-                            dir / "out.txt", dir / "err.txt");
-    // Two status lines: the one at the start and the one a second later.
+                            dir / "out.txt", dir / "err.txt",
+                            {{"SDL_VIDEODRIVER", "offscreen"},
+                             {"SDL_RENDER_DRIVER", "software"},
+                             {"SDL_AUDIODRIVER", "dummy"},
+                             // What the system's video libraries leave behind is theirs (see window_test).
+                             {"ASAN_OPTIONS", "detect_leaks=0"}});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    std::string text;
-    while (std::count(text.begin(), text.end(), '\n') < 2 && std::chrono::steady_clock::now() < deadline) {
+    // Until the scene is up, then a second and a half of play: the auto-clicker strikes at 1 s.
+    while (std::chrono::steady_clock::now() < deadline &&
+           ReadText(dir / "err.txt").find("SetLang=") == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        text = ReadText(dir / "out.txt");
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(Wait(pid), 0) << ReadText(dir / "err.txt");
-    text = ReadText(dir / "out.txt");
-    std::istringstream lines(text);
-    std::string line;
-    int count = 0;
-    while (std::getline(lines, line)) {
-        ++count;
-        EXPECT_TRUE(std::regex_match(line, std::regex(R"(Stars: [0-9.]+  Health: -?[0-9.,]+/[0-9.,]+)")))
-            << line;
-    }
-    EXPECT_GE(count, 2);
-    // The store was written back on the way out.
+    EXPECT_NE(ReadText(dir / "err.txt").find("Window open"), std::string::npos) << ReadText(dir / "err.txt");
+    // The store was written back on the way out, with the Stars the auto-clicker earned meanwhile.
     SqlitePreferences reopened(profile);
-    EXPECT_TRUE(reopened.HasKey("DataUser_CurrencyStar"));
+    EXPECT_GT(reopened.GetInt("DataUser_CurrencyStar"), 0);
     EXPECT_TRUE(reopened.HasKey("CurrentEnemyHealth"));
 }
 

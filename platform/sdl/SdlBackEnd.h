@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/headless/GameWindow.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlPainter.h"
+
+namespace gorlanth::sdl {
+
+/// Where the back end gets the game's generated pictures and sounds.
+struct ArtSource {
+    Painter::PictureMaker pictures;
+    SdlAudio::SoundMaker sounds;
+    /// Clips to make at start-up (the music on a helper thread).
+    std::vector<std::string> preparedSounds;
+};
+
+/// DejaVu Sans as Debian's fonts-dejavu-core installs it.
+inline constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+/// Opens the game window: portrait, resizable, high-DPI aware, the canvas scaled in with letterboxing,
+/// vsync where offered. Minimising pauses the game and restoring resumes it.
+WindowOpener MakeWindowOpener(ArtSource art);
+/// Screenshots drawn by the software renderer into an off-screen surface: no display needed.
+CaptureMaker MakeCaptureMaker(Painter::PictureMaker pictures);
+
+}  // namespace gorlanth::sdl

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "content/Pictures.h"
+#include "core/Buff.h"
+#include "core/Enemy.h"
+#include "core/EngineClicker.h"
+#include "core/SysNotification.h"
+#include "core/UserData.h"
+#include "localization/LocalizationManager.h"
+#include "localization/LocalizationSystem.h"
+#include "platform/headless/HeadlessOptions.h"
+#include "platform/sdl/SdlBackEnd.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RichText.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UiTree.h"
+#include "sdl/ScreenProbe.h"
+#include "support/GameFixture.h"
+#include "support/TempFolder.h"
+
+namespace gorlanth::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The Main scene drawn by the software renderer off screen, as `--screenshot` draws it.
+class ScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        world.Start();
+        capture = sdl::MakeCaptureMaker(MakePicture)(*world.engine, HeadlessOptions{});
+    }
+    void TearDown() override { capture.reset(); }
+    Shot Take(const std::string& name) {
+        const fs::path file = dir.Path() / (name + ".png");
+        capture->Save(file);
+        return Shot(file);
+    }
+    /// A tap on the monster as the player's finger gives it.
+    void Tap() {
+        world.Get<Enemy>().Object().Find("Body")->GetComponent<Button>()->Press();
+        world.Run(0.15);
+    }
+
+    // The balance's digits, and the monster's square, in screen pixels (y down).
+    static constexpr Shot::Area kBalance{110, 92, 360, 140};
+    static constexpr Shot::Area kMonster{150, 360, 390, 600};
+    static constexpr std::uint32_t kOtherMonsterSeed = 2;
+
+    TempFolder dir;
+    GameWorld world;
+    std::unique_ptr<ScreenCapture> capture;
+};
+
+TEST_F(ScreenTest, TheScreenIsDrawnAndTheBalanceChangesWithTaps) {
+    world.Run(0.2);
+    const Shot start = Take("start");
+    ASSERT_EQ(start.width, kScreenWidth);
+    ASSERT_EQ(start.height, kScreenHeight);
+    // Not blank or one flat colour anywhere a player looks: top bar, monster, reward buttons.
+    for (Shot::Area a : {Shot::Area{0, 0, 540, 200}, kMonster, Shot::Area{0, 760, 540, 860}})
+        EXPECT_GT(start.Colours(a, 20).size(), 12u) << a.y0;
+    world.Run(0.2);
+    const Shot idle = Take("idle");
+    EXPECT_EQ(start.Differences(idle, kBalance), 0);  // nothing earned, nothing changed
+    for (int i = 0; i < 3; ++i) Tap();
+    ASSERT_EQ(world.prefs.GetInt("DataUser_CurrencyStar"), 3);
+    const Shot tapped = Take("tapped");
+    EXPECT_GT(idle.Differences(tapped, kBalance), 60);
+}
+
+TEST_F(ScreenTest, TheMonsterAreaChangesAfterAKill) {
+    // A seed whose first kill draws another monster.
+    world.seed = kOtherMonsterSeed;
+    capture.reset();
+    world.Start();
+    capture = sdl::MakeCaptureMaker(MakePicture)(*world.engine, HeadlessOptions{});
+    world.Run(0.3);
+    const Shot before = Take("before");
+    world.Run(0.7);
+    const Shot later = Take("later");
+    // The same monster breathing: its colours stay.
+    EXPECT_GT(Shot::Alike(before.Colours(kMonster, 40), later.Colours(kMonster, 40)), 0.6);
+    Enemy& enemy = world.Get<Enemy>();
+    const EnemyData* first = enemy.EnemyData;
+    enemy.EnemyData->Health = 1;
+    Tap();
+    ASSERT_EQ(world.prefs.GetInt("DataUser_EnemyKill"), 1);
+    ASSERT_NE(enemy.EnemyData, first) << "this seed draws the same monster again";
+    world.Run(0.6);  // past the new monster's entrance
+    const Shot after = Take("after");
+    EXPECT_LT(Shot::Alike(later.Colours(kMonster, 40), after.Colours(kMonster, 40)), 0.4);
+}
+
+TEST_F(ScreenTest, RussianCaptionsReplaceTheEnglishOnes) {
+    world.Run(0.2);
+    const Shot english = Take("english");
+    world.Get<LocalizationSystem>().SetNewLang("Russian");
+    world.Run(0.1);
+    const Shot russian = Take("russian");
+    // The reward buttons' captions and the kill bonus sign.
+    EXPECT_GT(english.Differences(russian, {10, 780, 530, 860}), 200);
+    EXPECT_GT(english.Differences(russian, {70, 244, 270, 276}), 50);
+}
+
+/// Every sign of the Main scene shown at once, with texts in them: what the layout must hold.
+void ShowEverything(GameWorld& w) {
+    Buff& buff = w.Get<Buff>();
+    buff.Btn_Click_x3();
+    buff.Btn_Click_MoreClick();
+    for (int i = 0; i < 100; ++i) buff.Btn_Click_Point();  // the longest level text
+    buff.fBuff_FreeCoins = 0;
+    w.Run(1.1);
+    w.engine->FindObjectByName("Canvas")->Find("PanelDouble")->SetActive(true);
+    w.engine->FindObjectByName("Canvas")->Find("Buff_FreeCoins")->SetActive(true);
+    w.engine->FindObjectByName("Canvas")->Find("Buff_Point")->SetActive(true);
+    w.engine->FindObjectByName("Canvas")->Find("Income")->GetComponent<Label>()->SetText("+300");
+    w.Get<UserData>().CurrencyPlus(2000000000);  // the widest balance
+}
+
+TEST_F(ScreenTest, EveryCaptionFitsItsBoxInBothLanguages) {
+    sdl::FontSet fonts(sdl::kDefaultFont);
+    for (const char* language : {"English", "Russian"}) {
+        world.Get<LocalizationSystem>().SetNewLang(language);
+        ShowEverything(world);
+        SysNotification::Instance->SetText(
+            LocalizationManager::Localize("Main.NeedWatchAds", {std::string("12")}));
+        world.Run(0.5);
+        std::vector<UiNode> nodes;
+        CollectUiNodes(*world.engine, world.engine->GameTime(), nodes);
+        int labels = 0;
+        for (const UiNode& n : nodes) {
+            if (!n.label || n.label->text.empty()) continue;
+            ++labels;
+            const Label& l = *n.label;
+            const TextLayout layout =
+                LayOutText(ParseRichText(l.text, l.fontSize, l.richText), n.right - n.left, n.top - n.bottom,
+                           l.alignment, l.bold, l.bestFit, fonts);
+            // Fits, and is not shrunk past easy reading.
+            EXPECT_TRUE(layout.fits) << language << ": " << n.object->Name() << " \"" << l.text << "\"";
+            EXPECT_GE(static_cast<float>(l.fontSize) * layout.scale,
+                      std::min(11.f, static_cast<float>(l.fontSize)))
+                << language << ": " << n.object->Name() << " \"" << l.text << "\"";
+        }
+        EXPECT_GT(labels, 20) << language;
+    }
+}
+
+TEST_F(ScreenTest, NothingOnTheMainCanvasOverlaps) {
+    ShowEverything(world);
+    world.Run(0.1);
+    GameObject* canvas = world.engine->FindObjectByName("Canvas");
+    ASSERT_NE(canvas, nullptr);
+    struct Box {
+        std::string name;
+        float x0, y0, x1, y1;
+    };
+    std::vector<Box> boxes;
+    for (const auto& child : canvas->Children()) {
+        const std::string& name = child->Name();
+        // The backdrop and the sky the stars drift in lie behind everything; coins fly from SpawnCoin.
+        if (name == "Background" || name == "StarPanel" || name == "SpawnCoin" || !child->ActiveSelf())
+            continue;
+        const auto corners = child->WorldCorners();
+        boxes.push_back({name, corners[0].x, corners[0].y, corners[2].x, corners[2].y});
+        EXPECT_GE(corners[0].x, 0) << name;
+        EXPECT_GE(corners[0].y, 0) << name;
+        EXPECT_LE(corners[2].x, kScreenWidth) << name;
+        EXPECT_LE(corners[2].y, kScreenHeight) << name;
+    }
+    EXPECT_GE(boxes.size(), 14u);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const Box &a = boxes[i], &b = boxes[j];
+            const bool overlap = a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+            EXPECT_FALSE(overlap) << a.name << " and " << b.name;
+        }
+}
+
+TEST_F(ScreenTest, AnUnchangedScreenIsDrawnWithoutNewTextOrLayout) {
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_NE(renderer, nullptr);
+    {
+        sdl::FontSet fonts(sdl::kDefaultFont);
+        sdl::Painter painter(renderer, fonts, MakePicture, kScreenWidth, kScreenHeight);
+        world.Run(0.1);
+        painter.Paint(*world.engine, nullptr);
+        const auto first = painter.GetStats();
+        EXPECT_GT(first.layouts, 10);
+        EXPECT_GT(first.textRenders, 10);
+        // The background covers the canvas: no separate clear.
+        EXPECT_EQ(first.clears, 0);
+        world.Run(0.3);
+        painter.Paint(*world.engine, nullptr);
+        const auto second = painter.GetStats();
+        EXPECT_EQ(second.layouts, first.layouts);
+        EXPECT_EQ(second.textRenders, first.textRenders);
+        Tap();  // the balance label changes: it alone is laid out again
+        painter.Paint(*world.engine, nullptr);
+        const auto third = painter.GetStats();
+        EXPECT_GE(third.layouts, second.layouts + 1);
+        EXPECT_LE(third.layouts, second.layouts + 3);  // the balance, the health, the flying coin's "+1"
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+
+}  // namespace
+}  // namespace gorlanth::testing
