@@ -245,6 +245,13 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
         Culture::SetCurrent(services.culture);
         // Its own draws, from the run's seed, so adverts never shift the game's random sequence.
         SimulatedAdSettings adSettings;
+        adSettings.fillRate = settings.ad_fill_rate;
+        adSettings.loadDelayMin = settings.ad_load_delay_min_seconds;
+        adSettings.loadDelayMax = settings.ad_load_delay_max_seconds;
+        adSettings.videoSeconds = settings.ad_video_seconds;
+        adSettings.revenueMin = settings.ad_revenue_min_usd;
+        adSettings.revenueMax = settings.ad_revenue_max_usd;
+        adSettings.bannerFailureRate = settings.ad_banner_failure_rate;
         adSettings.screenWidth = scenekit::kCanvasWidth;
         adSettings.screenHeight = scenekit::kCanvasHeight;
         adSettings.bannerHeight = scenekit::kCanvasHeight * 0.055f;

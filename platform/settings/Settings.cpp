@@ -101,6 +101,19 @@ void Check(Settings& s, const std::string& file) {
     seconds("request_timeout_seconds", s.request_timeout_seconds);
     if (s.max_body_bytes < 1 || s.max_body_bytes > (64 << 20))
         Fail(file, "max_body_bytes", "expected a byte count from 1 to 67108864");
+    auto chance = [&](const char* key, double v) {
+        if (!(v >= 0 && v <= 1)) Fail(file, key, "expected a chance from 0 to 1");
+    };
+    chance("ad_fill_rate", s.ad_fill_rate);
+    chance("ad_banner_failure_rate", s.ad_banner_failure_rate);
+    seconds("ad_load_delay_min_seconds", s.ad_load_delay_min_seconds);
+    seconds("ad_load_delay_max_seconds", s.ad_load_delay_max_seconds);
+    if (s.ad_load_delay_max_seconds < s.ad_load_delay_min_seconds)
+        Fail(file, "ad_load_delay_max_seconds", "expected at least ad_load_delay_min_seconds");
+    seconds("ad_video_seconds", s.ad_video_seconds);
+    if (!(s.ad_revenue_min_usd >= 0 && s.ad_revenue_min_usd <= s.ad_revenue_max_usd &&
+          s.ad_revenue_max_usd <= 100))
+        Fail(file, "ad_revenue_max_usd", "expected 0 <= ad_revenue_min_usd <= ad_revenue_max_usd <= 100");
 }
 
 }  // namespace
@@ -178,7 +191,14 @@ nlohmann::json Settings::ToJson() const {
             {"connect_timeout_seconds", connect_timeout_seconds},
             {"request_timeout_seconds", request_timeout_seconds},
             {"max_body_bytes", max_body_bytes},
-            {"embedded_services", embedded_services}};
+            {"embedded_services", embedded_services},
+            {"ad_fill_rate", ad_fill_rate},
+            {"ad_load_delay_min_seconds", ad_load_delay_min_seconds},
+            {"ad_load_delay_max_seconds", ad_load_delay_max_seconds},
+            {"ad_video_seconds", ad_video_seconds},
+            {"ad_revenue_min_usd", ad_revenue_min_usd},
+            {"ad_revenue_max_usd", ad_revenue_max_usd},
+            {"ad_banner_failure_rate", ad_banner_failure_rate}};
 }
 
 }  // namespace gorlanth

@@ -52,6 +52,16 @@ struct Settings {
     std::int64_t max_body_bytes = 1 << 20;
     /// Whether the game starts the services server inside its own process.
     bool embedded_services = true;
+    /// The simulated ad network: the chance a video load fills, how long a load takes (seconds, drawn
+    /// between the two), the video's length, the range of an impression's revenue (US dollars) and the
+    /// chance a banner fails to load.
+    double ad_fill_rate = 1.0;
+    double ad_load_delay_min_seconds = 2;
+    double ad_load_delay_max_seconds = 4;
+    double ad_video_seconds = 5;
+    double ad_revenue_min_usd = 0.001;
+    double ad_revenue_max_usd = 0.02;
+    double ad_banner_failure_rate = 0.1;
 
     template <class B>
     static void Describe(B& b) {
@@ -74,6 +84,13 @@ struct Settings {
         b.Field("request_timeout_seconds", &Settings::request_timeout_seconds);
         b.Field("max_body_bytes", &Settings::max_body_bytes);
         b.Field("embedded_services", &Settings::embedded_services);
+        b.Field("ad_fill_rate", &Settings::ad_fill_rate);
+        b.Field("ad_load_delay_min_seconds", &Settings::ad_load_delay_min_seconds);
+        b.Field("ad_load_delay_max_seconds", &Settings::ad_load_delay_max_seconds);
+        b.Field("ad_video_seconds", &Settings::ad_video_seconds);
+        b.Field("ad_revenue_min_usd", &Settings::ad_revenue_min_usd);
+        b.Field("ad_revenue_max_usd", &Settings::ad_revenue_max_usd);
+        b.Field("ad_banner_failure_rate", &Settings::ad_banner_failure_rate);
     }
 
     /// Reads and checks `file`; keys it does not name keep the defaults above. Throws SettingsError naming

@@ -79,6 +79,11 @@ TEST(SettingsTest, AnUnusableFileIsNamedWithTheKeyAndTheProblemAndNoSecret) {
          "s.json: key \"max_body_bytes\": expected a byte count from 1 to 67108864"},
         {"{\"embedded_services\": \"yes\"}",
          "s.json: key \"embedded_services\": expected true or false, found a text"},
+        {"{\"ad_fill_rate\": 1.5}", "s.json: key \"ad_fill_rate\": expected a chance from 0 to 1"},
+        {"{\"ad_load_delay_min_seconds\": 5, \"ad_load_delay_max_seconds\": 3}",
+         "s.json: key \"ad_load_delay_max_seconds\": expected at least ad_load_delay_min_seconds"},
+        {"{\"ad_revenue_min_usd\": 0.5, \"ad_revenue_max_usd\": 0.1}",
+         "s.json: key \"ad_revenue_max_usd\": expected 0 <= ad_revenue_min_usd <= ad_revenue_max_usd <= 100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
