@@ -22,38 +22,54 @@ Rgba Gold() {
 Bitmap Coin(int w, int h) {
     Bitmap b(w, h, 0);
     const float cx = static_cast<float>(w) / 2, cy = static_cast<float>(h) / 2, r = std::min(cx, cy) - 1;
-    Fill(b, 0, 0, static_cast<float>(w), static_cast<float>(h), [=](float x, float y) { return CircleDistance(x, y, cx, cy, r); },
-         Rgba{0.72f, 0.45f, 0.05f, 1});
-    Fill(b, 0, 0, static_cast<float>(w), static_cast<float>(h), [=](float x, float y) { return CircleDistance(x, y, cx, cy, r * 0.84f); },
-         [=](float x, float y) { return Mix(Rgba{1, 0.93f, 0.45f, 1}, Gold(), std::clamp((x + y - cx - cy) / (2 * r) + 0.5f, 0.f, 1.f)); });
-    Fill(b, 0, 0, static_cast<float>(w), static_cast<float>(h),
-         [=](float x, float y) { return StarDistance(x, y, cx, cy + r * 0.04f, r * 0.5f, r * 0.22f); },
-         Rgba{0.85f, 0.55f, 0.08f, 1});
+    Fill(
+        b, 0, 0, static_cast<float>(w), static_cast<float>(h),
+        [=](float x, float y) { return CircleDistance(x, y, cx, cy, r); }, Rgba{0.72f, 0.45f, 0.05f, 1});
+    Fill(
+        b, 0, 0, static_cast<float>(w), static_cast<float>(h),
+        [=](float x, float y) { return CircleDistance(x, y, cx, cy, r * 0.84f); },
+        [=](float x, float y) {
+            return Mix(Rgba{1, 0.93f, 0.45f, 1}, Gold(),
+                       std::clamp((x + y - cx - cy) / (2 * r) + 0.5f, 0.f, 1.f));
+        });
+    Fill(
+        b, 0, 0, static_cast<float>(w), static_cast<float>(h),
+        [=](float x, float y) { return StarDistance(x, y, cx, cy + r * 0.04f, r * 0.5f, r * 0.22f); },
+        Rgba{0.85f, 0.55f, 0.08f, 1});
     // Shine.
-    Fill(b, 0, 0, static_cast<float>(w), static_cast<float>(h),
-         [=](float x, float y) { return EllipseDistance(x, y, cx - r * 0.4f, cy - r * 0.45f, r * 0.22f, r * 0.12f); },
-         Rgba{1, 1, 1, 0.7f});
+    Fill(
+        b, 0, 0, static_cast<float>(w), static_cast<float>(h),
+        [=](float x, float y) {
+            return EllipseDistance(x, y, cx - r * 0.4f, cy - r * 0.45f, r * 0.22f, r * 0.12f);
+        },
+        Rgba{1, 1, 1, 0.7f});
     return b;
 }
 
 Bitmap StarPicture(int w, int h, Rgba inner, Rgba outer) {
     Bitmap b(w, h, 0);
     const float cx = static_cast<float>(w) / 2, cy = static_cast<float>(h) / 2 + 1, r = std::min(cx, cy) - 1;
-    Fill(b, 0, 0, static_cast<float>(w), static_cast<float>(h), [=](float x, float y) { return StarDistance(x, y, cx, cy, r, r * 0.45f); },
-         Shade(outer, 0.7f));
-    Fill(b, 0, 0, static_cast<float>(w), static_cast<float>(h),
-         [=](float x, float y) { return StarDistance(x, y, cx, cy, r - 2.5f, r * 0.45f - 1.5f); },
-         [=](float, float y) { return Mix(inner, outer, std::clamp((y - cy + r) / (2 * r), 0.f, 1.f)); });
+    Fill(
+        b, 0, 0, static_cast<float>(w), static_cast<float>(h),
+        [=](float x, float y) { return StarDistance(x, y, cx, cy, r, r * 0.45f); }, Shade(outer, 0.7f));
+    Fill(
+        b, 0, 0, static_cast<float>(w), static_cast<float>(h),
+        [=](float x, float y) { return StarDistance(x, y, cx, cy, r - 2.5f, r * 0.45f - 1.5f); },
+        [=](float, float y) { return Mix(inner, outer, std::clamp((y - cy + r) / (2 * r), 0.f, 1.f)); });
     return b;
 }
 
 /// A round badge with a rim, for the boost icons.
 void Badge(Bitmap& b, Rgba colour) {
-    const float cx = static_cast<float>(b.width) / 2, cy = static_cast<float>(b.height) / 2, r = std::min(cx, cy) - 1;
+    const float cx = static_cast<float>(b.width) / 2, cy = static_cast<float>(b.height) / 2,
+                r = std::min(cx, cy) - 1;
     const float W = static_cast<float>(b.width), H = static_cast<float>(b.height);
-    Fill(b, 0, 0, W, H, [=](float x, float y) { return CircleDistance(x, y, cx, cy, r); }, Shade(colour, 0.55f));
-    Fill(b, 0, 0, W, H, [=](float x, float y) { return CircleDistance(x, y, cx, cy, r - 3); },
-         [=](float, float y) { return Mix(Shade(colour, 1.3f), colour, (y - cy + r) / (2 * r)); });
+    Fill(
+        b, 0, 0, W, H, [=](float x, float y) { return CircleDistance(x, y, cx, cy, r); },
+        Shade(colour, 0.55f));
+    Fill(
+        b, 0, 0, W, H, [=](float x, float y) { return CircleDistance(x, y, cx, cy, r - 3); },
+        [=](float, float y) { return Mix(Shade(colour, 1.3f), colour, (y - cy + r) / (2 * r)); });
 }
 
 Bitmap Icon(const std::string& name, int w, int h) {
@@ -65,49 +81,62 @@ Bitmap Icon(const std::string& name, int w, int h) {
         Badge(b, {0.85f, 0.25f, 0.75f, 1});
         // Three small stars: triple Stars.
         for (int i = 0; i < 3; ++i) {
-            const float sx = cx + (static_cast<float>(i) - 1) * r * 0.52f, sy = cy + (i == 1 ? -r * 0.18f : r * 0.12f);
-            Fill(b, 0, 0, W, H, [=](float x, float y) { return StarDistance(x, y, sx, sy, r * 0.3f, r * 0.13f); }, Gold());
+            const float sx = cx + (static_cast<float>(i) - 1) * r * 0.52f,
+                        sy = cy + (i == 1 ? -r * 0.18f : r * 0.12f);
+            Fill(
+                b, 0, 0, W, H,
+                [=](float x, float y) { return StarDistance(x, y, sx, sy, r * 0.3f, r * 0.13f); }, Gold());
         }
     } else if (name == "icon_Buff_MoreClick") {
         Badge(b, {0.2f, 0.7f, 0.3f, 1});
         // A pointer arrow with burst lines: stronger taps.
-        Fill(b, 0, 0, W, H,
-             [=](float x, float y) {
-                 const float ax = cx - r * 0.25f, ay = cy - r * 0.45f;
-                 float d = SegmentDistance(x, y, ax, ay, ax, ay + r * 0.8f, r * 0.18f);
-                 d = std::min(d, SegmentDistance(x, y, ax, ay, ax + r * 0.55f, ay + r * 0.55f, r * 0.18f));
-                 d = std::min(d, SegmentDistance(x, y, ax + r * 0.15f, ay + r * 0.45f, ax + r * 0.5f, ay + r * 0.9f, r * 0.14f));
-                 return d;
-             },
-             white);
+        Fill(
+            b, 0, 0, W, H,
+            [=](float x, float y) {
+                const float ax = cx - r * 0.25f, ay = cy - r * 0.45f;
+                float d = SegmentDistance(x, y, ax, ay, ax, ay + r * 0.8f, r * 0.18f);
+                d = std::min(d, SegmentDistance(x, y, ax, ay, ax + r * 0.55f, ay + r * 0.55f, r * 0.18f));
+                d = std::min(d, SegmentDistance(x, y, ax + r * 0.15f, ay + r * 0.45f, ax + r * 0.5f,
+                                                ay + r * 0.9f, r * 0.14f));
+                return d;
+            },
+            white);
         for (int i = 0; i < 3; ++i) {
             const float a = -kPi / 2 - 0.6f + 0.6f * static_cast<float>(i);
-            Fill(b, 0, 0, W, H,
-                 [=](float x, float y) {
-                     return SegmentDistance(x, y, cx + std::cos(a) * r * 0.45f + r * 0.2f, cy + std::sin(a) * r * 0.45f,
-                                            cx + std::cos(a) * r * 0.7f + r * 0.2f, cy + std::sin(a) * r * 0.7f, r * 0.09f);
-                 },
-                 Gold());
+            Fill(
+                b, 0, 0, W, H,
+                [=](float x, float y) {
+                    return SegmentDistance(
+                        x, y, cx + std::cos(a) * r * 0.45f + r * 0.2f, cy + std::sin(a) * r * 0.45f,
+                        cx + std::cos(a) * r * 0.7f + r * 0.2f, cy + std::sin(a) * r * 0.7f, r * 0.09f);
+                },
+                Gold());
         }
     } else if (name == "icon_Buff_Point") {
         Badge(b, {0.2f, 0.45f, 0.9f, 1});
         // Rising bars: income every second.
         for (int i = 0; i < 3; ++i) {
-            const float bx = cx + (static_cast<float>(i) - 1) * r * 0.42f, top = cy + r * 0.45f - r * 0.3f * static_cast<float>(i + 1);
-            Fill(b, 0, 0, W, H,
-                 [=](float x, float y) { return RoundedBoxDistance(x, y, bx, (top + cy + r * 0.5f) / 2, r * 0.14f, (cy + r * 0.5f - top) / 2, 2); },
-                 i == 2 ? Gold() : white);
+            const float bx = cx + (static_cast<float>(i) - 1) * r * 0.42f,
+                        top = cy + r * 0.45f - r * 0.3f * static_cast<float>(i + 1);
+            Fill(
+                b, 0, 0, W, H,
+                [=](float x, float y) {
+                    return RoundedBoxDistance(x, y, bx, (top + cy + r * 0.5f) / 2, r * 0.14f,
+                                              (cy + r * 0.5f - top) / 2, 2);
+                },
+                i == 2 ? Gold() : white);
         }
     } else {  // icon_clicker: a cog, the machine that taps by itself
         Badge(b, {0.95f, 0.55f, 0.15f, 1});
-        Fill(b, 0, 0, W, H,
-             [=](float x, float y) {
-                 const float dx = x - cx, dy = y - cy;
-                 const float a = std::atan2(dy, dx);
-                 const float teeth = r * 0.5f + r * 0.1f * (std::cos(8 * a) > 0 ? 1.f : -1.f);
-                 return std::max(std::hypot(dx, dy) - teeth, r * 0.18f - std::hypot(dx, dy));
-             },
-             white);
+        Fill(
+            b, 0, 0, W, H,
+            [=](float x, float y) {
+                const float dx = x - cx, dy = y - cy;
+                const float a = std::atan2(dy, dx);
+                const float teeth = r * 0.5f + r * 0.1f * (std::cos(8 * a) > 0 ? 1.f : -1.f);
+                return std::max(std::hypot(dx, dy) - teeth, r * 0.18f - std::hypot(dx, dy));
+            },
+            white);
     }
     return b;
 }
@@ -119,15 +148,21 @@ Bitmap Heart(int w, int h) {
     auto heart = [=](float x, float y) {
         // Two lobes and a point, in units of the picture.
         const float u = (x - W / 2) / s, v = (y - H / 2) / s;
-        const float lobes = std::min(CircleDistance(u, v, -0.2f, -0.1f, 0.24f), CircleDistance(u, v, 0.2f, -0.1f, 0.24f));
+        const float lobes =
+            std::min(CircleDistance(u, v, -0.2f, -0.1f, 0.24f), CircleDistance(u, v, 0.2f, -0.1f, 0.24f));
         const float point = std::max(std::abs(u) * 0.8f + (v - 0.05f) * 0.6f - 0.25f, -0.5f - v);
         return std::min(lobes, point) * s;
     };
     Fill(b, 0, 0, W, H, heart, Rgba{0.55f, 0.05f, 0.12f, 1});
-    Fill(b, 0, 0, W, H, [=](float x, float y) { return heart(x, y) + 2.5f; },
-         [=](float, float y) { return Mix(Rgba{1, 0.35f, 0.4f, 1}, Rgba{0.85f, 0.1f, 0.2f, 1}, y / H); });
-    Fill(b, 0, 0, W, H, [=](float x, float y) { return EllipseDistance(x, y, W * 0.33f, H * 0.33f, s * 0.1f, s * 0.06f); },
-         Rgba{1, 1, 1, 0.75f});
+    Fill(
+        b, 0, 0, W, H, [=](float x, float y) { return heart(x, y) + 2.5f; },
+        [=](float, float y) {
+            return Mix(Rgba{1, 0.35f, 0.4f, 1}, Rgba{0.85f, 0.1f, 0.2f, 1}, y / H);
+        });
+    Fill(
+        b, 0, 0, W, H,
+        [=](float x, float y) { return EllipseDistance(x, y, W * 0.33f, H * 0.33f, s * 0.1f, s * 0.06f); },
+        Rgba{1, 1, 1, 0.75f});
     return b;
 }
 
@@ -141,14 +176,21 @@ Bitmap ArmorCrack(int w, int h) {
         return (v < 0.1f ? top : std::max(point, std::abs(u) - 0.38f)) * s;
     };
     Fill(b, 0, 0, W, H, shield, Rgba{0.2f, 0.22f, 0.28f, 1});
-    Fill(b, 0, 0, W, H, [=](float x, float y) { return shield(x, y) + 2.5f; },
-         [=](float x, float) { return Mix(Rgba{0.85f, 0.88f, 0.93f, 1}, Rgba{0.5f, 0.55f, 0.63f, 1}, x / W); });
+    Fill(
+        b, 0, 0, W, H, [=](float x, float y) { return shield(x, y) + 2.5f; },
+        [=](float x, float) {
+            return Mix(Rgba{0.85f, 0.88f, 0.93f, 1}, Rgba{0.5f, 0.55f, 0.63f, 1}, x / W);
+        });
     // The crack: a jagged dark line from the top edge down.
     const float pts[][2] = {{0.52f, 0.1f}, {0.44f, 0.32f}, {0.56f, 0.48f}, {0.46f, 0.66f}, {0.52f, 0.8f}};
     for (int i = 0; i + 1 < 5; ++i)
-        Fill(b, 0, 0, W, H,
-             [=](float x, float y) { return SegmentDistance(x, y, pts[i][0] * W, pts[i][1] * H, pts[i + 1][0] * W, pts[i + 1][1] * H, s * 0.06f); },
-             Rgba{0.12f, 0.1f, 0.14f, 1});
+        Fill(
+            b, 0, 0, W, H,
+            [=](float x, float y) {
+                return SegmentDistance(x, y, pts[i][0] * W, pts[i][1] * H, pts[i + 1][0] * W,
+                                       pts[i + 1][1] * H, s * 0.06f);
+            },
+            Rgba{0.12f, 0.1f, 0.14f, 1});
     return b;
 }
 
@@ -170,8 +212,10 @@ Bitmap Background(int w, int h) {
         s = s * 1664525u + 1013904223u;
         const float y = static_cast<float>(s % static_cast<std::uint32_t>(h * 6 / 10));
         const float r = 0.6f + static_cast<float>((s >> 8) % 100) / 100.f * 1.2f;
-        Fill(b, x - 3, y - 3, x + 3, y + 3, [=](float px, float py) { return CircleDistance(px, py, x, y, r); },
-             Rgba{1, 0.95f, 0.85f, 0.35f + static_cast<float>((s >> 16) % 50) / 100.f});
+        Fill(
+            b, x - 3, y - 3, x + 3, y + 3,
+            [=](float px, float py) { return CircleDistance(px, py, x, y, r); },
+            Rgba{1, 0.95f, 0.85f, 0.35f + static_cast<float>((s >> 16) % 50) / 100.f});
     }
     // Two rows of hills, and the glade the monster stands in.
     for (int layer = 0; layer < 2; ++layer) {
@@ -179,15 +223,20 @@ Bitmap Background(int w, int h) {
         const float base = H * (layer == 0 ? 0.66f : 0.74f);
         for (int x = 0; x < w; ++x) {
             const float fx = static_cast<float>(x) / W;
-            const float crest = base - H * 0.035f * (std::sin(fx * 7.1f + static_cast<float>(layer) * 2.f) + 0.6f * std::sin(fx * 15.3f + 1.3f));
+            const float crest = base - H * 0.035f *
+                                           (std::sin(fx * 7.1f + static_cast<float>(layer) * 2.f) +
+                                            0.6f * std::sin(fx * 15.3f + 1.3f));
             for (int y = std::max(0, static_cast<int>(crest) - 1); y < h; ++y) {
                 const float cover = std::clamp(static_cast<float>(y) + 0.5f - crest, 0.f, 1.f);
-                Blend(b, x, y, Mix(hill, Shade(hill, 0.6f), (static_cast<float>(y) - crest) / (H - crest + 1)), cover);
+                Blend(b, x, y,
+                      Mix(hill, Shade(hill, 0.6f), (static_cast<float>(y) - crest) / (H - crest + 1)), cover);
             }
         }
     }
-    Fill(b, 0, H * 0.6f, W, H, [=](float x, float y) { return EllipseDistance(x, y, W / 2, H * 0.69f, W * 0.42f, H * 0.04f); },
-         Rgba{0.32f, 0.55f, 0.45f, 0.45f});
+    Fill(
+        b, 0, H * 0.6f, W, H,
+        [=](float x, float y) { return EllipseDistance(x, y, W / 2, H * 0.69f, W * 0.42f, H * 0.04f); },
+        Rgba{0.32f, 0.55f, 0.45f, 0.45f});
     return b;
 }
 
@@ -196,16 +245,26 @@ Bitmap RoundedPanel(Rgba upper, Rgba lower, Rgba rim, float radius, float rimWid
     const int size = 64;
     Bitmap b(size, size, 0);
     const float S = static_cast<float>(size), half = S / 2;
-    Fill(b, 0, 0, S, S, [=](float x, float y) { return RoundedBoxDistance(x, y, half, half, half - 1, half - 1, radius); }, rim);
-    Fill(b, 0, 0, S, S,
-         [=](float x, float y) { return RoundedBoxDistance(x, y, half, half, half - 1 - rimWidth, half - 1 - rimWidth, radius - rimWidth); },
-         [=](float, float y) { return Mix(upper, lower, std::clamp((y - rimWidth) / (S - 2 * rimWidth), 0.f, 1.f)); });
+    Fill(
+        b, 0, 0, S, S,
+        [=](float x, float y) { return RoundedBoxDistance(x, y, half, half, half - 1, half - 1, radius); },
+        rim);
+    Fill(
+        b, 0, 0, S, S,
+        [=](float x, float y) {
+            return RoundedBoxDistance(x, y, half, half, half - 1 - rimWidth, half - 1 - rimWidth,
+                                      radius - rimWidth);
+        },
+        [=](float, float y) {
+            return Mix(upper, lower, std::clamp((y - rimWidth) / (S - 2 * rimWidth), 0.f, 1.f));
+        });
     // A soft shine along the top.
-    Fill(b, 0, 0, S, S,
-         [=](float x, float y) {
-             return RoundedBoxDistance(x, y, half, rimWidth + 5, half - rimWidth - 6, 3, 3);
-         },
-         Rgba{1, 1, 1, 0.16f});
+    Fill(
+        b, 0, 0, S, S,
+        [=](float x, float y) {
+            return RoundedBoxDistance(x, y, half, rimWidth + 5, half - rimWidth - 6, 3, 3);
+        },
+        Rgba{1, 1, 1, 0.16f});
     b.border = static_cast<int>(radius) + 4;
     return b;
 }
@@ -215,12 +274,29 @@ Bitmap MusicSwitch(int w, int h, bool on) {
     const float W = static_cast<float>(w), H = static_cast<float>(h), s = std::min(W, H);
     Badge(b, on ? Rgba{0.25f, 0.6f, 0.85f, 1} : Rgba{0.4f, 0.4f, 0.48f, 1});
     const Rgba note{1, 1, 1, 1};
-    Fill(b, 0, 0, W, H, [=](float x, float y) { return EllipseDistance(x, y, W * 0.42f, H * 0.64f, s * 0.11f, s * 0.085f); }, note);
-    Fill(b, 0, 0, W, H, [=](float x, float y) { return SegmentDistance(x, y, W * 0.51f, H * 0.64f, W * 0.51f, H * 0.27f, s * 0.05f); }, note);
-    Fill(b, 0, 0, W, H, [=](float x, float y) { return SegmentDistance(x, y, W * 0.51f, H * 0.28f, W * 0.66f, H * 0.38f, s * 0.06f); }, note);
+    Fill(
+        b, 0, 0, W, H,
+        [=](float x, float y) { return EllipseDistance(x, y, W * 0.42f, H * 0.64f, s * 0.11f, s * 0.085f); },
+        note);
+    Fill(
+        b, 0, 0, W, H,
+        [=](float x, float y) {
+            return SegmentDistance(x, y, W * 0.51f, H * 0.64f, W * 0.51f, H * 0.27f, s * 0.05f);
+        },
+        note);
+    Fill(
+        b, 0, 0, W, H,
+        [=](float x, float y) {
+            return SegmentDistance(x, y, W * 0.51f, H * 0.28f, W * 0.66f, H * 0.38f, s * 0.06f);
+        },
+        note);
     if (!on)
-        Fill(b, 0, 0, W, H, [=](float x, float y) { return SegmentDistance(x, y, W * 0.25f, H * 0.25f, W * 0.75f, H * 0.75f, s * 0.08f); },
-             Rgba{0.95f, 0.25f, 0.2f, 1});
+        Fill(
+            b, 0, 0, W, H,
+            [=](float x, float y) {
+                return SegmentDistance(x, y, W * 0.25f, H * 0.25f, W * 0.75f, H * 0.75f, s * 0.08f);
+            },
+            Rgba{0.95f, 0.25f, 0.2f, 1});
     return b;
 }
 
@@ -240,7 +316,8 @@ bool StartsWith(const std::string& s, const char* prefix) {
 Bitmap MakePicture(const Sprite& sprite) {
     const std::string& n = sprite.name;
     const int w = std::max(1, sprite.width), h = std::max(1, sprite.height);
-    if (const CreatureRecipe* c = FindCreatureRecipe(n)) return GrowCreature(c->id, c->armored, std::min(w, h), kArtSeed);
+    if (const CreatureRecipe* c = FindCreatureRecipe(n))
+        return GrowCreature(c->id, c->armored, std::min(w, h), kArtSeed);
     if (n == "monster_shadow") return CreatureShadow(w, h);
     if (n == "coin") return Coin(w, h);
     if (n == "star_0" || n == "star_icon") return StarPicture(w, h, {1, 0.95f, 0.55f, 1}, {1, 0.7f, 0.1f, 1});
@@ -252,23 +329,41 @@ Bitmap MakePicture(const Sprite& sprite) {
     if (StartsWith(n, "background")) return Background(w, h);
     if (n == "music_on") return MusicSwitch(w, h, true);
     if (n == "music_off") return MusicSwitch(w, h, false);
-    if (n == "panel") return RoundedPanel({0.16f, 0.13f, 0.32f, 0.96f}, {0.10f, 0.08f, 0.22f, 0.96f}, {0.62f, 0.55f, 0.95f, 1}, 18, 3);
-    if (n == "panel_soft") return RoundedPanel({0.08f, 0.05f, 0.18f, 0.55f}, {0.08f, 0.05f, 0.18f, 0.65f}, {1, 1, 1, 0.18f}, 16, 2);
-    if (n == "button") return RoundedPanel({0.36f, 0.55f, 1, 1}, {0.2f, 0.33f, 0.85f, 1}, {0.1f, 0.14f, 0.4f, 1}, 16, 3);
-    if (n == "button_reward") return RoundedPanel({0.45f, 0.85f, 0.4f, 1}, {0.18f, 0.6f, 0.25f, 1}, {0.06f, 0.28f, 0.1f, 1}, 16, 3);
-    if (n == "button_lang") return RoundedPanel({0.3f, 0.75f, 0.8f, 1}, {0.12f, 0.48f, 0.58f, 1}, {0.04f, 0.22f, 0.3f, 1}, 14, 3);
-    if (n == "button_gems") return RoundedPanel({1, 0.82f, 0.3f, 1}, {0.9f, 0.5f, 0.1f, 1}, {0.45f, 0.22f, 0.02f, 1}, 16, 3);
-    if (n == "free_coins") return RoundedPanel({1, 0.75f, 0.25f, 1}, {0.9f, 0.35f, 0.15f, 1}, {1, 0.95f, 0.7f, 1}, 18, 3);
-    if (n == "bar_back") return RoundedPanel({0.05f, 0.03f, 0.1f, 0.85f}, {0.12f, 0.08f, 0.2f, 0.85f}, {0, 0, 0, 0.9f}, 12, 2);
-    if (n == "bar_fill") return RoundedPanel({1, 0.45f, 0.45f, 1}, {0.8f, 0.1f, 0.2f, 1}, {0.4f, 0.02f, 0.08f, 1}, 12, 2);
-    if (n == "slider_fill") return RoundedPanel({0.55f, 0.75f, 1, 1}, {0.3f, 0.45f, 0.95f, 1}, {0.1f, 0.15f, 0.45f, 1}, 12, 2);
-    if (n == "field") return RoundedPanel({0.97f, 0.97f, 1, 1}, {0.88f, 0.88f, 0.95f, 1}, {0.35f, 0.3f, 0.6f, 1}, 12, 2);
+    if (n == "panel")
+        return RoundedPanel({0.16f, 0.13f, 0.32f, 0.96f}, {0.10f, 0.08f, 0.22f, 0.96f},
+                            {0.62f, 0.55f, 0.95f, 1}, 18, 3);
+    if (n == "panel_soft")
+        return RoundedPanel({0.08f, 0.05f, 0.18f, 0.55f}, {0.08f, 0.05f, 0.18f, 0.65f}, {1, 1, 1, 0.18f}, 16,
+                            2);
+    if (n == "button")
+        return RoundedPanel({0.36f, 0.55f, 1, 1}, {0.2f, 0.33f, 0.85f, 1}, {0.1f, 0.14f, 0.4f, 1}, 16, 3);
+    if (n == "button_reward")
+        return RoundedPanel({0.45f, 0.85f, 0.4f, 1}, {0.18f, 0.6f, 0.25f, 1}, {0.06f, 0.28f, 0.1f, 1}, 16, 3);
+    if (n == "button_lang")
+        return RoundedPanel({0.3f, 0.75f, 0.8f, 1}, {0.12f, 0.48f, 0.58f, 1}, {0.04f, 0.22f, 0.3f, 1}, 14, 3);
+    if (n == "button_gems")
+        return RoundedPanel({1, 0.82f, 0.3f, 1}, {0.9f, 0.5f, 0.1f, 1}, {0.45f, 0.22f, 0.02f, 1}, 16, 3);
+    if (n == "free_coins")
+        return RoundedPanel({1, 0.75f, 0.25f, 1}, {0.9f, 0.35f, 0.15f, 1}, {1, 0.95f, 0.7f, 1}, 18, 3);
+    if (n == "bar_back")
+        return RoundedPanel({0.05f, 0.03f, 0.1f, 0.85f}, {0.12f, 0.08f, 0.2f, 0.85f}, {0, 0, 0, 0.9f}, 12, 2);
+    if (n == "bar_fill")
+        return RoundedPanel({1, 0.45f, 0.45f, 1}, {0.8f, 0.1f, 0.2f, 1}, {0.4f, 0.02f, 0.08f, 1}, 12, 2);
+    if (n == "slider_fill")
+        return RoundedPanel({0.55f, 0.75f, 1, 1}, {0.3f, 0.45f, 0.95f, 1}, {0.1f, 0.15f, 0.45f, 1}, 12, 2);
+    if (n == "field")
+        return RoundedPanel({0.97f, 0.97f, 1, 1}, {0.88f, 0.88f, 0.95f, 1}, {0.35f, 0.3f, 0.6f, 1}, 12, 2);
     if (n == "slider_handle") {
         Bitmap b(w, h, 0);
         const float W = static_cast<float>(w), H = static_cast<float>(h), r = std::min(W, H) / 2 - 1;
-        Fill(b, 0, 0, W, H, [=](float x, float y) { return CircleDistance(x, y, W / 2, H / 2, r); }, Rgba{0.25f, 0.2f, 0.5f, 1});
-        Fill(b, 0, 0, W, H, [=](float x, float y) { return CircleDistance(x, y, W / 2, H / 2, r - 3); },
-             [=](float, float y) { return Mix(Rgba{1, 1, 1, 1}, Rgba{0.8f, 0.8f, 0.9f, 1}, y / H); });
+        Fill(
+            b, 0, 0, W, H, [=](float x, float y) { return CircleDistance(x, y, W / 2, H / 2, r); },
+            Rgba{0.25f, 0.2f, 0.5f, 1});
+        Fill(
+            b, 0, 0, W, H, [=](float x, float y) { return CircleDistance(x, y, W / 2, H / 2, r - 3); },
+            [=](float, float y) {
+                return Mix(Rgba{1, 1, 1, 1}, Rgba{0.8f, 0.8f, 0.9f, 1}, y / H);
+            });
         return b;
     }
     return Placeholder(w, h);

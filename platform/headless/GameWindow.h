@@ -27,7 +27,8 @@ class GameWindow {
 };
 
 /// Opens the window; nullptr with `error` set when there is no display to open it on.
-using WindowOpener = std::function<std::unique_ptr<GameWindow>(const HeadlessOptions& options, std::string& error)>;
+using WindowOpener =
+    std::function<std::unique_ptr<GameWindow>(const HeadlessOptions& options, std::string& error)>;
 
 /// Draws the screen as it is now into a PNG file, without a display. Throws std::runtime_error with a
 /// message for the player when the file cannot be written.
@@ -39,6 +40,7 @@ class ScreenCapture {
 
 /// Makes the capture for an engine (once, at the first screenshot). Throws std::runtime_error when the
 /// drawing back end cannot start (no font).
-using CaptureMaker = std::function<std::unique_ptr<ScreenCapture>(Engine& engine, const HeadlessOptions& options)>;
+using CaptureMaker =
+    std::function<std::unique_ptr<ScreenCapture>(Engine& engine, const HeadlessOptions& options)>;
 
 }  // namespace gorlanth

@@ -31,7 +31,9 @@ class ScenarioDriver {
     bool Execute(const ScenarioCommand& command);
     /// What `screenshot FILE` does; throws std::runtime_error with a message when it cannot. Without it
     /// the command fails, naming the line.
-    void SetScreenshot(std::function<void(const std::filesystem::path&)> take) { screenshot_ = std::move(take); }
+    void SetScreenshot(std::function<void(const std::filesystem::path&)> take) {
+        screenshot_ = std::move(take);
+    }
 
   private:
     Component& FindComponent(const ScenarioCommand& command) const;
