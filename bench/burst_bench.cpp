@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/BenchWorld.h"
+#include "bench/ScreenBench.h"
 #include "core/Buff.h"
 #include "core/Enemy.h"
 #include "core/EngineClicker.h"
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
+    const ScreenFigures screen = MeasureScreen();
     gorlanth::MemoryPreferences memoryStore;
     DayResult memoryDay = SimulateDay(memoryStore);
     DayResult sqliteDay;
@@ -161,5 +163,6 @@ int main(int argc, char** argv) {
     };
     std::printf("%-44s %14s %14s\n", "live objects after hour 1 / hour 24", objects(sqliteDay).c_str(),
                 objects(memoryDay).c_str());
+    PrintScreenFigures(screen);
     return 0;
 }

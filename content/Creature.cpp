@@ -36,7 +36,7 @@ std::uint64_t Fnv1a(const std::string& s) {
     return h;
 }
 
-constexpr int kGrid = 20;   // cells across and down
+constexpr int kGrid = 20;  // cells across and down
 constexpr int kHalf = kGrid / 2;
 
 enum Cell : std::uint8_t { Empty, Body, Belly, Eye, Pupil, Mouth, Tooth, Horn, Metal, Rivet, Outline };
@@ -67,7 +67,8 @@ Grid Shape(Dice& dice) {
     const float taper = dice.Unit() * 0.6f - 0.3f;
     for (int y = 2; y < kGrid - 1; ++y)
         for (int x = 1; x < kHalf; ++x) {
-            const float dx = (static_cast<float>(x) + 0.5f - kHalf) / (rx * (1 + taper * (static_cast<float>(y) - cy) / ry));
+            const float dx = (static_cast<float>(x) + 0.5f - kHalf) /
+                             (rx * (1 + taper * (static_cast<float>(y) - cy) / ry));
             const float dy = (static_cast<float>(y) + 0.5f - cy) / ry;
             const float d = dx * dx + dy * dy;
             if (d < 0.75f || (d < 1.25f && dice.Unit() < 0.55f)) g[y][x] = Body;
@@ -130,7 +131,8 @@ void Features(Grid& g, Dice& dice, bool armored) {
         const int hx = 4 + dice.Below(4);
         const int t = TopOf(g, hx);
         const int len = 1 + dice.Below(3);
-        for (int i = 1; i <= len && t - i >= 0; ++i) g[t - i][hx + (i == len && dice.Unit() < 0.5f ? -1 : 0)] = Horn;
+        for (int i = 1; i <= len && t - i >= 0; ++i)
+            g[t - i][hx + (i == len && dice.Unit() < 0.5f ? -1 : 0)] = Horn;
     }
     // Belly.
     const int bellyTop = top + height / 2;
@@ -265,7 +267,8 @@ Bitmap CreatureShadow(int width, int height) {
     const float cx = static_cast<float>(width) / 2, cy = static_cast<float>(height) / 2;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const float dx = (static_cast<float>(x) + 0.5f - cx) / cx, dy = (static_cast<float>(y) + 0.5f - cy) / cy;
+            const float dx = (static_cast<float>(x) + 0.5f - cx) / cx,
+                        dy = (static_cast<float>(y) + 0.5f - cy) / cy;
             const float d = dx * dx + dy * dy;
             if (d >= 1) continue;
             const float a = 0.55f * (1 - d) * (1 - d);

@@ -117,7 +117,8 @@ SampleBuffer Music() {
     const int thirds[] = {4, 4, 3, 4};
     const int tune[] = {72, 74, 76, 79, 76, 74, 72, 69, 67, 69, 72, 74, 76, 74, 72, 0,
                         76, 79, 81, 79, 76, 74, 76, 72, 69, 72, 74, 72, 69, 67, 72, 0};
-    auto add = [&](double start, double dur, double freq, double gain, double attack, double decay, int shape) {
+    auto add = [&](double start, double dur, double freq, double gain, double attack, double decay,
+                   int shape) {
         const std::size_t s0 = static_cast<std::size_t>(start * kRate);
         const std::size_t len = static_cast<std::size_t>(dur * kRate);
         for (std::size_t i = 0; i < len; ++i) {
@@ -125,8 +126,9 @@ SampleBuffer Music() {
             double env = std::min(1.0, t / attack) * std::exp(-t * decay);
             env *= std::min(1.0, (dur - t) / 0.02);  // no click at the note's end
             const double ph = kTau * freq * t;
-            double s = shape == 0 ? std::sin(ph) : shape == 1 ? std::sin(ph) + 0.3 * std::sin(2 * ph) + 0.1 * std::sin(3 * ph)
-                                                              : (2.0 / 3.14159) * std::asin(std::sin(ph));
+            double s = shape == 0   ? std::sin(ph)
+                       : shape == 1 ? std::sin(ph) + 0.3 * std::sin(2 * ph) + 0.1 * std::sin(3 * ph)
+                                    : (2.0 / 3.14159) * std::asin(std::sin(ph));
             v[(s0 + i) % n] += static_cast<float>(s * env * gain);
         }
     };
@@ -150,7 +152,8 @@ SampleBuffer Music() {
         for (int h = 0; h < 8; ++h) {
             const std::size_t s0 = static_cast<std::size_t>((t0 + h * kBeat / 2) * kRate);
             for (std::size_t i = 0; i < 1500; ++i)
-                v[(s0 + i) % n] += static_cast<float>(noise.Next() * 0.03 * std::exp(-static_cast<double>(i) / 200.0));
+                v[(s0 + i) % n] +=
+                    static_cast<float>(noise.Next() * 0.03 * std::exp(-static_cast<double>(i) / 200.0));
         }
     }
     return ToBuffer(v, 0.9f);
@@ -159,7 +162,8 @@ SampleBuffer Music() {
 }  // namespace
 
 SampleBuffer MakeSound(const std::string& name) {
-    if (name.rfind("click_", 0) == 0 && name.size() == 7 && name[6] >= '0' && name[6] <= '7') return Click(name[6] - '0');
+    if (name.rfind("click_", 0) == 0 && name.size() == 7 && name[6] >= '0' && name[6] <= '7')
+        return Click(name[6] - '0');
     if (name == "kill") return Kill();
     if (name == "coin") return Coin();
     if (name == "music_main") return Music();

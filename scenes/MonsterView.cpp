@@ -33,7 +33,9 @@ void MonsterView::Sync(bool announce) {
         shown_ = data;
     }
     lastHealth_ = data->Health;
-    if (HealthFill) HealthFill->fillAmount = data->HealthMax > 0 ? std::clamp(data->Health / data->HealthMax, 0.f, 1.f) : 0;
+    if (HealthFill)
+        HealthFill->fillAmount =
+            data->HealthMax > 0 ? std::clamp(data->Health / data->HealthMax, 0.f, 1.f) : 0;
 }
 
 }  // namespace gorlanth

@@ -26,7 +26,8 @@ struct Pose {
                 opacity * other.opacity};
     }
     bool IsIdentity() const {
-        return offset.x == 0 && offset.y == 0 && scale.x == 1 && scale.y == 1 && rotation == 0 && opacity == 1;
+        return offset.x == 0 && offset.y == 0 && scale.x == 1 && scale.y == 1 && rotation == 0 &&
+               opacity == 1;
     }
 };
 

@@ -105,6 +105,10 @@ class Window : public GameWindow, public FramePresenter {
         if (minimized_) return;
         painter_->Paint(engine, input_.get(), true);
         SDL_RenderPresent(renderer_);
+        if (!presented_) {
+            presented_ = true;
+            DebugLog::Get().Info("First frame on screen");
+        }
     }
 
   private:
@@ -215,6 +219,7 @@ class Window : public GameWindow, public FramePresenter {
     bool closed_ = false;
     bool minimized_ = false;
     bool textInput_ = false;
+    bool presented_ = false;
 };
 
 class SoftwareCapture : public ScreenCapture {

@@ -52,8 +52,25 @@ Painter::Stats Painter::GetStats() const {
     return s;
 }
 
+void Painter::Send(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst, double angle) {
+    if (angle == 0)
+        SDL_RenderCopyF(renderer_, t, src, &dst);
+    else
+        SDL_RenderCopyExF(renderer_, t, src, &dst, angle, nullptr, SDL_FLIP_NONE);
+    ++stats_.drawCalls;
+    if (record_) {
+        DrawItem item{t, src == nullptr, src ? *src : SDL_Rect{}, dst, angle, {}, 0};
+        SDL_GetTextureColorMod(t, &item.tint.r, &item.tint.g, &item.tint.b);
+        SDL_GetTextureAlphaMod(t, &item.alpha);
+        record_->push_back(item);
+    }
+}
+
 Painter::Picture& Painter::PictureOf(const Sprite& sprite) {
+    if (auto known = bySprite_.find(&sprite); known != bySprite_.end() && known->second.first == sprite.name)
+        return *known->second.second;
     auto [it, inserted] = pictures_.try_emplace(sprite.name);
+    bySprite_[&sprite] = {sprite.name, &it->second};
     Picture& p = it->second;
     if (!inserted) return p;
     Bitmap bmp = makePicture_ ? makePicture_(sprite) : Bitmap(1, 1, 0xFF00FFFFu);
@@ -99,11 +116,7 @@ void Painter::Copy(const Picture& p, const Placement& at, SDL_Color tint, float 
     SDL_SetTextureColorMod(p.texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(p.texture,
                            static_cast<Uint8>(std::clamp(alpha * static_cast<float>(tint.a), 0.f, 255.f)));
-    if (at.angle == 0)
-        SDL_RenderCopyF(renderer_, p.texture, nullptr, &dst);
-    else
-        SDL_RenderCopyExF(renderer_, p.texture, nullptr, &dst, at.angle, nullptr, SDL_FLIP_NONE);
-    ++stats_.drawCalls;
+    Send(p.texture, nullptr, dst, at.angle);
 }
 
 void Painter::CopyNineSlice(const Picture& p, const Placement& at, SDL_Color tint, float alpha, float fill) {
@@ -134,8 +147,7 @@ void Painter::CopyNineSlice(const Picture& p, const Placement& at, SDL_Color tin
             const SDL_Rect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
             const SDL_FRect dst{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
             if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
-            SDL_RenderCopyF(renderer_, p.texture, &src, &dst);
-            ++stats_.drawCalls;
+            Send(p.texture, &src, dst, 0);
         }
     if (clip) SDL_RenderSetClipRect(renderer_, nullptr);
 }
@@ -178,8 +190,7 @@ void Painter::DrawImage(const UiNode& n, const PointerInput* input) {
         SDL_SetTextureAlphaMod(p.texture, static_cast<Uint8>(n.opacity * tint.a));
         const SDL_Rect src{0, 0, std::max(1, static_cast<int>(static_cast<float>(p.width) * f)), p.height};
         const SDL_FRect dst{at.cx - at.w / 2, at.cy - at.h / 2, at.w * f, at.h};
-        SDL_RenderCopyF(renderer_, p.texture, &src, &dst);
-        ++stats_.drawCalls;
+        Send(p.texture, &src, dst, 0);
         return;
     }
     Copy(p, at, tint, n.opacity);

@@ -43,6 +43,20 @@ class Painter {
         long long clears = 0;
     };
 
+    /// One copy sent to the renderer, as it was sent: for replaying a frame without the game (the bench's
+    /// bare loop).
+    struct DrawItem {
+        SDL_Texture* texture;
+        bool whole;
+        SDL_Rect src;
+        SDL_FRect dst;
+        double angle;
+        SDL_Color tint;
+        Uint8 alpha;
+    };
+    /// Appends every copy of the following frames to `items` (nullptr: stop). Not owned.
+    void Record(std::vector<DrawItem>* items) { record_ = items; }
+
     /// Nothing is owned; all outlive the painter.
     Painter(SDL_Renderer* renderer, FontSet& fonts, PictureMaker pictures, int width, int height);
     ~Painter();
@@ -84,15 +98,16 @@ class Painter {
     void Copy(const Picture& p, const Placement& at, SDL_Color tint, float alpha);
     void CopyNineSlice(const Picture& p, const Placement& at, SDL_Color tint, float alpha, float fill);
     void DrawImage(const UiNode& n, const PointerInput* input);
-    void DrawText(const UiNode& n, const TextLayout& layout, float boxLeft, float boxTop, unsigned color, float alpha,
-                  bool bold, unsigned shadow);
+    void DrawText(const UiNode& n, const TextLayout& layout, float boxLeft, float boxTop, unsigned color,
+                  float alpha, bool bold, unsigned shadow);
     void DrawLabel(const UiNode& n);
     void DrawSlider(const UiNode& n);
     void DrawInput(const UiNode& n, const PointerInput* input, double realTime);
     void DrawDropdown(const UiNode& n);
     void DrawOpenList(const UiNode& n);
-    const TextLayout& LayoutFor(const void* owner, std::uint64_t objectId, const std::string& text, int fontSize,
-                                float w, float h, int alignment, bool bold, bool rich, bool bestFit);
+    const TextLayout& LayoutFor(const void* owner, std::uint64_t objectId, const std::string& text,
+                                int fontSize, float w, float h, int alignment, bool bold, bool rich,
+                                bool bestFit);
     void ForgetUnseenLayouts();
 
     SDL_Renderer* renderer_;
@@ -101,7 +116,12 @@ class Painter {
     PictureMaker makePicture_;
     int width_;
     int height_;
+    void Send(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst, double angle);
     std::unordered_map<std::string, Picture> pictures_;
+    /// Sprites mostly live for the run: found by address without hashing their names every frame (the name
+    /// is still compared, in case an address is reused).
+    std::unordered_map<const Sprite*, std::pair<std::string, Picture*>> bySprite_;
+    std::vector<DrawItem>* record_ = nullptr;
     std::unordered_map<const void*, CachedLayout> layouts_;
     std::vector<UiNode> nodes_;
     Stats stats_;

@@ -46,7 +46,7 @@ class TextCache {
         int height = 0;
     };
 
-    TextCache(SDL_Renderer* renderer, FontSet& fonts, std::size_t capacity = 384)
+    TextCache(SDL_Renderer* renderer, FontSet& fonts, std::size_t capacity = 128)
         : renderer_(renderer), fonts_(fonts), capacity_(capacity) {}
     ~TextCache();
     TextCache(const TextCache&) = delete;

@@ -72,7 +72,8 @@ TextLayout Build(const std::vector<TextRun>& runs, float boxWidth, float scale, 
         line.ascent = std::max(line.ascent, measure.Ascent(w.size));
         widest = std::max(widest, line.width);
     }
-    const int baseSize = std::max(kLeastSize, static_cast<int>(std::floor((runs.empty() ? 0 : runs[0].size) * scale)));
+    const int baseSize =
+        std::max(kLeastSize, static_cast<int>(std::floor((runs.empty() ? 0 : runs[0].size) * scale)));
     TextLayout out;
     out.scale = scale;
     float y = 0;
@@ -106,8 +107,8 @@ TextLayout Build(const std::vector<TextRun>& runs, float boxWidth, float scale, 
 
 }  // namespace
 
-TextLayout LayOutText(const std::vector<TextRun>& runs, float boxWidth, float boxHeight, int alignment, bool bold,
-                      bool bestFit, TextMeasurer& measure) {
+TextLayout LayOutText(const std::vector<TextRun>& runs, float boxWidth, float boxHeight, int alignment,
+                      bool bold, bool bestFit, TextMeasurer& measure) {
     float scale = 1;
     int largest = 0;
     for (const TextRun& r : runs) largest = std::max(largest, r.size);

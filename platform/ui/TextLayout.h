@@ -43,7 +43,7 @@ struct TextLayout {
 /// Lays the runs out in a box of `boxWidth` by `boxHeight`: words wrap at spaces when a line grows too wide
 /// and at line breaks; lines are centred vertically, aligned 0 left, 1 centre, 2 right. With `bestFit` all
 /// sizes shrink together until the text fits (never below 9 px). Each word is measured once per size.
-TextLayout LayOutText(const std::vector<TextRun>& runs, float boxWidth, float boxHeight, int alignment, bool bold,
-                      bool bestFit, TextMeasurer& measure);
+TextLayout LayOutText(const std::vector<TextRun>& runs, float boxWidth, float boxHeight, int alignment,
+                      bool bold, bool bestFit, TextMeasurer& measure);
 
 }  // namespace gorlanth

@@ -122,7 +122,8 @@ void CollectUiNodes(const Engine& engine, double now, std::vector<UiNode>& out) 
     out.clear();
     Walker walker{now, out};
     for (GameObject* root : engine.Roots()) walker.Visit(*root, UiAffine{}, 1, 0);
-    std::stable_sort(out.begin(), out.end(), [](const UiNode& x, const UiNode& y) { return x.layer < y.layer; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const UiNode& x, const UiNode& y) { return x.layer < y.layer; });
 }
 
 }  // namespace gorlanth

@@ -448,6 +448,39 @@ TEST_F(GorlanthBinaryTest, AProfileInUseByAnotherProcessIsLeftAlone) {
     EXPECT_EQ(SqlitePreferences(profile).GetInt("Mine"), 1);
 }
 
+/// Width and height from a PNG's header, or {0, 0} when the file is not a PNG.
+std::pair<int, int> PngSize(const fs::path& file) {
+    const std::string bytes = ReadText(file);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        int v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return v;
+    };
+    return {be32(16), be32(20)};
+}
+
+TEST_F(GorlanthBinaryTest, HeadlessScreenshotsFromTheScenarioAndAtTheEnd) {
+    const fs::path profile = dir / "profile";
+    const fs::path script = dir / "scenario.txt";
+    WriteText(script, "wait 1\nscreenshot \"" + (dir / "mid.png").string() +
+                          "\"\npress EngineClicker.AEnemy\nwait 0.5\n");
+    // No display, and none needed.
+    ASSERT_EQ(Wait(Spawn({"--headless", "--profile", profile.string(), "--scene", "Main", "--seed", "1",
+                          "--script", script.string(), "--screenshot", (dir / "end.png").string()},
+                         dir / "out.txt", dir / "err.txt",
+                         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}})),
+              0)
+        << ReadText(dir / "err.txt");
+    EXPECT_EQ(PngSize(dir / "mid.png"), std::make_pair(540, 960));
+    EXPECT_EQ(PngSize(dir / "end.png"), std::make_pair(540, 960));
+    EXPECT_NE(ReadText(dir / "mid.png"), ReadText(dir / "end.png"));
+    // A screenshot that cannot be written names the scenario line and leaves the run a failure of the script.
+    WriteText(script, "wait 0.1\nscreenshot /nonexistent-folder/x.png\n");
+    EXPECT_EQ(RunToEnd({"--headless", "--profile", profile.string(), "--script", script.string()}), 2);
+    EXPECT_NE(ReadText(dir / "err.txt").find("line 2"), std::string::npos) << ReadText(dir / "err.txt");
+}
+
 TEST_F(GorlanthBinaryTest, WithoutADisplayPlayExitsOneAndNamesHeadless) {
     const fs::path profile = dir / "profile";
     const int status = Wait(Spawn(
@@ -471,11 +504,12 @@ TEST_F(GorlanthBinaryTest, PlayOpensTheWindowAndATerminationIsACleanExit) {
                              // What the system's video libraries leave behind is theirs (see window_test).
                              {"ASAN_OPTIONS", "detect_leaks=0"}});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    // Until the scene is up, then a second and a half of play: the auto-clicker strikes at 1 s.
+    // Until the status line beside the window shows Stars that the auto-clicker earned (it strikes at 1 s of
+    // game time, however slowly a loaded machine draws).
+    const std::regex earned(R"(Stars: [1-9])");
     while (std::chrono::steady_clock::now() < deadline &&
-           ReadText(dir / "err.txt").find("SetLang=") == std::string::npos)
+           !std::regex_search(ReadText(dir / "out.txt"), earned))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(Wait(pid), 0) << ReadText(dir / "err.txt");
     EXPECT_NE(ReadText(dir / "err.txt").find("Window open"), std::string::npos) << ReadText(dir / "err.txt");
