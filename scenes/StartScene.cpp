@@ -36,12 +36,27 @@ const AllCountry kCountries[] = {
     {"Other", "", "United States dollar", "USD"},
 };
 
-/// A root object with a screen-space canvas of its own, drawn above the scenes at `order`.
+/// A root object with a screen-space canvas of its own over the whole screen, drawn above the scenes at
+/// `order`; its children are placed from the screen's bottom-left corner.
 GameObject& OverlayRoot(Engine& engine, const char* name, int order) {
     GameObject& root = engine.CreateObject(name);
     root.AddComponent<Canvas>().sortingOrder = order;
+    root.Transform().pivot = {0, 0};
     root.Transform().size = {kCanvasWidth, kCanvasHeight};
     return root;
+}
+
+/// A centred popup panel with a title, a line of text and one button; returns the button's object.
+GameObject& Popup(GameObject& root, const char* name, const char* title, const char* text,
+                  const char* action) {
+    GameObject& popup = Box(root, name, kCanvasWidth / 2, kCanvasHeight / 2, 460, 300);
+    AddImage(popup, ArtSprite("panel", 64, 64));
+    TextBox(popup, "Title", 0, 90, 420, 56, title, 30, 0xFFE27AFFu).bold = true;
+    TextBox(popup, "Text", 0, 25, 420, 60, text, 22);
+    GameObject& button = Box(popup, "Button", 0, -85, 220, 72);
+    AddImage(button, ArtSprite("button", 64, 64));
+    TextBox(button, "Label", 0, 0, 210, 64, action, 28).bold = true;
+    return button;
 }
 
 }  // namespace
@@ -59,27 +74,27 @@ void BuildStartScene(Engine& engine) {
     if (settings) gate.uris = settings->probe_urls;
     gate.NormalMode = true;
 
-    GameObject& loading = Box(gateObj, "PoppupLoading", 360, 640, kCanvasWidth, kCanvasHeight);
-    AddImage(Box(loading, "Background", 360, 640, kCanvasWidth, kCanvasHeight),
-             ArtSprite("background_main", 720, 1280), 0x202040FFu);
-    GameObject& spinner = Box(loading, "Spinner", 360, 700, 160, 160);
+    // The loading screen: the backdrop (child 0), a turning star (1) and the "Loading..." line (2), the
+    // two that the gate stops before the fade, then the title.
+    GameObject& loading =
+        Box(gateObj, "PoppupLoading", kCanvasWidth / 2, kCanvasHeight / 2, kCanvasWidth, kCanvasHeight);
+    AddImage(Box(loading, "Background", 0, 0, kCanvasWidth, kCanvasHeight),
+             ArtSprite("background_main", static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight)));
+    GameObject& spinner = Box(loading, "Spinner", 0, 20, 120, 120);
     AddImage(spinner, ArtSprite("star_icon", 96, 96));
     spinner.AddComponent<Animator>().SetController(ArtAnimations("loading_spinner"));
-    GameObject& dots = Box(loading, "Dots", 360, 560, 400, 60);
-    AddLabel(dots, "Loading...", 40);
+    GameObject& dots = Box(loading, "Dots", 0, -90, 400, 50);
+    AddLabel(dots, "Loading...", 30);
     dots.AddComponent<Animator>().SetController(ArtAnimations("loading_dots"));
+    Label& title = TextBox(loading, "Title", 0, 200, 460, 90, "Gorlanth", 64, 0xFFE27AFFu);
+    title.bold = true;
     gate.PoppupLoading = &loading;
 
-    GameObject& noInternet = Box(gateObj, "PopupNoInternet", 360, 640, 600, 420);
-    AddImage(noInternet, nullptr, 0x000000D0u);
-    TextBox(noInternet, "Title", 300, 320, 560, 80, "No internet connection", 40);
-    TextBox(noInternet, "Hint", 300, 220, 560, 100, "Check your connection and try again.", 28);
+    GameObject& retry = Popup(gateObj, "PopupNoInternet", "No internet connection",
+                              "Check your connection and try again.", "Retry");
+    GameObject& noInternet = *retry.Parent();
     noInternet.SetActive(false);
     gate.PopupNoInternet = &noInternet;
-
-    GameObject& retry = Box(noInternet, "Button", 300, 90, 280, 90);
-    AddImage(retry, nullptr, 0x3A7BD5FFu);
-    TextBox(retry, "Label", 140, 45, 280, 90, "Retry", 36);
     BindPress(retry.AddComponent<Button>(), gate, "LoadSceneAgain");
     retry.SetActive(false);
     gate.Button = &retry;
@@ -89,26 +104,27 @@ void BuildStartScene(Engine& engine) {
     ip.DataCountry.assign(std::begin(kCountries), std::end(kCountries));
 
     // The version labels and the update panel go with the configuration: they outlive the start scene.
+    // The version labels and the update panel go with the configuration: they outlive the start scene, so
+    // they sit in the thin row between the game's reward buttons and the banner.
     GameObject& configObj = OverlayRoot(engine, "AppRemoteConfig", 15);
     Box(configObj, "Anchor", 0, 0, 0, 0);
-    GameObject& badge = Box(configObj, "VersionBadge", 600, 40, 220, 40);
+    GameObject& badge = Box(configObj, "VersionBadge", kCanvasWidth / 2, 70, 220, 22);
     badge.SetActive(false);
     AppRemoteConfig& config = configObj.AddComponent<AppRemoteConfig>();
-    config.CurrentVersion = &AddLabel(Box(badge, "CurrentVersion", 110, 20, 220, 40), "", 20);
-    config.CurrentVersionMenu = &AddLabel(Box(configObj, "CurrentVersionMenu", 120, 40, 220, 40), "", 20);
-    GameObject& update = Box(configObj, "UpdatePanel", 360, 640, 600, 360);
-    AddImage(update, nullptr, 0x000000E0u);
-    TextBox(update, "Title", 300, 260, 560, 80, "A new version is out", 40);
-    GameObject& updateButton = Box(update, "UpdateButton", 300, 90, 280, 90);
-    AddImage(updateButton, nullptr, 0x3AD57BFFu);
-    TextBox(updateButton, "Label", 140, 45, 280, 90, "Update", 36);
+    config.CurrentVersion = &AddLabel(Box(badge, "CurrentVersion", 0, 0, 220, 22), "", 13, 0xB0B8C8FFu);
+    config.CurrentVersionMenu =
+        &AddLabel(Box(configObj, "CurrentVersionMenu", 70, 70, 130, 22), "", 13, 0xB0B8C8FFu);
+    GameObject& updateButton = Popup(configObj, "UpdatePanel", "A new version is out",
+                                     "Update the game to go on collecting Stars.", "Update");
+    GameObject& update = *updateButton.Parent();
     BindPress(updateButton.AddComponent<Button>(), config, "OpenUrlGooglePlay");
     update.SetActive(false);
     config.UpdatePanel = &update;
 
     GameObject& firebaseObj = OverlayRoot(engine, "InitFirebase", 15);
     InitFirebase& firebase = firebaseObj.AddComponent<InitFirebase>();
-    firebase.UserID = &AddLabel(Box(firebaseObj, "UserID", 600, 80, 220, 40), "", 20);
+    firebase.UserID =
+        &AddLabel(Box(firebaseObj, "UserID", kCanvasWidth - 80, 70, 150, 22), "", 13, 0xB0B8C8FFu);
 
     engine.CreateObject("ServicesLogin").AddComponent<ServicesLogin>();
 }
