@@ -30,6 +30,7 @@ bench: release-build
 	@bash scripts/bootstrap bench
 	./$(RELEASE_DIR)/gorlanth_bench
 	./$(RELEASE_DIR)/gorlanth_net_bench
+	./$(RELEASE_DIR)/gorlanth_startup_bench
 	bash bench/services_vs_nginx $(RELEASE_DIR)
 
 fuzz: bootstrap
