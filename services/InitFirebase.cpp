@@ -90,6 +90,20 @@ void InitFirebase::OnSignedIn(const TaskOutcome& outcome) {
         return;
     }
     if (UserID) UserID->SetText("UID: " + FBUser->UserId.substr(0, 9));
+    Preferences* prefs = &GetEngine().Prefs();
+    // On a first start the sign-in comes from the start scene, before the game scene writes the player's
+    // name and registration date; the first-time record waits for them, since its nodes are written once.
+    if (prefs->GetInt("FirebaseFirstSetData") == 0 && !prefs->HasKey("DataUser_Date_Registration")) {
+        StartSequence("FB_Event_Save_Data_First", [this, prefs]() -> Sequence {
+            co_await WaitUntil([prefs] { return prefs->HasKey("DataUser_Date_Registration"); });
+            RecordSignedInUser();
+        });
+        return;
+    }
+    RecordSignedInUser();
+}
+
+void InitFirebase::RecordSignedInUser() {
     Preferences& prefs = GetEngine().Prefs();
     if (prefs.GetInt("FirebaseFirstSetData") == 0) {
         FB_Event_Save_Data_First();

@@ -45,6 +45,8 @@ class InitFirebase : public Registered<InitFirebase> {
   private:
     void OnDependencies(DependencyStatus status);
     void OnSignedIn(const TaskOutcome& outcome);
+    /// The first-time record (once per device), the periodic record and the signed-in line.
+    void RecordSignedInUser();
     /// "users/" + the user id + suffix.
     std::string Path(const std::string& suffix) const;
     std::string TimeStamp() const;

@@ -90,6 +90,10 @@ TEST_F(StartupTest,
     ASSERT_EQ(users.size(), 1u);
     ASSERT_TRUE(users.contains(firstId));
     EXPECT_EQ(users[firstId]["DataUser"]["isBanned"], "f");
+    // Written once, so they wait for the game scene's first start: never left empty for good.
+    EXPECT_EQ(users[firstId]["DataUser"]["Nickname"], Pref(d, "DataUser_Name"));
+    EXPECT_EQ(users[firstId]["Time"]["Reg_data"], Pref(d, "DataUser_Date_Registration"));
+    EXPECT_NE(Pref(d, "DataUser_Name"), "");
     EXPECT_EQ(users[firstId]["User"]["FB_ID"], firstId);
     EXPECT_TRUE(users[firstId]["Time"]["TimePlayed"].is_number()) << "the periodic record follows the first";
 
