@@ -21,6 +21,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Canvas.h"
 #include "scenes/Binding.h"
+#include "scenes/CashoutPanel.h"
 #include "scenes/SceneKit.h"
 #include "services/TimeServer.h"
 
@@ -279,10 +280,11 @@ void BuildMainScene(Engine& engine) {
     BindPress(tapArea, clicker, "AttackEnemy");
     BindPress(clickerButton, clicker, "ActiveClicker");
 
-    // The cash-out entry (its panels come with the cash-out).
+    // The cash-out entry and its panel.
     GameObject& gems = Box(canvasObj, "GemsButton", 620, 1230, 180, 64);
     AddImage(gems, ArtSprite("button_gems", 180, 64));
-    gems.AddComponent<Button>().interactable = false;
+    const CashoutPanel cashout = BuildCashoutPanel(engine);
+    BindPress(gems.AddComponent<Button>(), *cashout.uiGem, "Btn_OpenUIGem");
     Label& gemsCaption = TextBox(gems, "Caption", 0, 0, 170, 56, "", 26);
 
     // Notification panel, drawn over the rest.
@@ -341,13 +343,19 @@ void BuildMainScene(Engine& engine) {
     BindPress(*rewardButtons[2], adShow, "Show_Reward_Btns", {"AddMoreClick"});
     BindPress(freeCoinsButton, adShow, "Show_Reward_Btns", {"FreeCoins"});
 
-    // Languages. Added after UserData, so the stored language it reads has its first-start neighbours; the
-    // menu positions 7 to 9 have no label in this scene yet.
+    // Languages. Added after UserData, so the stored language it reads has its first-start neighbours.
     GameObject& localizationObj = engine.CreateObject("Localization");
     LocalizationSystem& localization = localizationObj.AddComponent<LocalizationSystem>();
-    localization.TMenu = {
-        &gemsCaption,      rewardCaptions[0], rewardCaptions[1], rewardCaptions[2], &doubleCaption,
-        &killBonusCaption, &closeCaption,     nullptr,           nullptr,           nullptr};
+    localization.TMenu = {&gemsCaption,
+                          rewardCaptions[0],
+                          rewardCaptions[1],
+                          rewardCaptions[2],
+                          &doubleCaption,
+                          &killBonusCaption,
+                          &closeCaption,
+                          cashout.closeCaptions[0],
+                          cashout.closeCaptions[1],
+                          cashout.closeCaptions[2]};
     struct LanguageButton {
         const char* object;
         const char* language;
