@@ -346,16 +346,10 @@ void BuildMainScene(Engine& engine) {
     // Languages. Added after UserData, so the stored language it reads has its first-start neighbours.
     GameObject& localizationObj = engine.CreateObject("Localization");
     LocalizationSystem& localization = localizationObj.AddComponent<LocalizationSystem>();
-    localization.TMenu = {&gemsCaption,
-                          rewardCaptions[0],
-                          rewardCaptions[1],
-                          rewardCaptions[2],
-                          &doubleCaption,
-                          &killBonusCaption,
-                          &closeCaption,
-                          cashout.closeCaptions[0],
-                          cashout.closeCaptions[1],
-                          cashout.closeCaptions[2]};
+    const auto& closeCaptions = cashout.closeCaptions;
+    localization.TMenu = {&gemsCaption,     rewardCaptions[0], rewardCaptions[1], rewardCaptions[2],
+                          &doubleCaption,   &killBonusCaption, &closeCaption,     closeCaptions[0],
+                          closeCaptions[1], closeCaptions[2]};
     struct LanguageButton {
         const char* object;
         const char* language;
