@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "CashoutWorld.h"
+#include "localization/LocalizationSystem.h"
 
 namespace gorlanth {
 namespace {
@@ -114,9 +118,25 @@ TEST_F(PanelNavigationTest, TheWithdrawalPanelShowsOnOpeningOnceAPayoutWasAskedW
     EXPECT_TRUE(w.promo->UIWithdrawal->ActiveSelf());
 }
 
-TEST_F(PanelNavigationTest, TheMenuWritesTheCloseCaptionsOfTheThreeSubPanels) {
-    for (GameObject* panel : {w.promo->UICode.Get(), w.promo->UIDetails.Get(), w.promo->UIWithdrawal.Get()})
-        EXPECT_EQ(panel->Child(panel->ChildCount() - 1).GetComponentInChildren<Label>()->text, "Close");
+TEST_F(PanelNavigationTest, TheGameScenesWithdrawButtonOpensThePanel) {
+    GameObject* withdraw = w.engine->FindObjectByName("GemsButton");
+    ASSERT_NE(withdraw, nullptr);
+    EXPECT_TRUE(withdraw->GetComponent<Button>()->Press());
+    EXPECT_TRUE(w.gem->OpenUI);
+    EXPECT_TRUE(Blur().ActiveSelf());
+}
+
+TEST_F(PanelNavigationTest, TheMenuWritesTheCloseCaptionsOfTheThreeSubPanelsInEitherLanguage) {
+    auto captions = [this] {
+        std::vector<std::string> texts;
+        for (GameObject* panel :
+             {w.promo->UICode.Get(), w.promo->UIDetails.Get(), w.promo->UIWithdrawal.Get()})
+            texts.push_back(panel->Child(panel->ChildCount() - 1).GetComponentInChildren<Label>()->text);
+        return texts;
+    };
+    EXPECT_EQ(captions(), std::vector<std::string>(3, "Close"));
+    w.Get<LocalizationSystem>().SetNewLang("Russian");
+    EXPECT_EQ(captions(), std::vector<std::string>(3, "Закрыть"));
 }
 
 }  // namespace
