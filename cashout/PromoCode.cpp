@@ -1,6 +1,7 @@
 #include "cashout/PromoCode.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <regex>
@@ -59,10 +60,6 @@ constexpr Tier kTiers[] = {
     {840, 100, "Very largest stars pack available."},
 };
 constexpr Tier kTopTier = {0, 105, "Very largest stars pack available."};
-
-const OnlineServices* OnlineOf(const Engine& engine) {
-    return engine.Online();
-}
 
 const Settings* SettingsOf(const Engine& engine) {
     const OnlineServices* o = engine.Online();
@@ -486,7 +483,7 @@ Sequence PromoCode::Post() {
                           {"entry.785109500", encodedText},
                           {"entry.1417047358", p.GetString("Payment_Card_Text")},
                           {"entry.1143269957", p.GetString("Payment_Card_Data")}};
-    const OnlineServices* online = OnlineOf(engine);
+    const OnlineServices* online = engine.Online();
     WebRequest request = online && online->web ? online->web->Post(url, form) : WebRequest();
     WebResponse r = co_await request;
     DebugLog::Get().Info("[InternetAccess] - URI: " + url +
@@ -638,13 +635,13 @@ void PromoCode::CloseDetails() {
 }
 
 void PromoCode::Btn_OpenInstagram() {
-    const OnlineServices* online = OnlineOf(GetEngine());
+    const OnlineServices* online = GetEngine().Online();
     if (online && online->appStore && online->settings)
         online->appStore->OpenUrl(online->settings->instagram_url);
 }
 
 void PromoCode::Btn_OpenTelegram() {
-    const OnlineServices* online = OnlineOf(GetEngine());
+    const OnlineServices* online = GetEngine().Online();
     if (online && online->appStore && online->settings)
         online->appStore->OpenUrl(online->settings->telegram_url);
 }
