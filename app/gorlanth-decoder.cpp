@@ -1,12 +1,24 @@
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cashout/decoder/DecoderTool.h"
+#include "platform/net/WebClient.h"
+#include "platform/net/curl/CurlTransport.h"
 
 int main(int argc, char** argv) {
-    gorlanth::DecoderTool tool(std::cin, std::cout, std::cerr,
-                               [](const char* name) -> const char* { return std::getenv(name); });
+    // One request at a time, waited for: the tool has no frame loop.
+    auto fetch = [](const gorlanth::WebRequestSpec& spec) {
+        gorlanth::WebClient web(std::make_unique<gorlanth::CurlTransport>());
+        gorlanth::WebRequest request = web.Send(spec);
+        web.Settle(std::chrono::seconds(60));
+        return request.Response();
+    };
+    gorlanth::DecoderTool tool(
+        std::cin, std::cout, std::cerr, [](const char* name) -> const char* { return std::getenv(name); },
+        fetch);
     return tool.Run(std::vector<std::string>(argv + 1, argv + argc));
 }

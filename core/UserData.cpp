@@ -73,7 +73,12 @@ void UserData::CurrencyPlus(int Amount) {
 }
 
 void UserData::CurrencyMinus(int Amount) {
-    AddToProfileInt(GetEngine().Prefs(), "DataUser_CurrencyStar", -static_cast<std::int64_t>(Amount));
+    Preferences& p = GetEngine().Prefs();
+    const std::int64_t balance = p.GetInt("DataUser_CurrencyStar");
+    std::int64_t next = balance - Amount;
+    // A deduction never takes the balance below zero, and does not deepen one that is already negative.
+    if (Amount > 0 && next < 0) next = std::min<std::int64_t>(balance, 0);
+    p.SetInt("DataUser_CurrencyStar", AddClamped(0, next));
     UpdateCurrency();
 }
 

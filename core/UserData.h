@@ -19,7 +19,7 @@ class UserData : public Registered<UserData> {
 
     /// Adds `Amount` Stars (read from the store, sum written back; held at the 32-bit range's ends).
     void CurrencyPlus(int Amount);
-    /// Subtracts `Amount` Stars the same way.
+    /// Subtracts `Amount` Stars; a deduction stops at zero (a balance already below zero stays as it is).
     void CurrencyMinus(int Amount);
     /// Writes the balance into `TCoin` ("1.234.567").
     void UpdateCurrency();

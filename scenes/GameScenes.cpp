@@ -3,6 +3,7 @@
 #include "ads/ADInitialize.h"
 #include "ads/ADShow.h"
 #include "cashout/PromoCode.h"
+#include "cashout/UIGem.h"
 #include "cashout/decoder/PayEnter.h"
 #include "cashout/decoder/ReportList.h"
 #include "core/Buff.h"
@@ -64,6 +65,7 @@ void RegisterGameClasses() {
     (void)TimeServer::StaticClass();
     (void)CristmasEvent::StaticClass();
     (void)PromoCode::StaticClass();
+    (void)UIGem::StaticClass();
     (void)PayEnter::StaticClass();
     (void)ReportList::StaticClass();
 }

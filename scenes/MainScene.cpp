@@ -21,6 +21,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Canvas.h"
 #include "scenes/Binding.h"
+#include "scenes/CashoutPanel.h"
 #include "scenes/MonsterView.h"
 #include "scenes/SceneKit.h"
 #include "services/TimeServer.h"
@@ -353,10 +354,11 @@ void BuildMainScene(Engine& engine) {
     BindPress(tapArea, clicker, "AttackEnemy");
     BindPress(clickerButton, clicker, "ActiveClicker");
 
-    // The cash-out entry beside the balance (its panels come with the cash-out).
+    // The cash-out entry beside the balance, and its panel.
     GameObject& gems = Box(canvasObj, "GemsButton", 454, 836, 136, 64);
     AddImage(gems, ArtSprite("button_gems", 64, 64));
-    gems.AddComponent<Button>().interactable = false;
+    const CashoutPanel cashout = BuildCashoutPanel(engine);
+    BindPress(gems.AddComponent<Button>(), *cashout.uiGem, "Btn_OpenUIGem");
     Label& gemsCaption = TextBox(gems, "Caption", 0, 0, 124, 52, "", 20);
     gemsCaption.bold = true;
 
@@ -428,13 +430,13 @@ void BuildMainScene(Engine& engine) {
     BindPress(*rewardButtons[2], adShow, "Show_Reward_Btns", {"AddMoreClick"});
     BindPress(freeCoinsButton, adShow, "Show_Reward_Btns", {"FreeCoins"});
 
-    // Languages. Added after UserData, so the stored language it reads has its first-start neighbours; the
-    // menu positions 7 to 9 have no label in this scene yet.
+    // Languages. Added after UserData, so the stored language it reads has its first-start neighbours.
     GameObject& localizationObj = engine.CreateObject("Localization");
     LocalizationSystem& localization = localizationObj.AddComponent<LocalizationSystem>();
-    localization.TMenu = {
-        &gemsCaption,      rewardCaptions[0], rewardCaptions[1], rewardCaptions[2], &doubleCaption,
-        &killBonusCaption, &closeCaption,     nullptr,           nullptr,           nullptr};
+    const auto& closeCaptions = cashout.closeCaptions;
+    localization.TMenu = {&gemsCaption,     rewardCaptions[0], rewardCaptions[1], rewardCaptions[2],
+                          &doubleCaption,   &killBonusCaption, &closeCaption,     closeCaptions[0],
+                          closeCaptions[1], closeCaptions[2]};
     struct LanguageButton {
         const char* object;
         const char* language;

@@ -9,10 +9,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "cashout/Base64.h"
 #include "cashout/ReportPassPhrase.h"
 #include "cashout/decoder/DecoderSession.h"
+#include "cashout/decoder/PayEnter.h"
 #include "platform/log/DebugLog.h"
+#include "platform/ui/InputField.h"
 
 namespace gorlanth {
 
@@ -36,11 +40,65 @@ std::size_t LineOf(std::string_view text, std::size_t offset) {
            static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
 }
 
+/// A number of a report, written in the player's culture ("2.5", "2,5", "1E+07"); nullopt when it is not one.
+std::optional<double> ReportNumber(std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    if (text.empty()) return std::nullopt;
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double v = 0;
+    in >> v;
+    if (!in || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
+    return v;
+}
+
+/// The text between `open` and `close` after the start of `line`, or "".
+std::string Between(const std::string& line, std::string_view open, std::string_view close) {
+    const auto a = line.find(open);
+    if (a == std::string::npos) return "";
+    const auto b = line.find(close, a + open.size());
+    if (b == std::string::npos) return "";
+    return line.substr(a + open.size(), b - a - open.size());
+}
+
+/// What an operator weighs a request by: the money asked and the advert revenue, from the report.
+std::string Weighing(const std::string& report) {
+    std::vector<std::string> lines;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() < 3 || lines[0].rfind("ID - ", 0) != 0 || lines[2].rfind("$Revenue - ", 0) != 0)
+        return "the report does not have the usual lines: weigh it by hand";
+    // "ID - {units}$ - {money}({currency}/{currency})" and "$Revenue - {lifetime}*{since the last payout}".
+    const std::string& first = lines[0];
+    const auto dollar = first.find("$ - ");
+    const auto paren = first.find('(', dollar == std::string::npos ? 0 : dollar);
+    std::optional<double> units, money;
+    if (dollar != std::string::npos && paren != std::string::npos) {
+        units = ReportNumber(first.substr(5, dollar - 5));
+        money = ReportNumber(first.substr(dollar + 4, paren - dollar - 4));
+    }
+    const std::string revenue = lines[2].substr(11);
+    const auto star = revenue.find('*');
+    std::optional<double> lifetime, session;
+    if (star != std::string::npos) {
+        lifetime = ReportNumber(revenue.substr(0, star));
+        session = ReportNumber(revenue.substr(star + 1));
+    }
+    if (!units || !money || !lifetime || !session)
+        return "the amounts of the report cannot be read: weigh it by hand";
+    std::ostringstream out;
+    out << "asked " << first.substr(dollar + 4, paren - dollar - 4) << " " << Between(first, "(", ")")
+        << " for " << first.substr(5, dollar - 5) << " units; advert revenue since the last payout "
+        << revenue.substr(star + 1) << ", lifetime " << revenue.substr(0, star) << ": "
+        << (*session >= *money ? "paid for by the adverts" : "NOT paid for by the adverts");
+    return out.str();
+}
+
 }  // namespace
 
 DecoderTool::DecoderTool(std::istream& in, std::ostream& out, std::ostream& err,
-                         std::function<const char*(const char*)> getEnv)
-    : in_(in), out_(out), err_(err), getEnv_(std::move(getEnv)) {}
+                         std::function<const char*(const char*)> getEnv, Fetch fetch)
+    : in_(in), out_(out), err_(err), getEnv_(std::move(getEnv)), fetch_(std::move(fetch)) {}
 
 std::string DecoderTool::Usage() {
     return std::string("Usage: ") + kName +
@@ -54,6 +112,10 @@ std::string DecoderTool::Usage() {
            "                           (--pass-file is the same)\n"
            "  --settings FILE          the settings file whose \"report_pass_phrase\" is used\n"
            "                           (default: the game's assets/settings.json)\n"
+           "  --server URL             list the payout requests stored by the services server at URL\n"
+           "                           (its operator endpoint): e-mail, payment system, account, the\n"
+           "                           decoded report, and the money asked against the advert revenue\n"
+           "  --token FILE             the operator token for --server is the first line of FILE\n"
            "  --help                   show this text\n"
            "\n"
            "The pass phrase comes from --pass-phrase-file, else the environment variable\n"
@@ -101,6 +163,10 @@ DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
             o.passPhraseFile = value();
         } else if (name == "--settings") {
             o.settings = value();
+        } else if (name == "--server") {
+            o.server = value();
+        } else if (name == "--token") {
+            o.tokenFile = value();
         } else if (name == "--pass-phrase" || name == "--pass") {
             // A phrase on the command line would sit in the shell history and in every process listing.
             throw std::invalid_argument(
@@ -110,7 +176,102 @@ DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
             throw std::invalid_argument("unknown option " + name);
         }
     }
+    if (o.server && !o.tokenFile) throw std::invalid_argument("--server needs --token FILE");
+    if (o.tokenFile && !o.server) throw std::invalid_argument("--token goes with --server URL");
+    if (o.server && !o.inputs.empty()) throw std::invalid_argument("--server takes no input files");
+    if (o.server && o.server->rfind("http://", 0) != 0 && o.server->rfind("https://", 0) != 0)
+        throw std::invalid_argument("--server needs an http:// or https:// address");
     return o;
+}
+
+int DecoderTool::ListRequests(DecoderSession& session, const std::string& server,
+                              const std::filesystem::path& tokenFile) {
+    std::string token;
+    {
+        std::ifstream file(tokenFile);
+        if (!file || std::filesystem::is_directory(tokenFile)) {
+            err_ << kName << ": cannot read the operator token file " << tokenFile.string() << "\n";
+            return kUsage;
+        }
+        std::getline(file, token);
+        while (!token.empty() && (token.back() == '\r' || token.back() == ' ')) token.pop_back();
+        if (token.empty()) {
+            err_ << kName << ": the operator token file " << tokenFile.string() << " is empty\n";
+            return kUsage;
+        }
+    }
+    if (!fetch_) {
+        err_ << kName << ": this build cannot reach a server\n";
+        return kUndecoded;
+    }
+    std::string base = server;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    WebRequestSpec spec;
+    spec.url = base + "/operator/forms";
+    spec.headers.push_back("Authorization: Bearer " + token);
+    const WebResponse r = fetch_(spec);
+    if (!r.Ok()) {
+        err_ << kName << ": " << spec.url << ": "
+             << (r.status == 401 ? "the operator token was refused: " : "") << Printable(r.error) << "\n";
+        return kUndecoded;
+    }
+    nlohmann::json forms;
+    try {
+        forms = nlohmann::json::parse(r.body).at("forms");
+        if (!forms.is_array()) throw std::runtime_error("not a list");
+    } catch (const std::exception&) {
+        err_ << kName << ": " << spec.url << ": the answer is not the server's list of requests\n";
+        return kUndecoded;
+    }
+
+    PayEnter& decoder = session.Decoder();
+    int status = kOk;
+    int number = 0, paidFor = 0;
+    for (const nlohmann::json& form : forms) {
+        ++number;
+        auto field = [&](const char* name) -> std::string {
+            if (!form.is_object() || !form.contains("fields") || !form["fields"].is_array()) return "";
+            for (const auto& f : form["fields"])
+                if (f.is_object() && f.value("name", "") == name && f.contains("value") &&
+                    f["value"].is_string())
+                    return f["value"].get<std::string>();
+            return "";
+        };
+        auto text = [&](const char* key) -> std::string {
+            if (!form.is_object() || !form.contains(key)) return "?";
+            return form[key].is_string() ? form[key].get<std::string>() : form[key].dump();
+        };
+        if (number > 1) out_ << "\n";
+        out_ << "Request " << number << " (id " << Printable(text("id")) << ", received "
+             << Printable(text("received")) << ")\n"
+             << "E-mail: " << Printable(field("emailAddress")) << "\n"
+             << "Payment system: " << Printable(field("entry.1417047358")) << "\n"
+             << "Account: " << Printable(field("entry.1143269957")) << "\n";
+        const std::string enciphered = field("entry.785109500");
+        try {
+            (void)Base64Decode(enciphered);
+        } catch (const Base64Error& e) {
+            err_ << kName << ": request " << number << ": the report is not valid Base64: " << e.what()
+                 << "; skipped\n";
+            out_ << "Report: not valid Base64\n";
+            status = kUndecoded;
+            continue;
+        }
+        decoder.clear();
+        session.Input().SetText(enciphered);
+        decoder.Btn_Decrpt();
+        const std::string report = decoder.Texts.empty() ? std::string() : decoder.Texts.back();
+        const std::string weighing = Weighing(report);
+        if (weighing.find("paid for by the adverts") != std::string::npos &&
+            weighing.find("NOT paid") == std::string::npos)
+            ++paidFor;
+        out_ << "Money: " << Printable(weighing) << "\n"
+             << "Report:\n"
+             << Printable(report) << "\n";
+    }
+    if (number > 0) out_ << "\n";
+    out_ << number << (number == 1 ? " request, " : " requests, ") << paidFor << " paid for by the adverts\n";
+    return status;
 }
 
 std::pair<std::string, std::string> DecoderTool::PassPhrase(const Options& options) const {
@@ -202,6 +363,11 @@ int DecoderTool::Run(const std::vector<std::string>& args) {
     }
     // The component's own error lines are for the game's log; this tool says what went wrong itself.
     DebugLog::Get().SetStderr(false);
+    if (options.server) {
+        const int status = ListRequests(*session, *options.server, *options.tokenFile);
+        out_.flush();
+        return status;
+    }
 
     if (options.inputs.empty()) options.inputs.push_back("-");
     int status = kOk;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/WebRequestSpec.h"
+#include "platform/net/WebResponse.h"
+
 namespace gorlanth {
 
 class DecoderSession;
@@ -24,9 +27,12 @@ class DecoderTool {
     /// The environment variable that may hold the pass phrase.
     static constexpr const char* kPassPhraseVariable = "GORLANTH_REPORT_PASSPHRASE";
 
-    /// `getEnv` has the contract of std::getenv.
+    /// Sends one web request and waits for its outcome.
+    using Fetch = std::function<WebResponse(const WebRequestSpec&)>;
+
+    /// `getEnv` has the contract of std::getenv. Without `fetch` the tool cannot list a server's requests.
     DecoderTool(std::istream& in, std::ostream& out, std::ostream& err,
-                std::function<const char*(const char*)> getEnv);
+                std::function<const char*(const char*)> getEnv, Fetch fetch = {});
 
     /// Runs the tool on the arguments after the program name; returns the exit status.
     int Run(const std::vector<std::string>& args);
@@ -38,6 +44,8 @@ class DecoderTool {
         std::optional<std::filesystem::path> passPhraseFile;
         std::optional<std::filesystem::path> settings;
         std::vector<std::string> inputs;
+        std::optional<std::string> server;
+        std::optional<std::filesystem::path> tokenFile;
         bool help = false;
     };
     static Options Parse(const std::vector<std::string>& args);
@@ -45,11 +53,14 @@ class DecoderTool {
     std::pair<std::string, std::string> PassPhrase(const Options& options) const;
     /// Decodes one input; false when some of it could not be decoded.
     bool Decode(DecoderSession& session, const std::string& source, const std::string& text);
+    /// Lists the payout requests the services server at `server` stores; returns the exit status.
+    int ListRequests(DecoderSession& session, const std::string& server, const std::filesystem::path& token);
 
     std::istream& in_;
     std::ostream& out_;
     std::ostream& err_;
     std::function<const char*(const char*)> getEnv_;
+    Fetch fetch_;
     int printed_ = 0;
 };
 

@@ -18,6 +18,7 @@ std::string HeadlessOptions::Usage() {
            "  --system-language NAME  the device's system language as an English word, e.g. Russian\n"
            "                          (default: from LC_ALL, LC_MESSAGES, LANG)\n"
            "  --scene NAME            open this scene first instead of the game's first scene\n"
+           "  --decoder               open the operator's report decoder (--scene Decoder)\n"
            "  --assets DIR            the game's data files (default: the assets folder it was built with)\n"
            "  --settings FILE         the settings file (default: settings.json in the assets folder)\n"
            "  --script FILE           play this scenario, then exit\n"
@@ -81,6 +82,9 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
             if (!o.culture) throw std::invalid_argument("unknown culture \"" + v + "\" (try en-US or ru-RU)");
         } else if (name == "--scene") {
             o.scene = value();
+        } else if (name == "--decoder") {
+            flag();
+            o.scene = "Decoder";
         } else if (name == "--script") {
             o.script = value();
         } else if (name == "--dump") {

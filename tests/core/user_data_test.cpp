@@ -105,9 +105,14 @@ TEST(UserDataTest, BalanceStopsAtTheEndsOfItsRange) {
     EXPECT_EQ(w.prefs.GetInt("DataUser_CurrencyStar"), kMax);
     u.CurrencyMinus(kMax);
     EXPECT_EQ(w.prefs.GetInt("DataUser_CurrencyStar"), 0);
+    w.prefs.SetInt("DataUser_CurrencyStar", 7);
+    u.CurrencyMinus(10);
+    EXPECT_EQ(w.prefs.GetInt("DataUser_CurrencyStar"), 0) << "a deduction stops at zero";
     w.prefs.SetInt("DataUser_CurrencyStar", kMin + 3);
     u.CurrencyMinus(10);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_CurrencyStar"), kMin);
+    EXPECT_EQ(w.prefs.GetInt("DataUser_CurrencyStar"), kMin + 3) << "a broken balance is not made worse";
+    u.CurrencyMinus(-5);
+    EXPECT_EQ(w.prefs.GetInt("DataUser_CurrencyStar"), kMin + 8);
 }
 
 struct DeviceCase {

@@ -130,6 +130,8 @@ TEST_F(HeadlessAppTest, ParsesEveryOption) {
     EXPECT_EQ(o.dump, fs::path("d.json"));
     EXPECT_EQ(o.systemLanguage, "Ukrainian");
     EXPECT_EQ(o.settings, fs::path("my.json"));
+    EXPECT_EQ(HeadlessOptions::Parse({"--headless", "--decoder"}).scene, "Decoder");
+    EXPECT_THROW(HeadlessOptions::Parse({"--decoder=yes"}), std::invalid_argument);
     const auto none = HeadlessOptions::Parse({});
     EXPECT_FALSE(none.headless || none.realtime || none.help || none.seed || none.culture || none.script);
 

@@ -1,0 +1,181 @@
+#include "scenes/CashoutPanel.h"
+
+#include <string>
+#include <utility>
+
+#include "cashout/PromoCode.h"
+#include "cashout/UIGem.h"
+#include "content/Art.h"
+#include "localization/LocalizedText.h"
+#include "platform/anim/Animation.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Slider.h"
+#include "scenes/Binding.h"
+#include "scenes/SceneKit.h"
+
+namespace gorlanth {
+
+using namespace scenekit;
+
+namespace {
+
+// Drawn over the game and the Christmas panel, under the notification panel that reports on a request.
+constexpr int kSortingOrder = 7;
+
+/// The payment systems a player may choose; "Null" is the choice of none.
+const char* const kPaySystems[] = {"Null", "PayPal", "Visa/Mastercard", "Payoneer", "Bank transfer"};
+
+Label& Caption(GameObject& parent, std::string name, float x, float y, float w, float h, std::string key,
+               int fontSize, unsigned color = 0xFFFFFFFFu) {
+    Label& label = TextBox(parent, std::move(name), x, y, w, h, "", fontSize, color);
+    LocalizedText& text = label.Object().AddComponent<LocalizedText>();
+    text.Target = &label;
+    text.Key = std::move(key);
+    return label;
+}
+
+/// A button with an image and a caption from the language tables; returns the button.
+Button& CaptionButton(GameObject& parent, std::string name, float x, float y, float w, float h,
+                      std::string key, const char* sprite = "button", unsigned tint = 0xFFFFFFFFu) {
+    GameObject& o = Box(parent, std::move(name), x, y, w, h);
+    AddImage(o, ArtSprite(sprite, 64, 64), tint);
+    Caption(o, "Caption", 0, 0, w - 10, h - 8, std::move(key), 24);
+    return o.AddComponent<Button>();
+}
+
+/// A sub-panel with its slide clips; hidden until its toggle opens it.
+GameObject& SubPanel(GameObject& parent, const char* name, float y, float h, const char* clip,
+                     const char* backClip) {
+    GameObject& o = Box(parent, name, 0, y, 600, h);
+    AddImage(o, ArtSprite("panel", 64, 64));
+    Animation& slide = o.AddComponent<Animation>();
+    slide.clips = {clip, backClip};
+    o.SetActive(false);
+    return o;
+}
+
+InputField& Field(GameObject& parent, const char* name, float y, std::string placeholder) {
+    GameObject& o = Box(parent, name, 0, y, 520, 60);
+    AddImage(o, ArtSprite("field", 64, 64));
+    AddLabel(o, "", 26, 0x202020FFu);
+    InputField& field = o.AddComponent<InputField>();
+    field.placeholder = std::move(placeholder);
+    return field;
+}
+
+/// A close control whose caption the language menu writes.
+Label& CloseControl(GameObject& panel, float y, Component& target, const char* op) {
+    GameObject& o = Box(panel, "Close", 0, y, 220, 60);
+    AddImage(o, ArtSprite("button", 64, 64));
+    BindPress(o.AddComponent<Button>(), target, op);
+    return TextBox(o, "Caption", 0, 0, 210, 52, "", 24);
+}
+
+}  // namespace
+
+CashoutPanel BuildCashoutPanel(Engine& engine) {
+    GameObject& root = engine.CreateObject("Cashout");
+    root.AddComponent<Canvas>().sortingOrder = kSortingOrder;
+    root.Transform().pivot = {0, 0};
+    root.Transform().size = {kCanvasWidth, kCanvasHeight};
+    PromoCode& promo = root.AddComponent<PromoCode>();
+    UIGem& gem = root.AddComponent<UIGem>();
+
+    // The backdrop holds the panel, so hiding it at the end of a close takes the panel away too.
+    GameObject& blur =
+        Box(root, "PanelGemBlur", kCanvasWidth / 2, kCanvasHeight / 2, kCanvasWidth, kCanvasHeight);
+    AddImage(blur, nullptr, 0x000000B0u);
+    blur.AddComponent<Button>();  // takes the taps meant for the game behind
+    GameObject& panel = Box(blur, "PanelGem", 0, 0, 660, 1160);
+    AddImage(panel, ArtSprite("panel", 64, 64));
+    // Laid out on a 720 x 1280 grid; the whole panel is scaled to the screen.
+    panel.Transform().localScale = {kCanvasWidth / 720.f, kCanvasHeight / 1280.f, 1};
+    panel.AddComponent<Animation>().clips = {"UIGem", "UIGemBack"};
+    blur.SetActive(false);
+    gem.PanelGem = &panel;
+    gem.PanelGemBlur = &blur;
+
+    Caption(panel, "Title", 0, 530, 600, 56, "Main.Cashout", 40, 0xFFE27AFFu);
+    // The panel's own way out: the same toggle as the entry button, which it covers.
+    GameObject& exit = Box(panel, "Exit", 275, 530, 64, 64);
+    AddImage(exit, ArtSprite("button", 64, 64));
+    TextBox(exit, "Caption", 0, 0, 56, 56, "X", 32).bold = true;
+    BindPress(exit.AddComponent<Button>(), gem, "Btn_OpenUIGem");
+    GameObject& icon = Box(panel, "DarkImg", -220, 420, 55, 55);
+    promo.DarkImg = &AddImage(icon, ArtSprite("star_icon", 105, 105));
+    promo.tDarkCoin = &TextBox(panel, "DarkCoin", 40, 420, 480, 60, "0<size=45> Stars</size>", 40);
+    promo.tPrice = &TextBox(panel, "Price", 0, 340, 600, 60, "", 44, 0xB0FF80FFu);
+    promo.tDescription = &TextBox(panel, "Description", 0, 270, 600, 50, "", 24, 0xC8D0E0FFu);
+
+    GameObject& sliderObj = Box(panel, "Slider", 0, 190, 520, 40);
+    AddImage(sliderObj, ArtSprite("bar_back", 64, 64));
+    Slider& slider = sliderObj.AddComponent<Slider>();
+    // Whole payout units; the range comes with the first price row.
+    slider.wholeNumbers = true;
+    slider.minValue = 0;
+    slider.maxValue = 0;
+    const auto refresh = BindOperation(promo, "ValueChanged");
+    slider.onValueChanged.push_back([refresh](float) { refresh(); });
+    promo.Slider = &slider;
+    promo.tMin = &TextBox(panel, "Min", -280, 140, 80, 36, "0", 24);
+    promo.tMax = &TextBox(panel, "Max", 280, 140, 80, 36, "0", 24);
+
+    Button& payout = CaptionButton(panel, "CoinsButton", 0, 60, 360, 80, "Main.Payout", "button_gems");
+    payout.interactable = false;
+    BindPress(payout, promo, "BtnBuyGems");
+    promo.CoinsButton = &payout.Object();
+
+    BindPress(CaptionButton(panel, "PromoButton", -150, -40, 280, 64, "Main.PromoCode"), promo,
+              "OnAnimationCode");
+    BindPress(CaptionButton(panel, "DetailsButton", 150, -40, 280, 64, "Main.PaymentDetails"), promo,
+              "OnAnimationDetails");
+    BindPress(CaptionButton(panel, "Instagram", -150, -500, 260, 60, "Main.Instagram", "button", 0xE1306CFFu),
+              promo, "Btn_OpenInstagram");
+    BindPress(CaptionButton(panel, "Telegram", 150, -500, 260, 60, "Main.Telegram", "button", 0x2AABEEFFu),
+              promo, "Btn_OpenTelegram");
+
+    CashoutPanel out;
+    out.uiGem = &gem;
+
+    // Promo code.
+    GameObject& code = SubPanel(panel, "UICode", -250, 360, "UICode", "UICodeBack");
+    Caption(code, "Title", 0, 140, 560, 44, "Main.PromoCode", 30, 0xFFE27AFFu);
+    InputField& codeField = Field(code, "CodeInput", 60, "GORLANTH");
+    const auto filter = BindOperation(promo, "OnValueEdit");
+    codeField.onValueChanged.push_back([filter](const std::string&) { filter(); });
+    promo.promocodeEnter = &codeField;
+    BindPress(CaptionButton(code, "Confirm", 0, -30, 260, 60, "Main.PromoConfirm"), promo, "CheckCode");
+    out.closeCaptions[0] = &CloseControl(code, -120, promo, "OnAnimationCode");
+    promo.UICode = &code;
+
+    // Payment details.
+    GameObject& details = SubPanel(panel, "UIDetails", -250, 460, "UIDetails", "UIDetailsBack");
+    Caption(details, "Title", 0, 190, 560, 44, "Main.PaymentDetails", 30, 0xFFE27AFFu);
+    promo.tEmail = &Field(details, "Email", 120, "name@example.com");
+    GameObject& systemObj = Box(details, "PaySystem", 0, 40, 520, 60);
+    AddImage(systemObj, ArtSprite("field", 64, 64));
+    AddLabel(systemObj, "", 26, 0x202020FFu);
+    Dropdown& systems = systemObj.AddComponent<Dropdown>();
+    systems.options.assign(std::begin(kPaySystems), std::end(kPaySystems));
+    promo.tPaySystem = &systems;
+    promo.tPayment = &Field(details, "Payment", -40, "0000 0000 0000 0000");
+    BindPress(CaptionButton(details, "Save", 0, -120, 260, 60, "Main.Save"), promo, "SavePayment");
+    out.closeCaptions[1] = &CloseControl(details, -190, promo, "OnAnimationDetails");
+    promo.UIDetails = &details;
+
+    // Withdrawal: shown once a payout was asked for without complete details; its close leaves the panel.
+    GameObject& withdrawal = Box(panel, "UIWithdrawal", 0, -250, 600, 300);
+    AddImage(withdrawal, ArtSprite("panel", 64, 64));
+    Caption(withdrawal, "Hint", 0, 60, 560, 120, "Main.WithdrawalHint", 26);
+    out.closeCaptions[2] = &CloseControl(withdrawal, -90, gem, "Btn_OpenUIGem");
+    withdrawal.SetActive(false);
+    promo.UIWithdrawal = &withdrawal;
+    // The sub-panels slide in over the withdrawal one.
+    code.SetAsLastSibling();
+    details.SetAsLastSibling();
+    return out;
+}
+
+}  // namespace gorlanth

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cashout/ReportCipher.h"
+#include "cashout/ReportPassPhrase.h"
+#include "cashout/decoder/DecoderTool.h"
+#include "support/ServicesWorld.h"
+#include "support/TestServices.h"
+
+namespace gorlanth {
+namespace {
+
+constexpr const char* kPhrase = "Gorlanth-local-1";
+
+/// The services server in this process holding payout forms as the game posts them, and the decoder tool
+/// listing them over loopback with the operator token.
+class DecoderServerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::ofstream(world.folder.Path() / "token") << world.OperatorToken() << "\n";
+        std::ofstream(world.folder.Path() / "wrong") << world.OperatorToken() << "x\n";
+        std::ofstream(world.folder.Path() / "phrase") << kPhrase << "\n";
+    }
+
+    void Store(const std::string& email, const std::string& report, const std::string& system,
+               const std::string& account) {
+        const WebForm form = {{"emailAddress", email},
+                              {"entry.785109500", report},
+                              {"entry.1417047358", system},
+                              {"entry.1143269957", account}};
+        ASSERT_TRUE(world
+                        .Send("POST", world.Main("/forms/payout/formResponse"), EncodeForm(form), "",
+                              "application/x-www-form-urlencoded")
+                        .Ok());
+    }
+    static std::string Enc(const std::string& report) {
+        return EncipherReport(PassPhraseKey(kPhrase, "the test"), report);
+    }
+
+    int Run(const std::string& tokenFile) {
+        std::istringstream in;
+        out.str("");
+        err.str("");
+        DecoderTool tool(
+            in, out, err, [](const char*) -> const char* { return nullptr; },
+            [this](const WebRequestSpec& spec) { return world.Fetch(spec); });
+        return tool.Run({"--server", world.Main(""), "--token", (world.folder.Path() / tokenFile).string(),
+                         "--pass-file", (world.folder.Path() / "phrase").string()});
+    }
+
+    testing::LogCapture log;
+    testing::ServicesWorld world;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(DecoderServerTest, ListsEachRequestWithItsDetailsReportAndWhetherTheAdvertsPaidForIt) {
+    Store("paid@example.com", Enc("ID - 5$ - 2.5(EUR/EUR)\n$Profit - [1*1]\n$Revenue - 4.000*3.000"),
+          "PayPal", "4111");
+    Store("short@example.com", Enc("ID - 3$ - 0,75(RUB/RUB)\n$Profit - [1*1]\n$Revenue - 0,500*0,250"),
+          "QIWI", "7900\x1b[2J");
+    EXPECT_EQ(Run("token"), DecoderTool::kOk) << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("Request 1 (id 1, received "), std::string::npos) << text;
+    EXPECT_NE(text.find("E-mail: paid@example.com\nPayment system: PayPal\nAccount: 4111\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("Money: asked 2.5 EUR/EUR for 5 units; advert revenue since the last payout 3.000, "
+                        "lifetime 4.000: paid for by the adverts"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Report:\nID - 5$ - 2.5(EUR/EUR)\n$Profit - [1*1]\n$Revenue - 4.000*3.000\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("Money: asked 0,75 RUB/RUB for 3 units; advert revenue since the last payout 0,250, "
+                        "lifetime 0,500: NOT paid for by the adverts"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Account: 7900?[2J"), std::string::npos) << "no escape reaches the terminal";
+    EXPECT_NE(text.find("2 requests, 1 paid for by the adverts"), std::string::npos);
+}
+
+TEST_F(DecoderServerTest, ARequestWhoseReportDoesNotDecodeIsNamedAndTheOthersStillPrint) {
+    Store("a@example.com", "not*base64", "PayPal", "4111");
+    Store("b@example.com", Enc("ID - 1$ - 0.5(EUR/EUR)\n$Profit - [1*1]\n$Revenue - 1.000*1.000"), "PayPal",
+          "1");
+    EXPECT_EQ(Run("token"), DecoderTool::kUndecoded);
+    EXPECT_NE(err.str().find("request 1: the report is not valid Base64"), std::string::npos) << err.str();
+    EXPECT_NE(out.str().find("E-mail: b@example.com"), std::string::npos);
+    EXPECT_NE(out.str().find("2 requests, 1 paid for by the adverts"), std::string::npos);
+}
+
+TEST_F(DecoderServerTest, AWrongTokenOrAMissingOneIsSaidSoWithoutListingAnything) {
+    Store("a@example.com", Enc("ID - 1$ - 0.5(EUR/EUR)"), "PayPal", "4111");
+    EXPECT_EQ(Run("wrong"), DecoderTool::kUndecoded);
+    EXPECT_NE(err.str().find("the operator token was refused"), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(Run("absent"), DecoderTool::kUsage);
+    EXPECT_NE(err.str().find("cannot read the operator token file"), std::string::npos);
+}
+
+TEST_F(DecoderServerTest, AnEmptyListSaysSo) {
+    EXPECT_EQ(Run("token"), DecoderTool::kOk);
+    EXPECT_EQ(out.str(), "0 requests, 0 paid for by the adverts\n");
+}
+
+}  // namespace
+}  // namespace gorlanth
