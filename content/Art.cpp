@@ -1,5 +1,8 @@
 #include "content/Art.h"
 
+#include <string_view>
+#include <vector>
+
 #include <map>
 
 #include "platform/anim/AnimationClip.h"
@@ -138,10 +141,24 @@ void AddGameClips() {
         c.Add(P::Opacity, {{0, 0}, {0.2f, 1}});
         lib.Add(std::move(c));
     }
-    {
-        AnimationClip c{"SlideOut", 0.35f, false, {}};
+    // The cash-out panel rises from the bottom and sinks back; its sub-panels slide in from the side.
+    for (const char* name : {"UIGem", "UIGemBack"}) {
+        const bool in = std::string_view(name) == "UIGem";
+        AnimationClip c{name, 0.35f, false, {}};
+        c.Add(P::OffsetY, in ? std::vector<AnimationClip::Key>{{0, -900, E::Out}, {0.35f, 0}}
+                             : std::vector<AnimationClip::Key>{{0, 0, E::In}, {0.35f, -900}});
+        lib.Add(std::move(c));
+    }
+    for (const char* name : {"SlideOut", "UICodeBack", "UIDetailsBack"}) {
+        AnimationClip c{name, 0.35f, false, {}};
         c.Add(P::OffsetX, {{0, 0, E::In}, {0.35f, -560}});
         c.Add(P::Opacity, {{0, 1}, {0.15f, 1}, {0.35f, 0}});
+        lib.Add(std::move(c));
+    }
+    for (const char* name : {"UICode", "UIDetails"}) {
+        AnimationClip c{name, 0.35f, false, {}};
+        c.Add(P::OffsetX, {{0, 560, E::Out}, {0.35f, 0}});
+        c.Add(P::Opacity, {{0, 0}, {0.2f, 1}});
         lib.Add(std::move(c));
     }
 }
