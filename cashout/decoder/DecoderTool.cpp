@@ -17,6 +17,7 @@
 #include "cashout/decoder/PayEnter.h"
 #include "platform/log/DebugLog.h"
 #include "platform/ui/InputField.h"
+#include "platform/util/CommandLineOption.h"
 
 namespace gorlanth {
 
@@ -140,24 +141,11 @@ DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
             optionsEnd = true;
             continue;
         }
-        std::optional<std::string> inlineValue;
-        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = name.substr(eq + 1);
-            name = name.substr(0, eq);
-        }
-        auto value = [&]() -> std::string {
-            std::string v;
-            if (inlineValue) {
-                v = *inlineValue;
-            } else {
-                if (i + 1 >= args.size()) throw std::invalid_argument("option " + name + " needs a value");
-                v = args[++i];
-            }
-            if (v.empty()) throw std::invalid_argument("option " + name + " needs a value");
-            return v;
-        };
+        CommandLineOption option(args, i);
+        name = option.Name();
+        auto value = [&option] { return option.Value(); };
         if (name == "--help" || name == "-h") {
-            if (inlineValue) throw std::invalid_argument("option " + name + " takes no value");
+            option.Flag();
             o.help = true;
         } else if (name == "--pass-phrase-file" || name == "--pass-file") {
             o.passPhraseFile = value();

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "platform/util/CommandLineOption.h"
+
 namespace gorlanth {
 
 std::string HeadlessOptions::Usage() {
@@ -37,26 +39,10 @@ std::string HeadlessOptions::Usage() {
 HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
     HeadlessOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
-        std::optional<std::string> inlineValue;
-        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = name.substr(eq + 1);
-            name = name.substr(0, eq);
-        }
-        auto flag = [&] {
-            if (inlineValue) throw std::invalid_argument("option " + name + " takes no value");
-        };
-        auto value = [&]() -> std::string {
-            std::string v;
-            if (inlineValue) {
-                v = *inlineValue;
-            } else {
-                if (i + 1 >= args.size()) throw std::invalid_argument("option " + name + " needs a value");
-                v = args[++i];
-            }
-            if (v.empty()) throw std::invalid_argument("option " + name + " needs a value");
-            return v;
-        };
+        CommandLineOption option(args, i);
+        const std::string name = option.Name();
+        auto flag = [&option] { option.Flag(); };
+        auto value = [&option] { return option.Value(); };
         if (name == "--headless") {
             flag();
             o.headless = true;
