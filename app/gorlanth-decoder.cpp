@@ -11,9 +11,9 @@
 
 int main(int argc, char** argv) {
     // One request at a time, waited for: the tool has no frame loop.
-    auto fetch = [](const gorlanth::WebRequestSpec& spec) {
+    auto fetch = [](const gorlanth::WebRequestInfo& info) {
         gorlanth::WebClient web(std::make_unique<gorlanth::CurlTransport>());
-        gorlanth::WebRequest request = web.Send(spec);
+        gorlanth::WebRequest request = web.Send(info);
         web.Settle(std::chrono::seconds(60));
         return request.Response();
     };

@@ -194,12 +194,12 @@ int DecoderTool::ListRequests(DecoderSession& session, const std::string& server
     }
     std::string base = server;
     while (!base.empty() && base.back() == '/') base.pop_back();
-    WebRequestSpec spec;
-    spec.url = base + "/operator/forms";
-    spec.headers.push_back("Authorization: Bearer " + token);
-    const WebResponse r = fetch_(spec);
+    WebRequestInfo info;
+    info.url = base + "/operator/forms";
+    info.headers.push_back("Authorization: Bearer " + token);
+    const WebResponse r = fetch_(info);
     if (!r.Ok()) {
-        err_ << kName << ": " << spec.url << ": "
+        err_ << kName << ": " << info.url << ": "
              << (r.status == 401 ? "the operator token was refused: " : "") << Printable(r.error) << "\n";
         return kUndecoded;
     }
@@ -208,7 +208,7 @@ int DecoderTool::ListRequests(DecoderSession& session, const std::string& server
         forms = nlohmann::json::parse(r.body).at("forms");
         if (!forms.is_array()) throw std::runtime_error("not a list");
     } catch (const std::exception&) {
-        err_ << kName << ": " << spec.url << ": the answer is not the server's list of requests\n";
+        err_ << kName << ": " << info.url << ": the answer is not the server's list of requests\n";
         return kUndecoded;
     }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/WebRequestSpec.h"
+#include "platform/net/WebRequestInfo.h"
 #include "platform/net/WebResponse.h"
 
 namespace gorlanth {
@@ -28,7 +28,7 @@ class DecoderTool {
     static constexpr const char* kPassPhraseVariable = "GORLANTH_REPORT_PASSPHRASE";
 
     /// Sends one web request and waits for its outcome.
-    using Fetch = std::function<WebResponse(const WebRequestSpec&)>;
+    using Fetch = std::function<WebResponse(const WebRequestInfo&)>;
 
     /// `getEnv` has the contract of std::getenv. Without `fetch` the tool cannot list a server's requests.
     DecoderTool(std::istream& in, std::ostream& out, std::ostream& err,

@@ -171,14 +171,14 @@ void AnalyticsUploader::Poll(double realTime) {
         if (e.contains("params") && e["params"].is_object()) out["params"] = e["params"];
         events.push_back(std::move(out));
     }
-    WebRequestSpec spec;
-    spec.method = "POST";
-    spec.url = address_ + "/batch";
-    spec.headers.push_back("Content-Type: application/json");
-    spec.body = nlohmann::json{{"device", state_.queueId}, {"events", events}}.dump(
+    WebRequestInfo info;
+    info.method = "POST";
+    info.url = address_ + "/batch";
+    info.headers.push_back("Content-Type: application/json");
+    info.body = nlohmann::json{{"device", state_.queueId}, {"events", events}}.dump(
         -1, ' ', false, nlohmann::json::error_handler_t::replace);
     State after = batch.after;
-    pump_.Then(web_.Send(std::move(spec)), [this, after](const WebResponse& r) {
+    pump_.Then(web_.Send(std::move(info)), [this, after](const WebResponse& r) {
         busy_ = false;
         if (!r.Ok()) {
             retryAt_ = now_ + kRetrySeconds;

@@ -70,9 +70,9 @@ void HttpCloud::CheckDependencies(std::function<void(DependencyStatus)> done) {
         pump_.Post([done = std::move(done)] { done(DependencyStatus::UnavailableInvalid); });
         return;
     }
-    WebRequestSpec spec;
-    spec.url = address_ + "/status";
-    pump_.Then(web_.Send(std::move(spec)), [done = std::move(done)](const WebResponse& r) {
+    WebRequestInfo info;
+    info.url = address_ + "/status";
+    pump_.Then(web_.Send(std::move(info)), [done = std::move(done)](const WebResponse& r) {
         DependencyStatus status = DependencyStatus::UnavailableOther;
         if (r.Ok()) {
             nlohmann::json j = nlohmann::json::parse(r.body, nullptr, false);
@@ -88,13 +88,13 @@ void HttpCloud::CheckDependencies(std::function<void(DependencyStatus)> done) {
 }
 
 WebRequest HttpCloud::Send(std::string method, const std::string& url, std::string body) {
-    WebRequestSpec spec;
-    spec.method = std::move(method);
-    spec.url = url;
-    spec.headers.push_back("Content-Type: application/json");
-    if (!token_.empty()) spec.headers.push_back("Authorization: Bearer " + token_);
-    spec.body = std::move(body);
-    return web_.Send(std::move(spec));
+    WebRequestInfo info;
+    info.method = std::move(method);
+    info.url = url;
+    info.headers.push_back("Content-Type: application/json");
+    if (!token_.empty()) info.headers.push_back("Authorization: Bearer " + token_);
+    info.body = std::move(body);
+    return web_.Send(std::move(info));
 }
 
 PlatformTask HttpCloud::SignInAnonymously() {

@@ -2,8 +2,8 @@
 
 namespace gorlanth {
 
-void FakeTransport::Start(std::uint64_t id, const WebRequestSpec& spec, const WebLimits& limits) {
-    sent_.push_back({id, spec, limits, true});
+void FakeTransport::Start(std::uint64_t id, const WebRequestInfo& info, const WebLimits& limits) {
+    sent_.push_back({id, info, limits, true});
 }
 
 void FakeTransport::Cancel(std::uint64_t id) {
@@ -37,7 +37,7 @@ bool FakeTransport::Finish(std::uint64_t id, WebResponse response) {
 
 bool FakeTransport::FinishUrl(const std::string& url, WebResponse response) {
     for (auto& s : sent_)
-        if (s.open && s.spec.url == url) return Finish(s.id, std::move(response));
+        if (s.open && s.info.url == url) return Finish(s.id, std::move(response));
     return false;
 }
 

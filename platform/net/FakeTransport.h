@@ -14,12 +14,12 @@ class FakeTransport : public WebTransport {
   public:
     struct Sent {
         std::uint64_t id;
-        WebRequestSpec spec;
+        WebRequestInfo info;
         WebLimits limits;
         bool open = true;  // neither finished nor cancelled yet
     };
 
-    void Start(std::uint64_t id, const WebRequestSpec& spec, const WebLimits& limits) override;
+    void Start(std::uint64_t id, const WebRequestInfo& info, const WebLimits& limits) override;
     void Cancel(std::uint64_t id) override;
     void Poll(const Finished& finished) override;
     void Wait(std::chrono::milliseconds) override {}

@@ -33,21 +33,21 @@ WebClient::~WebClient() {
 }
 
 WebRequest WebClient::Get(std::string url) {
-    WebRequestSpec spec;
-    spec.url = std::move(url);
-    return Send(std::move(spec));
+    WebRequestInfo info;
+    info.url = std::move(url);
+    return Send(std::move(info));
 }
 
 WebRequest WebClient::Post(std::string url, const WebForm& fields) {
-    WebRequestSpec spec;
-    spec.method = "POST";
-    spec.url = std::move(url);
-    spec.headers.push_back("Content-Type: application/x-www-form-urlencoded");
-    spec.body = EncodeForm(fields);
-    return Send(std::move(spec));
+    WebRequestInfo info;
+    info.method = "POST";
+    info.url = std::move(url);
+    info.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+    info.body = EncodeForm(fields);
+    return Send(std::move(info));
 }
 
-WebRequest WebClient::Send(WebRequestSpec spec) {
+WebRequest WebClient::Send(WebRequestInfo info) {
     auto state = std::make_shared<WebRequest::State>();
     state->id = nextId_++;
     state->client = this;
@@ -55,7 +55,7 @@ WebRequest WebClient::Send(WebRequestSpec spec) {
     if (networkOff_)
         FailLater(state->id, kNetworkOffError);
     else
-        transport_->Start(state->id, spec, limits_);
+        transport_->Start(state->id, info, limits_);
     return WebRequest(state);
 }
 

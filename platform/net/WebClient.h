@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/net/WebRequest.h"
-#include "platform/net/WebRequestSpec.h"
+#include "platform/net/WebRequestInfo.h"
 #include "platform/net/WebTransport.h"
 
 namespace gorlanth {
@@ -33,7 +33,7 @@ class WebClient {
     /// co_await: g++ 12 cannot build a braced list inside a co_await expression.
     WebRequest Post(std::string url, const WebForm& fields);
     /// Any method, header lines and body.
-    WebRequest Send(WebRequestSpec spec);
+    WebRequest Send(WebRequestInfo info);
 
     /// Moves transfers on and delivers finished ones. Call once per frame.
     void Poll();

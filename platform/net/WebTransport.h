@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/net/WebRequestSpec.h"
+#include "platform/net/WebRequestInfo.h"
 #include "platform/net/WebResponse.h"
 
 namespace gorlanth {
@@ -17,7 +17,7 @@ class WebTransport {
 
     virtual ~WebTransport() = default;
     /// Begins a transfer; its outcome comes out of a later Poll under `id`.
-    virtual void Start(std::uint64_t id, const WebRequestSpec& spec, const WebLimits& limits) = 0;
+    virtual void Start(std::uint64_t id, const WebRequestInfo& info, const WebLimits& limits) = 0;
     /// Drops a transfer; nothing is delivered for it afterwards.
     virtual void Cancel(std::uint64_t id) = 0;
     /// Moves the transfers on without blocking and hands each finished one to `finished`.

@@ -27,13 +27,13 @@ HttpServicesPlatform::HttpServicesPlatform(WebClient& web, RequestPump& pump, st
     : web_(web), pump_(pump), address_(std::move(address)) {}
 
 WebRequest HttpServicesPlatform::Post(const std::string& path, const WebForm& form) {
-    WebRequestSpec spec;
-    spec.method = "POST";
-    spec.url = address_ + path;
-    spec.headers.push_back("Content-Type: application/x-www-form-urlencoded");
-    if (!token_.empty()) spec.headers.push_back("Authorization: Bearer " + token_);
-    spec.body = EncodeForm(form);
-    return web_.Send(std::move(spec));
+    WebRequestInfo info;
+    info.method = "POST";
+    info.url = address_ + path;
+    info.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+    if (!token_.empty()) info.headers.push_back("Authorization: Bearer " + token_);
+    info.body = EncodeForm(form);
+    return web_.Send(std::move(info));
 }
 
 PlatformTask HttpServicesPlatform::Initialize() {
@@ -76,10 +76,10 @@ void HttpServicesPlatform::FetchConfigs(const nlohmann::json& userAttributes,
     // Both records have no fields in this game: the server is not told about them.
     (void)userAttributes;
     (void)appAttributes;
-    WebRequestSpec spec;
-    spec.url = address_ + "/config";
-    if (!token_.empty()) spec.headers.push_back("Authorization: Bearer " + token_);
-    pump_.Then(web_.Send(std::move(spec)), [this](const WebResponse& r) {
+    WebRequestInfo info;
+    info.url = address_ + "/config";
+    if (!token_.empty()) info.headers.push_back("Authorization: Bearer " + token_);
+    pump_.Then(web_.Send(std::move(info)), [this](const WebResponse& r) {
         ConfigResponse response{ConfigOrigin::Cached, "Failed"};
         if (r.Ok()) {
             try {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/net/WebRequestSpec.h"
+#include "platform/net/WebRequestInfo.h"
 #include "platform/settings/Secret.h"
 
 namespace gorlanth {

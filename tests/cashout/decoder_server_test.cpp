@@ -48,7 +48,7 @@ class DecoderServerTest : public ::testing::Test {
         err.str("");
         DecoderTool tool(
             in, out, err, [](const char*) -> const char* { return nullptr; },
-            [this](const WebRequestSpec& spec) { return world.Fetch(spec); });
+            [this](const WebRequestInfo& info) { return world.Fetch(info); });
         return tool.Run({"--server", world.Main(""), "--token", (world.folder.Path() / tokenFile).string(),
                          "--pass-file", (world.folder.Path() / "phrase").string()});
     }

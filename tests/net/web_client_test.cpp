@@ -66,7 +66,7 @@ TEST_F(WebClientTest, ASequenceResumesInTheFrameWhosePollDeliversTheOutcome) {
         auto seen = std::make_shared<Seen>();
         Spawn().StartSequence("Get", AwaitGet(engine, *web, "http://t/time", seen));
         ASSERT_EQ(fake->Open().size(), 1u);
-        EXPECT_EQ(fake->Open()[0]->spec.method, "GET");
+        EXPECT_EQ(fake->Open()[0]->info.method, "GET");
         Frames(3);
         EXPECT_FALSE(seen->resumed) << "nothing arrived yet";
         const long long finishedBefore = engine.FrameCount();
@@ -98,11 +98,11 @@ TEST_F(WebClientTest, RequestsChainedInOneSequenceRunInTurn) {
     auto bodies = std::make_shared<std::vector<std::string>>();
     Spawn().StartSequence("Chain", AwaitInline(*web, bodies));
     ASSERT_EQ(fake->Requests().size(), 1u);
-    EXPECT_EQ(fake->Requests()[0].spec.url, "http://t/a");
+    EXPECT_EQ(fake->Requests()[0].info.url, "http://t/a");
     fake->FinishUrl("http://t/a", WebResponse::Success("A"));
     Frames(1);
     ASSERT_EQ(fake->Requests().size(), 2u) << "the POST starts when the GET has been seen";
-    const auto& post = fake->Requests()[1].spec;
+    const auto& post = fake->Requests()[1].info;
     EXPECT_EQ(post.method, "POST");
     EXPECT_EQ(post.body, "emailAddress=a%40b.c&x=1%202");
     EXPECT_NE(std::find(post.headers.begin(), post.headers.end(),

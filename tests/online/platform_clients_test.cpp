@@ -29,7 +29,7 @@ class PlatformClientsTest : public ::testing::Test {
     }
     const FakeTransport::Sent& Last() const { return fake->Requests().back(); }
     static bool HasHeader(const FakeTransport::Sent& s, const std::string& line) {
-        for (const auto& h : s.spec.headers)
+        for (const auto& h : s.info.headers)
             if (h == line) return true;
         return false;
     }
@@ -47,7 +47,7 @@ TEST_F(PlatformClientsTest, ServicesSignInNotifiesAndFetchCarriesTheTokenAndRepl
     services.SignInFailed.Add([&](const std::string& why) { seen.push_back("failed:" + why); });
 
     PlatformTask init = services.Initialize();
-    EXPECT_EQ(Last().spec.url, "http://s/services/init");
+    EXPECT_EQ(Last().info.url, "http://s/services/init");
     fake->Finish(Last().id, WebResponse::Success("{}"));
     EXPECT_FALSE(init.Done());  // completions only come out of the poll
     Poll();
@@ -63,8 +63,8 @@ TEST_F(PlatformClientsTest, ServicesSignInNotifiesAndFetchCarriesTheTokenAndRepl
     std::vector<std::string> statuses;
     services.FetchCompleted.Add([&](const ConfigResponse& r) { statuses.push_back(r.status); });
     services.FetchConfigs(nlohmann::json::object(), nlohmann::json::object());
-    EXPECT_EQ(Last().spec.method, "GET");
-    EXPECT_EQ(Last().spec.url, "http://s/services/config");
+    EXPECT_EQ(Last().info.method, "GET");
+    EXPECT_EQ(Last().info.url, "http://s/services/config");
     EXPECT_TRUE(HasHeader(Last(), "Authorization: Bearer tok"));
     fake->Finish(Last().id,
                  WebResponse::Success(R"({"values":{"game_version_Android":"266","game_promocode":"{}"}})"));
@@ -113,7 +113,7 @@ TEST_F(PlatformClientsTest, CloudWritesGoToEncodedPathsWithTheUsersToken) {
     for (const auto& [answer, expected] : checks) {
         std::optional<DependencyStatus> status;
         cloud.CheckDependencies([&](DependencyStatus s) { status = s; });
-        EXPECT_EQ(Last().spec.url, "http://s/cloud/status");
+        EXPECT_EQ(Last().info.url, "http://s/cloud/status");
         fake->Finish(Last().id, answer);
         EXPECT_FALSE(status);  // delivered by the poll, not before
         Poll();
@@ -127,9 +127,9 @@ TEST_F(PlatformClientsTest, CloudWritesGoToEncodedPathsWithTheUsersToken) {
     EXPECT_EQ(cloud.CurrentUser()->UserId, "u1");
 
     cloud.SetText("users/u1/DataUser/Nickname", "Ann \"x\"");
-    EXPECT_EQ(Last().spec.method, "PUT");
-    EXPECT_EQ(Last().spec.url, "http://s/cloud/db/users/u1/DataUser/Nickname");
-    EXPECT_EQ(Last().spec.body, R"("Ann \"x\"")");
+    EXPECT_EQ(Last().info.method, "PUT");
+    EXPECT_EQ(Last().info.url, "http://s/cloud/db/users/u1/DataUser/Nickname");
+    EXPECT_EQ(Last().info.body, R"("Ann \"x\"")");
     EXPECT_TRUE(HasHeader(Last(), "Authorization: Bearer k"));
     // One write at a time, in order; a queued write to the same path is replaced by the newer value.
     cloud.SetInt("users/u1/Time/TimePlayed", 41);
@@ -140,7 +140,7 @@ TEST_F(PlatformClientsTest, CloudWritesGoToEncodedPathsWithTheUsersToken) {
     std::vector<std::string> sent;
     for (int i = 0; i < 3 && !fake->Open().empty(); ++i) {
         const auto* open = fake->Open().front();
-        sent.push_back(open->spec.url.substr(open->spec.url.find("/db/") + 4) + "=" + open->spec.body);
+        sent.push_back(open->info.url.substr(open->info.url.find("/db/") + 4) + "=" + open->info.body);
         fake->Finish(open->id,
                      WebResponse::ConnectionFailure("refused"));  // a failure does not stop the rest
         Poll();
@@ -158,7 +158,7 @@ class UploaderTest : public PlatformClientsTest {
     void Append(const std::string& text) const { std::ofstream(Queue(), std::ios::app) << text; }
     /// "name@place" of each event of the newest batch.
     std::vector<std::string> Batch() const {
-        nlohmann::json j = nlohmann::json::parse(Last().spec.body);
+        nlohmann::json j = nlohmann::json::parse(Last().info.body);
         std::vector<std::string> out;
         for (const auto& e : j["events"]) {
             const std::string id = e["id"];
@@ -179,16 +179,16 @@ TEST_F(UploaderTest, WholeLinesGoOnceAndAFailedBatchIsSentAgainWithTheSameIds) {
     auto up = std::make_unique<AnalyticsUploader>(*web, pump, Queue(), "http://s/analytics");
     up->Poll(0);
     ASSERT_EQ(fake->Open().size(), 1u);
-    EXPECT_EQ(Last().spec.url, "http://s/analytics/batch");
+    EXPECT_EQ(Last().info.url, "http://s/analytics/batch");
     EXPECT_EQ(Batch(), (std::vector<std::string>{"a@0", "b@1"}));
-    const std::string firstBody = Last().spec.body;
+    const std::string firstBody = Last().info.body;
     EXPECT_EQ(nlohmann::json::parse(firstBody)["events"][0]["params"]["Value"], 1);
     Answer(WebResponse::ConnectionFailure("refused"));
     up->Poll(1);
     EXPECT_TRUE(fake->Open().empty()) << "waits before retrying";
     up->Poll(1 + AnalyticsUploader::kRetrySeconds);
     ASSERT_EQ(fake->Open().size(), 1u);
-    EXPECT_EQ(Last().spec.body, firstBody) << "the same batch, the same ids";
+    EXPECT_EQ(Last().info.body, firstBody) << "the same batch, the same ids";
     Answer(WebResponse::Success("{}"));
     EXPECT_EQ(up->Delivered(), 2u);
 

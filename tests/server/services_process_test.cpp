@@ -64,8 +64,8 @@ std::string WaitForAddress(const std::filesystem::path& out) {
     return "";
 }
 
-WebResponse Send(WebClient& web, WebRequestSpec spec) {
-    WebRequest r = web.Send(std::move(spec));
+WebResponse Send(WebClient& web, WebRequestInfo info) {
+    WebRequest r = web.Send(std::move(info));
     web.Settle(std::chrono::seconds(10));
     return r.Response();
 }
@@ -80,10 +80,10 @@ TEST(ServicesProcessTest, WhatWasAcknowledgedSurvivesAKillOfTheServer) {
         ServicesProcess server(data, folder.Path() / "out1", 0);
         const std::string base = WaitForAddress(folder.Path() / "out1");
         ASSERT_FALSE(base.empty());
-        WebRequestSpec auth{"POST", base + "/cloud/auth/anonymous", {}, ""};
+        WebRequestInfo auth{"POST", base + "/cloud/auth/anonymous", {}, ""};
         const json signedIn = json::parse(Send(web, auth).body);
         user = signedIn["user_id"];
-        WebRequestSpec write{"PUT",
+        WebRequestInfo write{"PUT",
                              base + "/cloud/db/users/" + user + "/User/CurrencyStar",
                              {"Authorization: Bearer " + signedIn["token"].get<std::string>()},
                              "777"};
@@ -104,8 +104,8 @@ TEST(ServicesProcessTest, WhatWasAcknowledgedSurvivesAKillOfTheServer) {
     std::string token;
     std::ifstream(data / "operator-token") >> token;
     const auto get = [&](const std::string& what) {
-        WebRequestSpec spec{"GET", base + "/operator/" + what, {"Authorization: Bearer " + token}, ""};
-        return json::parse(Send(web, spec).body);
+        WebRequestInfo info{"GET", base + "/operator/" + what, {"Authorization: Bearer " + token}, ""};
+        return json::parse(Send(web, info).body);
     };
     EXPECT_EQ(get("cloud")["users"][user]["User"]["CurrencyStar"], 777);
     EXPECT_EQ(get("forms")["forms"].size(), 1u);

@@ -84,42 +84,42 @@ TEST_F(ServicesServerTest, TimeIsTheClockUntilFixedAndTheProbeAnswers) {
 }
 
 /// One request that reaches each service, for the fault table.
-WebRequestSpec ToService(ServicesWorld& w, Service s) {
-    WebRequestSpec spec;
+WebRequestInfo ToService(ServicesWorld& w, Service s) {
+    WebRequestInfo info;
     switch (s) {
         case Service::Probe:
-            spec.url = w.Main("/probe");
+            info.url = w.Main("/probe");
             break;
         case Service::Geo1:
         case Service::Geo2:
         case Service::Geo3:
-            spec.url = w.Geo(static_cast<int>(s));
+            info.url = w.Geo(static_cast<int>(s));
             break;
         case Service::Time:
-            spec.url = w.Main("/time");
+            info.url = w.Main("/time");
             break;
         case Service::Config:
-            spec.url = w.Main("/services/config");
+            info.url = w.Main("/services/config");
             break;
         case Service::Auth:
-            spec.method = "POST";
-            spec.url = w.Main("/cloud/auth/anonymous");
+            info.method = "POST";
+            info.url = w.Main("/cloud/auth/anonymous");
             break;
         case Service::Cloud:
-            spec.method = "PUT";
-            spec.url = w.Main("/cloud/db/users/x/a");
-            spec.body = "1";
+            info.method = "PUT";
+            info.url = w.Main("/cloud/db/users/x/a");
+            info.body = "1";
             break;
         case Service::Form:
-            spec.method = "POST";
-            spec.url = w.Main("/forms/payout/formResponse");
+            info.method = "POST";
+            info.url = w.Main("/forms/payout/formResponse");
             break;
         case Service::Analytics:
-            spec.method = "POST";
-            spec.url = w.Main("/analytics/batch");
+            info.method = "POST";
+            info.url = w.Main("/analytics/batch");
             break;
     }
-    return spec;
+    return info;
 }
 
 struct FaultCase {
@@ -362,7 +362,7 @@ TEST_F(ServicesServerTest, MalformedRequestsGetA4xxAndTheServerGoesOn) {
     EXPECT_EQ(world.Send("POST", world.Main("/analytics/batch"), std::string((1 << 20) + 1, 'x')).status,
               413);
     EXPECT_EQ(world.Get(world.Main("/services/config"), std::string(300, 'a')).status, 401);
-    WebRequestSpec huge;
+    WebRequestInfo huge;
     huge.url = world.Main("/time");
     huge.headers.push_back("X-Filler: " + std::string(100000, 'x'));
     const WebResponse hugeHeaders = world.Fetch(huge);

@@ -38,8 +38,8 @@ class InitIPTest : public ::testing::Test, protected testing::OnlineFixture {
         std::vector<std::string> asked;
         for (int i = 0; i < 5; ++i) {
             for (const auto* s : fake->Open()) {
-                asked.push_back(s->spec.url);
-                auto it = answers.find(s->spec.url);
+                asked.push_back(s->info.url);
+                auto it = answers.find(s->info.url);
                 if (it != answers.end()) fake->Finish(s->id, it->second);
             }
             RunFrames(1);

@@ -49,7 +49,7 @@ class InternetAccessTest : public ::testing::Test, protected testing::OnlineFixt
     void FinishUrl(const std::string& url, WebResponse r) { ASSERT_TRUE(fake->FinishUrl(url, std::move(r))); }
     int ProbeRequests() const {
         int n = 0;
-        for (const auto& s : fake->Requests()) n += s.spec.url.rfind("http://probe", 0) == 0;
+        for (const auto& s : fake->Requests()) n += s.info.url.rfind("http://probe", 0) == 0;
         return n;
     }
 };

@@ -63,7 +63,7 @@ class OnlineFixture {
     /// Addresses of the open web requests, oldest first.
     std::vector<std::string> OpenUrls() const {
         std::vector<std::string> out;
-        for (const auto* s : fake->Open()) out.push_back(s->spec.url);
+        for (const auto* s : fake->Open()) out.push_back(s->info.url);
         return out;
     }
 

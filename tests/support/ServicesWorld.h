@@ -45,26 +45,26 @@ class ServicesWorld {
     }
 
     /// Sends and waits (a few seconds at most) for the outcome.
-    WebResponse Fetch(WebRequestSpec spec) {
-        WebRequest r = web->Send(std::move(spec));
+    WebResponse Fetch(WebRequestInfo info) {
+        WebRequest r = web->Send(std::move(info));
         web->Settle(std::chrono::seconds(10));
         return r.Response();
     }
     WebResponse Get(const std::string& url, const std::string& bearer = "") {
-        WebRequestSpec spec;
-        spec.url = url;
-        if (!bearer.empty()) spec.headers.push_back("Authorization: Bearer " + bearer);
-        return Fetch(spec);
+        WebRequestInfo info;
+        info.url = url;
+        if (!bearer.empty()) info.headers.push_back("Authorization: Bearer " + bearer);
+        return Fetch(info);
     }
     WebResponse Send(const std::string& method, const std::string& url, const std::string& body,
                      const std::string& bearer = "", const std::string& type = "application/json") {
-        WebRequestSpec spec;
-        spec.method = method;
-        spec.url = url;
-        spec.body = body;
-        spec.headers.push_back("Content-Type: " + type);
-        if (!bearer.empty()) spec.headers.push_back("Authorization: Bearer " + bearer);
-        return Fetch(spec);
+        WebRequestInfo info;
+        info.method = method;
+        info.url = url;
+        info.body = body;
+        info.headers.push_back("Content-Type: " + type);
+        if (!bearer.empty()) info.headers.push_back("Authorization: Bearer " + bearer);
+        return Fetch(info);
     }
     std::string OperatorToken() const {
         std::ifstream in(server->OperatorTokenFile());

@@ -97,17 +97,17 @@ void CurlTransport::TrustForOrigin(const std::string& origin, const std::string&
     originCa_[key] = caFile;
 }
 
-void CurlTransport::Start(std::uint64_t id, const WebRequestSpec& spec, const WebLimits& limits) {
+void CurlTransport::Start(std::uint64_t id, const WebRequestInfo& info, const WebLimits& limits) {
     auto t = std::make_unique<Transfer>();
     t->maxBody = limits.maxBodyBytes;
-    const std::string origin = OriginOf(spec.url);
+    const std::string origin = OriginOf(info.url);
     if (origin.empty()) {
-        early_.emplace_back(id, WebResponse::ConnectionFailure("Not an http or https address: " + spec.url));
+        early_.emplace_back(id, WebResponse::ConnectionFailure("Not an http or https address: " + info.url));
         return;
     }
     t->easy = curl_easy_init();
     CURL* e = t->easy;
-    curl_easy_setopt(e, CURLOPT_URL, spec.url.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, info.url.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -130,20 +130,20 @@ void CurlTransport::Start(std::uint64_t id, const WebRequestSpec& spec, const We
         curl_easy_setopt(e, CURLOPT_CAINFO, ca->second.c_str());
         curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
     }
-    if (spec.method == "GET") {
+    if (info.method == "GET") {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else {
-        if (spec.method == "POST") {
+        if (info.method == "POST") {
             curl_easy_setopt(e, CURLOPT_POST, 1L);
         } else {
-            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+            curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, info.method.c_str());
         }
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body.size()));
-        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, spec.body.c_str());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(info.body.size()));
+        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, info.body.c_str());
     }
     // No "Expect: 100-continue" round trip for larger bodies.
     t->headers = curl_slist_append(t->headers, "Expect:");
-    for (const auto& h : spec.headers) t->headers = curl_slist_append(t->headers, h.c_str());
+    for (const auto& h : info.headers) t->headers = curl_slist_append(t->headers, h.c_str());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
 
     if (curl_multi_add_handle(multi_, e) != CURLM_OK) {

@@ -29,7 +29,7 @@ class CurlTransport : public WebTransport {
     /// an absolute http(s) address.
     void TrustForOrigin(const std::string& origin, const std::string& caFile);
 
-    void Start(std::uint64_t id, const WebRequestSpec& spec, const WebLimits& limits) override;
+    void Start(std::uint64_t id, const WebRequestInfo& info, const WebLimits& limits) override;
     void Cancel(std::uint64_t id) override;
     void Poll(const Finished& finished) override;
     void Wait(std::chrono::milliseconds limit) override;

@@ -1,4 +1,4 @@
-#include "platform/net/WebRequestSpec.h"
+#include "platform/net/WebRequestInfo.h"
 
 namespace gorlanth {
 

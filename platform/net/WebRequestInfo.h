@@ -10,7 +10,7 @@ namespace gorlanth {
 using WebForm = std::vector<std::pair<std::string, std::string>>;
 
 /// What to send: a method, an address, extra header lines and a body.
-struct WebRequestSpec {
+struct WebRequestInfo {
     std::string method = "GET";
     std::string url;
     /// Whole header lines ("Authorization: Bearer ...").
