@@ -218,14 +218,17 @@ void Engine::OnAttached(Component& c) {
     fixedList_.push_back(&c);
     if (building_) {
         pendingCreate_.push_back(&c);
+        waitingMayStart_ = true;
         return;
     }
     if (c.Object().ActiveInHierarchy()) {
         c.created_ = true;
         pendingStart_.push_back(&c);
+        waitingMayStart_ = true;
         Guard(&c, "OnCreate", [&c] { c.OnCreate(); });
     } else {
         pendingCreate_.push_back(&c);
+        waitingMayStart_ = true;
     }
 }
 
@@ -256,12 +259,16 @@ void Engine::RunPendingCreates() {
         if (c->destroyed_ || c->created_ || !c->Object().ActiveInHierarchy()) continue;
         c->created_ = true;
         pendingStart_.push_back(c);
+        waitingMayStart_ = true;
         Guard(c, "OnCreate", [c] { c->OnCreate(); });
     }
     std::erase_if(pendingCreate_, [](Component* c) { return c->created_ || c->destroyed_; });
 }
 
 void Engine::ProcessPending() {
+    // Whatever shows an object or adds a component while this runs sets the flag again for next time.
+    if (!waitingMayStart_) return;
+    waitingMayStart_ = false;
     RunPendingCreates();
     if (pendingStart_.empty()) return;
     for (std::size_t i = 0; i < pendingStart_.size(); ++i) {

@@ -213,6 +213,9 @@ class Engine {
     std::unordered_map<std::uint64_t, GameObject*> live_;
 
     std::vector<Component*> pendingCreate_;
+    /// Set when a waiting component might now come to life (one was added, an object was shown or moved):
+    /// hidden panels keep components waiting for a long time, and looking at them every frame is waste.
+    bool waitingMayStart_ = true;
     std::vector<Component*> pendingStart_;
     std::vector<Component*> frameList_;
     std::vector<Component*> fixedList_;

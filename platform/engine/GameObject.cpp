@@ -93,6 +93,8 @@ bool GameObject::ActiveInHierarchy() const {
 }
 
 void GameObject::SetActive(bool active) {
+    // Shown, its waiting components may come to life: the engine looks at them again.
+    if (active && !active_) engine_->waitingMayStart_ = true;
     active_ = active;
 }
 
@@ -158,6 +160,7 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
         if (p == this) throw std::invalid_argument("an object cannot become its own descendant");
     Vec3 world = WorldPosition();
     std::unique_ptr<GameObject> self = Detach();
+    engine_->waitingMayStart_ = true;
     parent_ = newParent;
     if (newParent) {
         MarkKept(newParent->persistent_);
