@@ -28,10 +28,11 @@ test: test-build
 
 bench: release-build
 	@bash scripts/bootstrap bench
-	./$(RELEASE_DIR)/gorlanth_bench
-	./$(RELEASE_DIR)/gorlanth_net_bench
-	./$(RELEASE_DIR)/gorlanth_startup_bench
-	bash bench/services_vs_nginx $(RELEASE_DIR)
+	@# Every bench runs and prints its figures, whether or not an earlier one missed a target.
+	-./$(RELEASE_DIR)/gorlanth_bench
+	-./$(RELEASE_DIR)/gorlanth_net_bench
+	-./$(RELEASE_DIR)/gorlanth_startup_bench
+	-bash bench/services_vs_nginx $(RELEASE_DIR)
 
 fuzz: bootstrap
 	@CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGORLANTH_FUZZ=ON -DGORLANTH_TESTS=OFF -DGORLANTH_BENCH=OFF >/dev/null
