@@ -23,6 +23,10 @@ class LoggingAppStore : public AppStore {
     void OpenUrl(const std::string& url) override;
     std::vector<std::string> opened;
     std::vector<std::string> openedUrls;
+    /// A game in a window on a desktop also hands web pages to the desktop's opener (xdg-open), which shows
+    /// them in the player's browser; only http and https addresses go, as one argument, never through a
+    /// shell.
+    bool useDesktopOpener = false;
 };
 
 }  // namespace gorlanth

@@ -10,6 +10,7 @@
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/analytics/AnalyticsUploader.h"
+#include "platform/appstore/AppStore.h"
 #include "platform/device/LinuxDeviceIdentity.h"
 #include "platform/device/SystemLanguage.h"
 #include "platform/engine/ClassInfo.h"
@@ -270,6 +271,9 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
                 return kFailed;
             }
             services.online = &online->Online();
+            // In a window the social pages open in the player's browser; headless they are only logged.
+            if (auto* store = dynamic_cast<LoggingAppStore*>(online->Online().appStore))
+                store->useDesktopOpener = !options.headless;
             if (AnalyticsUploader* uploader = online->Online().uploader)
                 uploader->SetBeforeRead([&analytics] { analytics.Flush(); });
         }
