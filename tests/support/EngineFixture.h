@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/device/LinuxDeviceIdentity.h"
+#include "platform/online/OnlineServices.h"
 #include "support/TestServices.h"
 
 namespace gorlanth::testing {
@@ -17,14 +18,20 @@ class EngineFixture {
     static constexpr int kFps = 60;
     static constexpr double kFrame = 1.0 / kFps;
 
-    EngineFixture() : engine(InMemoryServices(prefs, analytics, audio, device)) {
+    EngineFixture() : EngineFixture(nullptr) {}
+    /// With the online facilities a test answers (see OnlineFixture).
+    explicit EngineFixture(OnlineServices* online) : engine(Services(online)) {
         audio.Attach(&engine);
         audio.Record(true);
     }
 
-    /// Runs `count` frames of 1/60 s of real time.
+    /// Runs `count` frames of 1/60 s of real time; with online facilities each frame first polls them, as
+    /// the app does.
     void RunFrames(int count) {
-        for (int i = 0; i < count; ++i) engine.Frame(kFrame);
+        for (int i = 0; i < count; ++i) {
+            if (OnlineServices* online = engine.Online()) online->Poll(engine.RealTime());
+            engine.Frame(kFrame);
+        }
     }
     /// Runs `seconds` of real time as 1/60 s frames (game time follows the time scale).
     void RunSeconds(double seconds) { RunFrames(static_cast<int>(std::lround(seconds * kFps))); }
@@ -48,6 +55,12 @@ class EngineFixture {
   private:
     // Built before the members below, so the log is ready for anything they write.
     LogCapture logCapture_;
+
+    EngineServices Services(OnlineServices* online) {
+        EngineServices s = InMemoryServices(prefs, analytics, audio, device);
+        s.online = online;
+        return s;
+    }
 
     static std::filesystem::path DeviceFile(const char* name) {
         return std::filesystem::path(__FILE__).parent_path() / "device" / name;

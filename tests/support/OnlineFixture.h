@@ -13,41 +13,47 @@
 #include "platform/online/OnlineServices.h"
 #include "platform/remoteconfig/FakeServicesPlatform.h"
 #include "platform/settings/Settings.h"
+#include "support/EngineFixture.h"
 #include "support/TestServices.h"
 
 namespace gorlanth::testing {
 
-/// An engine with online facilities that the test answers: web requests on a fake transport, a fake
-/// services platform and a fake cloud. Frames run as the app runs them: the online poll, then the frame.
-class OnlineFixture {
+/// The online facilities an OnlineFixture's engine runs with: web requests on a fake transport, a fake
+/// services platform and a fake cloud. A base of its own, so they stand before the engine is made.
+struct OnlineFacilities {
+    OnlineFacilities() {
+        auto t = std::make_unique<FakeTransport>();
+        fake = t.get();
+        web = std::make_unique<WebClient>(std::move(t));
+        settings.geo1_host = "geo1";
+        settings.geo2_host = "geo2";
+        settings.geo3_host = "geo3";
+        settings.time_service = "http://time/time";
+        online.web = web.get();
+        online.settings = &settings;
+        online.services = &services;
+        online.cloud = &cloud;
+        online.appStore = &store;
+    }
+    FakeTransport* fake = nullptr;
+    std::unique_ptr<WebClient> web;
+    Settings settings;
+    FakeServicesPlatform services;
+    FakeCloud cloud;
+    LoggingAppStore store;
+    OnlineServices online;
+};
+
+/// An engine with online facilities that the test answers. Frames run as the app runs them: the online
+/// poll, then the frame.
+class OnlineFixture : protected OnlineFacilities, public EngineFixture {
   public:
-    static constexpr int kFps = 60;
-    static constexpr double kFrame = 1.0 / kFps;
+    OnlineFixture() : EngineFixture(&online) {}
 
-    OnlineFixture() : web(MakeWeb(fake)), engine(Services()) { audio.Attach(&engine); }
-
-    void RunFrames(int count) {
-        for (int i = 0; i < count; ++i) {
-            online.Poll(engine.RealTime());
-            engine.Frame(kFrame);
-        }
-    }
-    void RunSeconds(double seconds) { RunFrames(static_cast<int>(std::lround(seconds * kFps))); }
-    void LoadScene(Engine::SceneBuilder build, const std::string& name = "Test") {
-        engine.RegisterScene(name, std::move(build));
-        engine.LoadScene(name);
-        engine.ApplyPendingLoad();
-    }
     /// Texts of the log lines so far, of every level.
     static std::vector<std::string> Lines() {
         std::vector<std::string> out;
         for (const auto& line : DebugLog::Get().Lines()) out.push_back(line.text);
-        return out;
-    }
-    static std::vector<std::string> Errors() {
-        std::vector<std::string> out;
-        for (const auto& line : DebugLog::Get().Lines())
-            if (line.level == LogLevel::Error) out.push_back(line.text);
         return out;
     }
     static bool Logged(const std::string& text) {
@@ -66,46 +72,6 @@ class OnlineFixture {
         for (const auto* s : fake->Open()) out.push_back(s->info.url);
         return out;
     }
-
-  private:
-    LogCapture logCapture_;
-    static std::unique_ptr<WebClient> MakeWeb(FakeTransport*& fake) {
-        auto t = std::make_unique<FakeTransport>();
-        fake = t.get();
-        return std::make_unique<WebClient>(std::move(t));
-    }
-    EngineServices Services() {
-        settings.geo1_host = "geo1";
-        settings.geo2_host = "geo2";
-        settings.geo3_host = "geo3";
-        settings.time_service = "http://time/time";
-        online.web = web.get();
-        online.settings = &settings;
-        online.services = &services;
-        online.cloud = &cloud;
-        online.appStore = &store;
-        EngineServices s = InMemoryServices(prefs, analytics, audio, device);
-        s.online = &online;
-        return s;
-    }
-    static std::filesystem::path DeviceFile(const char* name) {
-        return std::filesystem::path(__FILE__).parent_path() / "device" / name;
-    }
-
-  public:
-    MemoryPreferences prefs;
-    Analytics analytics;
-    RecordingAudio audio;
-    LinuxDeviceIdentity device{DeviceFile("machine-id"), DeviceFile("address")};
-    FakeTransport* fake = nullptr;
-    std::unique_ptr<WebClient> web;
-    Settings settings;
-    FakeServicesPlatform services;
-    FakeCloud cloud;
-    LoggingAppStore store;
-    OnlineServices online;
-    /// Declared last: it goes first, while the facilities it uses still stand.
-    Engine engine;
 };
 
 }  // namespace gorlanth::testing
