@@ -19,8 +19,8 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/online/OnlineServices.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/Binding.h"
 #include "platform/ui/Canvas.h"
-#include "scenes/Binding.h"
 #include "scenes/CashoutPanel.h"
 #include "scenes/MonsterView.h"
 #include "scenes/SceneKit.h"
@@ -121,14 +121,14 @@ void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow, 
 
     GameObject& tree = Box(panel, "Tree", S(0), S(80), S(240), S(260));
     AddImage(tree, ArtSprite("christmas_tree", 240, 260));
-    BindPress(tree.AddComponent<Button>(), event, "ClickTree");
+    BindPress(tree.AddComponent<Button>(), event, &CristmasEvent::ClickTree);
     Caption(panel, "TreeHint", S(0), S(-70), S(560), S(36), "Main.ChristmasTree", F(24), 0xB8E0C8FFu);
 
     GameObject& claim = Box(panel, "Item1", S(-140), S(-160), S(250), S(80));
     AddImage(claim, ArtSprite("button", 250, 80));
     Button& claimButton = claim.AddComponent<Button>();
     claimButton.interactable = false;
-    BindPress(claimButton, event, "GiveFirstReward");
+    BindPress(claimButton, event, &CristmasEvent::GiveFirstReward);
     // The claim button's own text: "Claim!" when it is open, else the time left.
     event.tTime = &TextBox(claim, "Time", S(0), S(0), S(240), S(60), "", F(28), 0xFFFFFFFFu);
     event.Item1 = &claim;
@@ -138,16 +138,16 @@ void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow, 
 
     GameObject& video = Box(panel, "Item2", S(140), S(-160), S(250), S(80));
     AddImage(video, ArtSprite("button_reward", 250, 80));
-    BindPress(video.AddComponent<Button>(), adShow, "Show_Reward_Btns", {"Christmas"});
+    BindPress(video.AddComponent<Button>(), adShow, &ADShow::Show_Reward_Btns, "Christmas");
     Caption(video, "Caption", S(0), S(0), S(240), S(70), "Main.ChristmasVideo", F(24));
     event.Item2 = &video;
 
     GameObject& close = Box(panel, "Close", S(0), S(-330), S(240), S(64));
     AddImage(close, ArtSprite("button", 240, 64));
-    BindPress(close.AddComponent<Button>(), event, "UIActive");
+    BindPress(close.AddComponent<Button>(), event, &CristmasEvent::UIActive);
     Caption(close, "Caption", S(0), S(0), S(230), S(56), "Main.ChristmasClose", F(24));
     panel.SetActive(false);
-    BindPress(toggle.AddComponent<Button>(), event, "UIActive");
+    BindPress(toggle.AddComponent<Button>(), event, &CristmasEvent::UIActive);
 }
 
 /// A rounded panel behind a group of things.
@@ -307,7 +307,7 @@ void BuildMainScene(Engine& engine) {
     pointSign.SetActive(false);
     buff.Buff_Point = &pointSign;
     // Tapping the level sign pauses or resumes the point income.
-    BindPress(pointSign.AddComponent<Button>(), buff, "ActiveBuff_x3");
+    BindPress(pointSign.AddComponent<Button>(), buff, &Buff::ActiveBuff_x3);
     GameObject& freeCoins = Box(canvasObj, "Buff_FreeCoins", kCanvasWidth - kSignX, 560, kSignWidth, 78);
     AddImage(freeCoins, ArtSprite("free_coins", 64, 64));
     freeCoins.AddComponent<Animation>().clips = {"FreeCoinsPop"};
@@ -350,15 +350,15 @@ void BuildMainScene(Engine& engine) {
     clicker.Obj_Clicker = &clickerSign;
     // SaveClick first: the armour rule judges the monster that was tapped, not the one a killing tap
     // brings on.
-    BindPress(tapArea, clicker, "SaveClick");
-    BindPress(tapArea, clicker, "AttackEnemy");
-    BindPress(clickerButton, clicker, "ActiveClicker");
+    BindPress(tapArea, clicker, &EngineClicker::SaveClick);
+    BindPress(tapArea, clicker, &EngineClicker::AttackEnemy);
+    BindPress(clickerButton, clicker, &EngineClicker::ActiveClicker);
 
     // The cash-out entry beside the balance, and its panel.
     GameObject& gems = Box(canvasObj, "GemsButton", 454, 836, 136, 64);
     AddImage(gems, ArtSprite("button_gems", 64, 64));
     const CashoutPanel cashout = BuildCashoutPanel(engine);
-    BindPress(gems.AddComponent<Button>(), *cashout.uiGem, "Btn_OpenUIGem");
+    BindPress(gems.AddComponent<Button>(), *cashout.uiGem, &UIGem::Btn_OpenUIGem);
     Label& gemsCaption = TextBox(gems, "Caption", 0, 0, 124, 52, "", 20);
     gemsCaption.bold = true;
 
@@ -381,7 +381,7 @@ void BuildMainScene(Engine& engine) {
     notification.AnimationPanel = &paneAnimation;
     GameObject& closeNotify = Box(pane, "Close", 0, -100, 180, 54);
     AddImage(closeNotify, ArtSprite("button", 64, 64));
-    BindPress(closeNotify.AddComponent<Button>(), notification, "DisableUI");
+    BindPress(closeNotify.AddComponent<Button>(), notification, &SysNotification::DisableUI);
     Label& closeCaption = TextBox(closeNotify, "Caption", 0, 0, 168, 44, "", 20);
     closeCaption.bold = true;
     pane.SetActive(false);
@@ -393,7 +393,7 @@ void BuildMainScene(Engine& engine) {
     setting.Music = &AddImage(musicButton, ArtSprite("music_on", 46, 46));
     setting.MusicOn = ArtSprite("music_on", 46, 46);
     setting.MusicOff = ArtSprite("music_off", 46, 46);
-    BindPress(musicButton.AddComponent<Button>(), setting, "Btn_Music");
+    BindPress(musicButton.AddComponent<Button>(), setting, &Setting::Btn_Music);
     Caption(topBar, "MusicCaption", -kCanvasWidth / 2 + 100, 0, 66, 20, "Main.Music", 13, 0xD8D0FFFFu)
         .alignment = 0;
     Label& title = Caption(topBar, "Title", -20, 0, 170, 40, "Main.Title", 28, 0xFFE27AFFu);
@@ -425,10 +425,10 @@ void BuildMainScene(Engine& engine) {
     adInit.Buff_Point = rewardButtons[1];
     adInit.Buff_MoreClick = rewardButtons[2];
     adInit.Buff_Money = &freeCoinsButton;
-    BindPress(*rewardButtons[0], adShow, "Show_Reward_Btns", {"x3"});
-    BindPress(*rewardButtons[1], adShow, "Show_Reward_Btns", {"AddPoint"});
-    BindPress(*rewardButtons[2], adShow, "Show_Reward_Btns", {"AddMoreClick"});
-    BindPress(freeCoinsButton, adShow, "Show_Reward_Btns", {"FreeCoins"});
+    BindPress(*rewardButtons[0], adShow, &ADShow::Show_Reward_Btns, "x3");
+    BindPress(*rewardButtons[1], adShow, &ADShow::Show_Reward_Btns, "AddPoint");
+    BindPress(*rewardButtons[2], adShow, &ADShow::Show_Reward_Btns, "AddMoreClick");
+    BindPress(freeCoinsButton, adShow, &ADShow::Show_Reward_Btns, "FreeCoins");
 
     // Languages. Added after UserData, so the stored language it reads has its first-start neighbours.
     GameObject& localizationObj = engine.CreateObject("Localization");
@@ -447,7 +447,7 @@ void BuildMainScene(Engine& engine) {
                                     LanguageButton{"LangRussian", "Russian", "Main.Lang_Russian", 222}}) {
         GameObject& b = Box(topBar, l.object, l.x, 0, 78, 40);
         AddImage(b, ArtSprite("button_lang", 64, 64));
-        BindPress(b.AddComponent<Button>(), localization, "SetNewLang", {l.language});
+        BindPress(b.AddComponent<Button>(), localization, &LocalizationSystem::SetNewLang, l.language);
         Caption(b, "Caption", 0, 0, 70, 32, l.key, 14).bold = true;
     }
 
