@@ -6,7 +6,6 @@
 #include "cashout/PromoCode.h"
 #include "cashout/UIGem.h"
 #include "content/Art.h"
-#include "localization/LocalizedText.h"
 #include "platform/anim/Animation.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Canvas.h"
@@ -26,15 +25,6 @@ constexpr int kSortingOrder = 7;
 
 /// The payment systems a player may choose; "Null" is the choice of none.
 const char* const kPaySystems[] = {"Null", "PayPal", "Visa/Mastercard", "Payoneer", "Bank transfer"};
-
-Label& Caption(GameObject& parent, std::string name, float x, float y, float w, float h, std::string key,
-               int fontSize, unsigned color = 0xFFFFFFFFu) {
-    Label& label = TextBox(parent, std::move(name), x, y, w, h, "", fontSize, color);
-    LocalizedText& text = label.Object().AddComponent<LocalizedText>();
-    text.Target = &label;
-    text.Key = std::move(key);
-    return label;
-}
 
 /// A button with an image and a caption from the language tables; returns the button.
 Button& CaptionButton(GameObject& parent, std::string name, float x, float y, float w, float h,
