@@ -1,7 +1,6 @@
 #include "cashout/PromoCode.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <regex>
 #include <stdexcept>
@@ -10,6 +9,7 @@
 #include "cashout/PlayerReport.h"
 #include "cashout/PriceRow.h"
 #include "cashout/Rc4.h"
+#include "cashout/ReferralCode.h"
 #include "cashout/ReportCipher.h"
 #include "core/Buff.h"
 #include "core/ProfileCounter.h"
@@ -49,12 +49,6 @@ const Settings* SettingsOf(const Engine& engine) {
 void PlayClip(GameObject* object, const char* clip) {
     if (!object) return;
     if (Animation* a = object->GetComponent<Animation>()) a->Play(clip);
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 }  // namespace
@@ -243,28 +237,23 @@ void PromoCode::CheckCode() {
     if (!promocodeEnter || promocodeEnter->text.empty()) return;
     if (const AppRemoteConfig* config = AppRemoteConfig::Instance) List_PromoCode = config->List_PromoCode;
     const std::string typed = promocodeEnter->text;
-    const std::string key = Lower(typed);
     Preferences& p = GetEngine().Prefs();
-    const std::vector<promocode>& rows = List_PromoCode.promocode;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const promocode& row = rows[i];
-        const std::string name = Lower(row.Name);
-        if (row.Type == "Hype" && name == key) {
-            if (p.GetString("PromoCode_Referral") == name) {
-                Notify("Code \"" + typed + "\" - was activated!");
-            } else if (p.GetInt("PromoCode_Pay") != 0) {
-                Notify("Bonuses of this type have already been activated.");
-            } else {
-                Notify("Code \"" + typed + "\" - activated!\n+" + std::to_string(row.Reward) +
-                       " Stars Coins");
-                p.SetString("PromoCode_Referral", name);
-                p.SetInt("PromoCode_Referral_Reward", row.Reward);
-                if (UserData* user = GetEngine().FindObjectOfType<UserData>()) user->CurrencyPlus(row.Reward);
-                p.SetInt("PromoCode_Pay", 1);
-            }
-            break;
+    // An empty list says nothing at all.
+    if (const promocode* row = ReferralCode::Find(List_PromoCode, typed)) {
+        const std::string name = ReferralCode::Key(row->Name);
+        if (p.GetString("PromoCode_Referral") == name) {
+            Notify("Code \"" + typed + "\" - was activated!");
+        } else if (p.GetInt("PromoCode_Pay") != 0) {
+            Notify("Bonuses of this type have already been activated.");
+        } else {
+            Notify("Code \"" + typed + "\" - activated!\n+" + std::to_string(row->Reward) + " Stars Coins");
+            p.SetString("PromoCode_Referral", name);
+            p.SetInt("PromoCode_Referral_Reward", row->Reward);
+            if (UserData* user = GetEngine().FindObjectOfType<UserData>()) user->CurrencyPlus(row->Reward);
+            p.SetInt("PromoCode_Pay", 1);
         }
-        if (i + 1 == rows.size()) Notify("Code \"" + typed + "\" - not found!");
+    } else if (!List_PromoCode.promocode.empty()) {
+        Notify("Code \"" + typed + "\" - not found!");
     }
     promocodeEnter->text.clear();
 }
@@ -344,11 +333,8 @@ void PromoCode::OnProbe(bool ok) {
 
 bool PromoCode::ReferralWaivesAdverts() const {
     const AppRemoteConfig* config = AppRemoteConfig::Instance;
-    if (!config) return false;
-    const std::string referral = GetEngine().Prefs().GetString("PromoCode_Referral");
-    for (const promocode& row : config->List_PromoCode.promocode)
-        if (row.Type == "Hype" && Lower(row.Name) == referral && row.Ads == "No") return true;
-    return false;
+    return config && ReferralCode::WaivesAdverts(config->List_PromoCode,
+                                                 GetEngine().Prefs().GetString("PromoCode_Referral"));
 }
 
 Sequence PromoCode::Post() {
