@@ -341,7 +341,6 @@ Sequence PromoCode::Post() {
     Engine& engine = GetEngine();
     Preferences& p = engine.Prefs();
     const std::string url = URL;
-    // Named before the co_await: g++ 12 cannot build a braced list inside one.
     const WebForm form = PayoutRequest(p).Form(encodedText);
     const OnlineServices* online = engine.Online();
     WebRequest request = online && online->web ? online->web->Post(url, form) : WebRequest();
