@@ -7,7 +7,7 @@
 
 namespace gorlanth {
 
-class Culture;
+struct Culture;
 class Preferences;
 
 /// The player report sent with a payout request, and the totals it is made of, read from the profile at

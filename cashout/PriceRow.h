@@ -7,7 +7,7 @@
 
 namespace gorlanth {
 
-class Culture;
+struct Culture;
 
 /// The price row of the player's country and the texts the withdrawal panel shows with it: the slider's
 /// ends, the money an amount comes to, and the Stars pack the amount makes.
