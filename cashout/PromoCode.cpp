@@ -22,7 +22,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
 #include "platform/net/WebClient.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Button.h"
@@ -42,7 +42,7 @@ namespace {
 constexpr float kSubPanelLock = 0.525f;
 
 const Settings* SettingsOf(const Engine& engine) {
-    const OnlineServices* o = engine.Online();
+    const OnlineFacilities* o = engine.Online();
     return o ? o->settings : nullptr;
 }
 
@@ -170,7 +170,8 @@ std::string PromoCode::GetData() {
 std::string PromoCode::BuildReport(float v) {
     if (!pricecode) throw std::logic_error("PromoCode - no price row to build the report with");
     const pricedata row = *pricecode;
-    return Report().Text(v, row, {GetEngine().Services().systemLanguage, AppRemoteConfig::GameBundleVersion});
+    return Report().Text(v, row,
+                         {GetEngine().Facilities().systemLanguage, AppRemoteConfig::GameBundleVersion});
 }
 
 // ---- Withdrawal panel and pricing ----
@@ -342,7 +343,7 @@ Sequence PromoCode::Post() {
     Preferences& p = engine.Prefs();
     const std::string url = URL;
     const WebForm form = PayoutRequest(p).Form(encodedText);
-    const OnlineServices* online = engine.Online();
+    const OnlineFacilities* online = engine.Online();
     WebRequest request = online && online->web ? online->web->Post(url, form) : WebRequest();
     WebResponse r = co_await request;
     DebugLog::Get().Info("[InternetAccess] - URI: " + url +
@@ -473,13 +474,13 @@ void PromoCode::CloseDetails() {
 }
 
 void PromoCode::Btn_OpenInstagram() {
-    const OnlineServices* online = GetEngine().Online();
+    const OnlineFacilities* online = GetEngine().Online();
     if (online && online->appStore && online->settings)
         online->appStore->OpenUrl(online->settings->instagram_url);
 }
 
 void PromoCode::Btn_OpenTelegram() {
-    const OnlineServices* online = GetEngine().Online();
+    const OnlineFacilities* online = GetEngine().Online();
     if (online && online->appStore && online->settings)
         online->appStore->OpenUrl(online->settings->telegram_url);
 }
