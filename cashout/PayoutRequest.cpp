@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "localization/ShownText.h"
 #include "platform/store/Preferences.h"
 
 namespace gorlanth {
@@ -16,9 +17,9 @@ bool PayoutRequest::DetailsComplete() const {
 std::string PayoutRequest::SaveDetails(const std::string& email, int systemIndex, const std::string& system,
                                        const std::string& number) {
     if (email.find('@') == std::string::npos || email.find('.') == std::string::npos || email.size() < 5)
-        return "Fill in the field about your mail";
-    if (system == "Null") return "Fill in the field about your payment system";
-    if (number.size() < 5) return "Fill in the field about your billing number";
+        return Shown(shown::kFillMail);
+    if (system == "Null") return Shown(shown::kFillPaySystem);
+    if (number.size() < 5) return Shown(shown::kFillBilling);
     prefs_.SetString("Payment_Email", email);
     prefs_.SetInt("Payment_Card_ID", systemIndex);
     prefs_.SetString("Payment_Card_Text", system);

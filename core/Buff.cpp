@@ -5,6 +5,7 @@
 #include "platform/anim/Animation.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/Preferences.h"
+#include "localization/ShownText.h"
 
 namespace gorlanth {
 
@@ -50,9 +51,17 @@ TimeSpan Buff::FloatToTime(float sec) {
     return gorlanth::FloatToTime(sec);
 }
 
+void Buff::WriteLevel() {
+    if (tBuff_Point) tBuff_Point->SetText(Shown(shown::kLevel, {GetEngine().GetCulture().FormatNumber(fBuff_Point)}));
+}
+
 void Buff::ShowLevel() {
-    if (tBuff_Point) tBuff_Point->SetText("lvl - " + GetEngine().GetCulture().FormatNumber(fBuff_Point));
+    WriteLevel();
     if (Buff_Point) Buff_Point->SetActive(true);
+}
+
+void Buff::Relabel() {
+    if (fBuff_Point > 0) WriteLevel();
 }
 
 void Buff::OnFirstRun() {

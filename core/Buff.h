@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localization/Relabelled.h"
 #include "platform/engine/Registered.h"
 #include "platform/ui/Label.h"
 #include "platform/util/TimeSpan.h"
@@ -10,7 +11,7 @@ class UserData;
 
 /// The four boosts earned with rewarded videos: triple Stars, the point level, more Stars per tap and the
 /// free-coins offer. One ticker, `TimeCalc`, runs them once a second of game time.
-class Buff : public Registered<Buff> {
+class Buff : public Registered<Buff>, public Relabelled {
   public:
     static constexpr const char* kClassName = "Buff";
     static void Describe(ClassBuilder<Buff>& c);
@@ -31,6 +32,10 @@ class Buff : public Registered<Buff> {
     void Update_Point();
     /// Pauses or resumes the point income.
     void ActiveBuff_x3();
+    /// Whether the point income is paid (`ActiveBuff_x3` pauses and resumes it); for the sign's look.
+    bool PointIncomeRuns() const { return !ActiveBuff; }
+    /// The level's text in the current language.
+    void Relabel() override;
     static TimeSpan FloatToTime(float sec);
 
     Ref<gorlanth::UserData> UserData;
@@ -55,6 +60,7 @@ class Buff : public Registered<Buff> {
     void CountDown(float& timer, Label* label, GameObject* sign, const char* key);
     void AddThirty(float& timer, Label* label, GameObject* sign);
     void ShowLevel();
+    void WriteLevel();
     void NewFreeCoinsWait();
 
     float fBuff_FreeCoinsEnd = 4;

@@ -8,6 +8,7 @@
 #include "platform/log/DebugLog.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Button.h"
+#include "localization/ShownText.h"
 
 namespace gorlanth {
 
@@ -106,10 +107,16 @@ void CristmasEvent::CheckTimerEvent() {
     if (TimeServer->TimeServerUnix < end) {
         const float left = static_cast<float>(static_cast<std::int64_t>(end) - TimeServer->TimeServerUnix);
         if (tTime) tTime->SetText(FloatToTime(left).Format("mm':'ss"));
+        claimShown_ = false;
     } else {
-        if (tTime) tTime->SetText("Claim!");
+        if (tTime) tTime->SetText(Shown(shown::kClaim));
+        claimShown_ = true;
         SetButton(Item1, true);
     }
+}
+
+void CristmasEvent::Relabel() {
+    if (claimShown_ && tTime) tTime->SetText(Shown(shown::kClaim));
 }
 
 void CristmasEvent::GiveFirstReward() {

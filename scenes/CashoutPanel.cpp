@@ -10,6 +10,7 @@
 #include "platform/ui/Binding.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
+#include "localization/LocalizedOptions.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
 #include "scenes/SceneKit.h"
@@ -23,8 +24,10 @@ namespace {
 // Drawn over the game and the Christmas panel, under the notification panel that reports on a request.
 constexpr int kSortingOrder = 7;
 
-/// The payment systems a player may choose; "Null" is the choice of none.
+/// The payment systems a player may choose; "Null" is the choice of none. These are the values stored and
+/// sent; the player sees the names of the systems as they are and the other two in the own language.
 const char* const kPaySystems[] = {"Null", "PayPal", "Visa/Mastercard", "Payoneer", "Bank transfer"};
+const std::string_view kPaySystemKeys[] = {shown::kPayNone.key, "", "", "", shown::kPayBank.key};
 
 /// A button with an image and a caption from the language tables; returns the button.
 Button& CaptionButton(GameObject& parent, std::string name, float x, float y, float w, float h,
@@ -151,6 +154,7 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     AddLabel(systemObj, "", 26, 0x202020FFu);
     Dropdown& systems = systemObj.AddComponent<Dropdown>();
     systems.options.assign(std::begin(kPaySystems), std::end(kPaySystems));
+    systemObj.AddComponent<LocalizedOptions>().Keys.assign(std::begin(kPaySystemKeys), std::end(kPaySystemKeys));
     promo.tPaySystem = &systems;
     promo.tPayment = &Field(details, "Payment", -40, "0000 0000 0000 0000");
     BindPress(CaptionButton(details, "Save", 0, -120, 260, 60, "Main.Save"), promo, &PromoCode::SavePayment);

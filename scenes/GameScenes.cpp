@@ -17,7 +17,9 @@
 #include "core/UserData.h"
 #include "events/CristmasEvent.h"
 #include "localization/LocalizationSystem.h"
+#include "localization/LocalizedOptions.h"
 #include "localization/LocalizedText.h"
+#include "scenes/SwitchSign.h"
 #include "platform/engine/Engine.h"
 #include "scenes/DecoderScene.h"
 #include "scenes/MainScene.h"
@@ -55,6 +57,8 @@ void RegisterGameClasses() {
     (void)ADShow::StaticClass();
     (void)LocalizationSystem::StaticClass();
     (void)LocalizedText::StaticClass();
+    (void)LocalizedOptions::StaticClass();
+    (void)SwitchSign::StaticClass();
     (void)InternetAccess::StaticClass();
     (void)SceneTransition::StaticClass();
     (void)Transition::StaticClass();

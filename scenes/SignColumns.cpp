@@ -1,14 +1,17 @@
 #include "scenes/SignColumns.h"
 
+#include <functional>
 #include <string>
 
 #include "content/Art.h"
 #include "core/Buff.h"
+#include "core/EngineClicker.h"
 #include "platform/anim/Animation.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Button.h"
 #include "scenes/MainLayout.h"
 #include "scenes/SceneKit.h"
+#include "scenes/SwitchSign.h"
 
 namespace gorlanth {
 
@@ -30,14 +33,30 @@ GameObject& BoostSign(GameObject& parent, const std::string& name, float y, Ref<
     return sign;
 }
 
+/// The switch's look under `sign`: a state mark and what a press will do, in a strip just below it.
+void SwitchLook(GameObject& sign, Image& panel, Label& value, std::function<bool()> isOn) {
+    GameObject& strip = Box(sign, "State", 0, -kSignHeight / 2 - 10, kSignWidth, 16);
+    SwitchSign& look = sign.AddComponent<SwitchSign>();
+    GameObject& mark = Box(strip, "Mark", -kSignWidth / 2 + 20, 0, 40, 16);
+    look.MarkBack = &mark.AddComponent<Image>();
+    look.Mark = &AddLabel(mark, "", 10);
+    look.Mark->bold = true;
+    look.Hint = &TextBox(strip, "Hint", 22, 0, kSignWidth - 44, 16, "", 11, 0xD8D0FFFFu);
+    look.Panel = &panel;
+    look.Value = &value;
+    look.IsOn = std::move(isOn);
+}
+
 }  // namespace
 
 GameObject& BuildClickerSign(GameObject& canvasObj) {
     GameObject& clickerSign = Box(canvasObj, "Clicker", kCanvasWidth - kSignX, 640, kSignWidth, kSignHeight);
-    Panel(clickerSign);
+    Image& panel = Panel(clickerSign);
     AddImage(Box(clickerSign, "Icon", kIconX, kValueY, 32, 32), ArtSprite("icon_clicker", 32, 32));
     Caption(clickerSign, "Caption", 0, kCaptionY, kSignWidth - 10, 16, "Main.AutoClicker", 12, 0xD8D0FFFFu);
-    TextBox(clickerSign, "Rate", kValueX, kValueY, 80, 26, "", 20).bold = true;
+    Label& rate = TextBox(clickerSign, "Rate", kValueX, kValueY, 80, 26, "", 20);
+    rate.bold = true;
+    SwitchLook(clickerSign, panel, rate, [] { return EngineClicker::AutoClicker; });
     clickerSign.SetActive(false);
     clickerSign.AddComponent<Button>();
     return clickerSign;
@@ -48,7 +67,7 @@ BoostSigns BuildBoostSigns(GameObject& canvasObj, Buff& buff) {
     buff.Buff_x3 = &BoostSign(canvasObj, "Buff_x3", 640, buff.tBuff_x3);
     buff.Buff_MoreClick = &BoostSign(canvasObj, "Buff_MoreClick", 576, buff.tBuff_MoreClick);
     GameObject& pointSign = Box(canvasObj, "Buff_Point", kSignX, 512, kSignWidth, kSignHeight);
-    Panel(pointSign);
+    Image& pointPanel = Panel(pointSign);
     AddImage(Box(pointSign, "Icon", kIconX, kValueY, 32, 32), ArtSprite("icon_Buff_Point", 32, 32));
     buff.tBuff_Point = &TextBox(pointSign, "Level", kValueX, kValueY, 80, 26, "", 18);
     buff.tBuff_Point->bold = true;
@@ -59,6 +78,8 @@ BoostSigns BuildBoostSigns(GameObject& canvasObj, Buff& buff) {
     buff.tBuff_PointCoinFly = &AddLabel(income, "", 18, 0xFFE27AFFu);
     buff.tBuff_PointCoinFly->bold = true;
     Caption(pointSign, "Caption", 0, kCaptionY, kSignWidth - 10, 16, "Main.Boost_Point", 12, 0xD8D0FFFFu);
+    const Ref<Buff> pointBuff = &buff;
+    SwitchLook(pointSign, pointPanel, *buff.tBuff_Point, [pointBuff] { return pointBuff && pointBuff->PointIncomeRuns(); });
     pointSign.SetActive(false);
     buff.Buff_Point = &pointSign;
     BindPress(pointSign.AddComponent<Button>(), buff, &Buff::ActiveBuff_x3);
