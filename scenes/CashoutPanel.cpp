@@ -10,6 +10,7 @@
 #include "platform/ui/Binding.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
+#include "cashout/PriceRow.h"
 #include "localization/LocalizedOptions.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
@@ -95,11 +96,11 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     // The panel's own way out: the same toggle as the entry button, which it covers.
     GameObject& exit = Box(panel, "Exit", 275, 530, 64, 64);
     AddImage(exit, ArtSprite("button", 64, 64));
-    TextBox(exit, "Caption", 0, 0, 56, 56, "X", 32).bold = true;
+    TextBox(exit, "Caption", 0, 0, 56, 56, "\u00D7", 40).bold = true;
     BindPress(exit.AddComponent<Button>(), gem, &UIGem::Btn_OpenUIGem);
     GameObject& icon = Box(panel, "DarkImg", -220, 420, 55, 55);
     promo.DarkImg = &AddImage(icon, ArtSprite("star_icon", 105, 105));
-    promo.tDarkCoin = &TextBox(panel, "DarkCoin", 40, 420, 480, 60, "0<size=45> Stars</size>", 40);
+    promo.tDarkCoin = &TextBox(panel, "DarkCoin", 40, 420, 480, 60, PriceRow::StarsText(0), 40);
     promo.tPrice = &TextBox(panel, "Price", 0, 340, 600, 60, "", 44, 0xB0FF80FFu);
     promo.tDescription = &TextBox(panel, "Description", 0, 270, 600, 50, "", 24, 0xC8D0E0FFu);
 

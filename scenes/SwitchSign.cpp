@@ -27,6 +27,7 @@ void SwitchSign::Apply(bool on) {
     shown_ = on;
     applied_ = true;
     if (Panel) Panel->color = on ? kPanelOn : kPanelOff;
+    if (Icon) Icon->color = on ? kPanelOn : kIconOff;
     if (Value) Value->color = on ? valueOn_ : kValueOff;
     if (MarkBack) MarkBack->color = on ? kMarkOn : kMarkOff;
     if (Mark) Mark->SetText(Shown(on ? shown::kSwitchOn : shown::kSwitchOff));

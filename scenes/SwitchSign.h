@@ -23,8 +23,9 @@ class SwitchSign : public Registered<SwitchSign>, public Relabelled {
 
     /// Whether the switch is on now.
     std::function<bool()> IsOn;
-    /// The sign's backdrop and its value, dimmed while off.
+    /// The sign's backdrop, icon and value, dimmed while off.
     Ref<Image> Panel;
+    Ref<Image> Icon;
     Ref<Label> Value;
     /// The state mark and the line under the sign.
     Ref<Image> MarkBack;
@@ -35,6 +36,7 @@ class SwitchSign : public Registered<SwitchSign>, public Relabelled {
     static constexpr unsigned kPanelOn = 0xFFFFFFFFu;
     static constexpr unsigned kPanelOff = 0x5A5468B0u;
     static constexpr unsigned kValueOff = 0x9A94A8FFu;
+    static constexpr unsigned kIconOff = 0x8A8498B0u;
     static constexpr unsigned kMarkOn = 0x3FA34DFFu;
     static constexpr unsigned kMarkOff = 0xC8323CFFu;
 

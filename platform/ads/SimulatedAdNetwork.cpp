@@ -251,7 +251,7 @@ void SimulatedAdNetwork::BuildVideoOverlay() {
                        std::to_string(static_cast<int>(std::ceil(settings_.videoSeconds))), 64);
     GameObject& close = Child(root, "Close", w - 60, h - 60, 80, 80);
     close.AddComponent<Image>().color = 0x00000080u;
-    Text(close, "X", 40);
+    Text(close, "\u00D7", 48);
     close.AddComponent<Button>().AddListener([this] { CloseVideo(); });
     videoOverlay_ = &root;
 }
