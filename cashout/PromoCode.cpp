@@ -10,6 +10,7 @@
 #include "cashout/Rc4.h"
 #include "cashout/ReportCipher.h"
 #include "core/Buff.h"
+#include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "core/SysNotification.h"
 #include "core/UserData.h"
@@ -36,12 +37,12 @@ namespace gorlanth {
 
 namespace {
 
-constexpr const char* kAdsWatched[4] = {
-    "DataUser_AdsWatched_Reward_Btn_0", "DataUser_AdsWatched_Reward_Btn_1",
-    "DataUser_AdsWatched_Reward_Btn_2", "DataUser_AdsWatched_Reward_FreeCoin"};
-constexpr const char* kAdsClicked[4] = {"DataUser_AdsClick_Reward_Btn_0", "DataUser_AdsClick_Reward_Btn_1",
-                                        "DataUser_AdsClick_Reward_Btn_2",
-                                        "DataUser_AdsClick_Reward_FreeCoin"};
+constexpr IntKey kAdsWatched[4] = {
+    keys::DataUser_AdsWatched_Reward_Btn_0, keys::DataUser_AdsWatched_Reward_Btn_1,
+    keys::DataUser_AdsWatched_Reward_Btn_2, keys::DataUser_AdsWatched_Reward_FreeCoin};
+constexpr IntKey kAdsClicked[4] = {keys::DataUser_AdsClick_Reward_Btn_0, keys::DataUser_AdsClick_Reward_Btn_1,
+                                   keys::DataUser_AdsClick_Reward_Btn_2,
+                                   keys::DataUser_AdsClick_Reward_FreeCoin};
 
 // Delays of the sub-panels, game seconds.
 constexpr float kSubPanelLock = 0.525f;
@@ -161,34 +162,34 @@ float PromoCode::Amount() const {
     return Slider->Value();
 }
 
-float PromoCode::RaiseSum(const char* sumKey, const char* revenueKey, float v) {
+float PromoCode::RaiseSum(FloatKey sumKey, FloatKey revenueKey, float v) {
     Preferences& p = GetEngine().Prefs();
-    const float sum = p.GetFloat(sumKey) + v;
-    p.SetFloat(sumKey, sum);
-    return p.GetFloat(revenueKey) - sum;
+    const float sum = Read(p, sumKey) + v;
+    Write(p, sumKey, sum);
+    return Read(p, revenueKey) - sum;
 }
 
 float PromoCode::GetTotalP() {
-    return RaiseSum("UserP", "UserTR_Ads", Amount());
+    return RaiseSum(keys::UserP, keys::UserTR_Ads, Amount());
 }
 
 float PromoCode::GetTotalPSession() {
-    return RaiseSum("UserPS", "UserTRS_Ads", Amount());
+    return RaiseSum(keys::UserPS, keys::UserTRS_Ads, Amount());
 }
 
 std::string PromoCode::GetTotalRevenue() {
-    return GetEngine().GetCulture().FormatFixed(GetEngine().Prefs().GetFloat("UserTR_Ads"), 3);
+    return GetEngine().GetCulture().FormatFixed(Read(GetEngine().Prefs(), keys::UserTR_Ads), 3);
 }
 
 std::string PromoCode::GetTotalRevenueSession() {
-    return GetEngine().GetCulture().FormatFixed(GetEngine().Prefs().GetFloat("UserTRS_Ads"), 3);
+    return GetEngine().GetCulture().FormatFixed(Read(GetEngine().Prefs(), keys::UserTRS_Ads), 3);
 }
 
-std::int32_t PromoCode::SumOfInts(const char* const (&keys)[4]) const {
+std::int32_t PromoCode::SumOfInts(const IntKey (&counters)[4]) const {
     const Preferences& p = GetEngine().Prefs();
     // Held at the 32-bit ends rather than wrapping into a negative count.
     std::int32_t sum = 0;
-    for (const char* key : keys) sum = AddClamped(sum, p.GetInt(key));
+    for (IntKey key : counters) sum = AddClamped(sum, Read(p, key));
     return sum;
 }
 
@@ -213,49 +214,50 @@ std::string PromoCode::BuildReport(float v) {
     const Culture& culture = engine.GetCulture();
     auto number = [&](float value) { return culture.FormatNumber(value); };
     auto whole = [&](long long value) { return culture.FormatInt(value); };
-    auto integer = [&](const char* key) { return whole(p.GetInt(key)); };
-    auto text = [&](const char* key) { return p.GetString(key); };
-    auto stored = [&](const char* key) { return p.GetFloat(key); };
+    auto integer = [&](IntKey key) { return whole(Read(p, key)); };
+    auto text = [&](TextKey key) { return Read(p, key); };
+    auto stored = [&](FloatKey key) { return Read(p, key); };
 
     // The two profit totals write the profile: one each, in this order, before anything else is read.
-    const float profit = RaiseSum("UserP", "UserTR_Ads", v);
-    const float profitSession = RaiseSum("UserPS", "UserTRS_Ads", v);
+    const float profit = RaiseSum(keys::UserP, keys::UserTR_Ads, v);
+    const float profitSession = RaiseSum(keys::UserPS, keys::UserTRS_Ads, v);
     const std::int32_t ads = GetTotalAds();
     const float stars = v * kStarsPerUnit;
 
     std::string r;
-    r += "ID - " + number(v) + "$ - " + number(v * row.ToUSD) + "(" + text("Data_Country_Currency") + "/" +
-         text("Data_Country_Currency_Duplicate") + ")";
+    r += "ID - " + number(v) + "$ - " + number(v * row.ToUSD) + "(" + text(keys::Data_Country_Currency) +
+         "/" + text(keys::Data_Country_Currency_Duplicate) + ")";
     r += "\n$Profit - [" + number(profit) + "*" + number(profitSession) + "]";
     r += "\n$Revenue - " + GetTotalRevenue() + "*" + GetTotalRevenueSession();
-    r += "\n$Rev. Ads - " + culture.FormatFixed(stored("UserTR_Ads"), 3) + "*" +
-         culture.FormatFixed(stored("UserTRS_Ads"), 3) + " - [" + whole(ads) + "]";
+    r += "\n$Rev. Ads - " + culture.FormatFixed(stored(keys::UserTR_Ads), 3) + "*" +
+         culture.FormatFixed(stored(keys::UserTRS_Ads), 3) + " - [" + whole(ads) + "]";
     r += "\nAds R*B - [" + whole(GetTotalAdsClick()) + "*" + whole(ads) + "] - [" +
-         integer("DataUser_AdsShow_Banner") + "]";
-    r += "\nOfferwall - [" + integer("Data_Mode_Offerwall_Count") + "*" +
-         integer("Data_Mode_Offerwall_Credits_Total") + "*" + integer("Data_Mode_Offerwall_Credits_Income") +
-         "]";
-    r += "\nGameInfo - " + integer("DataUser_ClickedEnemy") + "*" + integer("DataUser_EnemyKill") + "*" +
-         integer("DataUser_ClickedEnemy_Auto");
-    r += "\nBuff - " + integer("Buff_x3") + "*" + integer("Buff_Point") + "*" + integer("Buff_MoreClick");
-    const std::int32_t playedTotal = p.GetInt("DataUser_TimePlayed_Total");
-    const std::int32_t played = p.GetInt("DataUser_TimePlayed");
-    r += "\nTime - [" + integer("DataUser_GameOpened_Total") + "*" + integer("DataUser_GameOpened") +
+         integer(keys::DataUser_AdsShow_Banner) + "]";
+    r += "\nOfferwall - [" + integer(keys::Data_Mode_Offerwall_Count) + "*" +
+         integer(keys::Data_Mode_Offerwall_Credits_Total) + "*" +
+         integer(keys::Data_Mode_Offerwall_Credits_Income) + "]";
+    r += "\nGameInfo - " + integer(keys::DataUser_ClickedEnemy) + "*" + integer(keys::DataUser_EnemyKill) +
+         "*" + integer(keys::DataUser_ClickedEnemy_Auto);
+    r += "\nBuff - " + integer(keys::Buff_x3) + "*" + integer(keys::Buff_Point) + "*" +
+         integer(keys::Buff_MoreClick);
+    const std::int32_t playedTotal = Read(p, keys::DataUser_TimePlayed_Total);
+    const std::int32_t played = Read(p, keys::DataUser_TimePlayed);
+    r += "\nTime - [" + integer(keys::DataUser_GameOpened_Total) + "*" + integer(keys::DataUser_GameOpened) +
          "] - [" + whole(playedTotal) + "*" + whole(played) + "] - [" +
          culture.FormatFixed(static_cast<float>(playedTotal) / 3600.f, 2) + "*" +
          culture.FormatFixed(static_cast<float>(played) / 3600.f, 2) + "]";
-    r += "\nVouchers - [" + whole(static_cast<long long>(p.GetInt("Vouchers_Used")) + 1) + "*" +
-         number(stars) + "*" + number(row.ToUSD) + "] - [" + text("PromoCode_Referral") + "*" +
-         integer("PromoCode_Referral_Reward") + "]";
-    const std::int32_t balance = p.GetInt("DataUser_CurrencyStar");
+    r += "\nVouchers - [" + whole(static_cast<long long>(Read(p, keys::Vouchers_Used)) + 1) + "*" +
+         number(stars) + "*" + number(row.ToUSD) + "] - [" + text(keys::PromoCode_Referral) + "*" +
+         integer(keys::PromoCode_Referral_Reward) + "]";
+    const std::int32_t balance = Read(p, keys::DataUser_CurrencyStar);
     r += "\nCurrency - " + whole(balance) + "*" + number(static_cast<float>(balance) - stars);
-    r += "\nGameData - " + text("Data_Country") + "*" + text("Data_Country_Duplicate") + "*" +
+    r += "\nGameData - " + text(keys::Data_Country) + "*" + text(keys::Data_Country_Duplicate) + "*" +
          engine.Services().systemLanguage + "*" + GORLANTH_VERSION + "*(" +
          whole(AppRemoteConfig::GameBundleVersion) + ")";
-    r += "\nID - " + text("DataUser_Name") + "*" + text("DataUser_DeviceID");
-    r += "\nIP - " + text("Data_Country_IP") + "**" + text("Data_Country_IP_Duplicate");
-    r += "\nDate - " + text("DataUser_Date_Registration") + "**" + text("DataUser_Date_PayOut") + "**" +
-         text("DataUser_Date_PayOut_Old");
+    r += "\nID - " + text(keys::DataUser_Name) + "*" + text(keys::DataUser_DeviceID);
+    r += "\nIP - " + text(keys::Data_Country_IP) + "**" + text(keys::Data_Country_IP_Duplicate);
+    r += "\nDate - " + text(keys::DataUser_Date_Registration) + "**" + text(keys::DataUser_Date_PayOut) +
+         "**" + text(keys::DataUser_Date_PayOut_Old);
     return r;
 }
 
@@ -266,7 +268,7 @@ void PromoCode::FindCurrentPrice() {
     if (!config) return;
     const std::vector<pricedata>& rows = config->List_PayoutCountry.payout_country;
     if (rows.empty()) return;
-    const std::string country = GetEngine().Prefs().GetString("Data_Country");
+    const std::string country = Read(GetEngine().Prefs(), keys::Data_Country);
     const pricedata* chosen = &rows.back();
     for (const pricedata& row : rows) {
         if (row.Country == country) {
@@ -303,7 +305,7 @@ void PromoCode::ValueChanged() {
     const float price = v * row.ToUSD;
     std::string code = "USD";
     if (row.Country != "Other") code = InitIP::Instance ? InitIP::Instance->UserLocation.CurrencyCode : "";
-    const bool unlocked = p.GetInt("OpenGemsPanel") != 0 || p.GetInt("PromoCode_Pay") != 0;
+    const bool unlocked = Read(p, keys::OpenGemsPanel) != 0 || Read(p, keys::PromoCode_Pay) != 0;
     // A whole price reads "15.00"; one with a fraction gets its two decimals rather than "1.5.00".
     auto withCents = [&](float value) {
         return value == std::trunc(value) ? culture.FormatNumber(value) + ".00"
@@ -334,7 +336,7 @@ void PromoCode::ValueChanged() {
     if (DarkImg) DarkImg->SetSize({tier->icon, tier->icon});
 
     if (BlockBtnRecive) return;
-    SetPayoutButton(v != 0 && StarsFor(v) <= p.GetInt("DataUser_CurrencyStar"));
+    SetPayoutButton(v != 0 && StarsFor(v) <= Read(p, keys::DataUser_CurrencyStar));
 }
 
 void PromoCode::SetPayoutButton(bool interactable) {
@@ -366,17 +368,17 @@ void PromoCode::CheckCode() {
         const promocode& row = rows[i];
         const std::string name = Lower(row.Name);
         if (row.Type == "Hype" && name == key) {
-            if (p.GetString("PromoCode_Referral") == name) {
+            if (Read(p, keys::PromoCode_Referral) == name) {
                 Notify("Code \"" + typed + "\" - was activated!");
-            } else if (p.GetInt("PromoCode_Pay") != 0) {
+            } else if (Read(p, keys::PromoCode_Pay) != 0) {
                 Notify("Bonuses of this type have already been activated.");
             } else {
                 Notify("Code \"" + typed + "\" - activated!\n+" + std::to_string(row.Reward) +
                        " Stars Coins");
-                p.SetString("PromoCode_Referral", name);
-                p.SetInt("PromoCode_Referral_Reward", row.Reward);
+                Write(p, keys::PromoCode_Referral, name);
+                Write(p, keys::PromoCode_Referral_Reward, row.Reward);
                 if (UserData* user = GetEngine().FindObjectOfType<UserData>()) user->CurrencyPlus(row.Reward);
-                p.SetInt("PromoCode_Pay", 1);
+                Write(p, keys::PromoCode_Pay, 1);
             }
             break;
         }
@@ -393,7 +395,7 @@ void PromoCode::BtnBuyGems() {
     const float v = Slider->Value();
     Preferences& p = GetEngine().Prefs();
     // The refresh runs once a second; a drag and a press within that second must not outrun the balance.
-    if (v == 0 || StarsFor(v) > p.GetInt("DataUser_CurrencyStar")) {
+    if (v == 0 || StarsFor(v) > Read(p, keys::DataUser_CurrencyStar)) {
         ValueChanged();
         return;
     }
@@ -401,10 +403,10 @@ void PromoCode::BtnBuyGems() {
     BlockBtnRecive = true;
     SetPayoutButton(false);
 
-    const std::string email = p.GetString("Payment_Email");
+    const std::string email = Read(p, keys::Payment_Email);
     const bool complete =
         email.size() >= 4 && email.find('@') != std::string::npos && email.find('.') != std::string::npos &&
-        p.GetString("Payment_Card_Text") != "Null" && p.GetString("Payment_Card_Data").size() >= 2;
+        Read(p, keys::Payment_Card_Text) != "Null" && Read(p, keys::Payment_Card_Data).size() >= 2;
     if (complete) {
         InternetAccess* access = InternetAccess::Instance;
         if (!access) {
@@ -415,8 +417,8 @@ void PromoCode::BtnBuyGems() {
         StartSequence("TestConnection", access->TestConnection([self](bool ok) { self->OnProbe(ok); }));
         return;
     }
-    if (p.GetInt("OpenGemsPanel") != 1) {
-        p.SetInt("OpenGemsPanel", 1);
+    if (Read(p, keys::OpenGemsPanel) != 1) {
+        Write(p, keys::OpenGemsPanel, 1);
         if (UIWithdrawal) UIWithdrawal->SetActive(true);
     }
     Notify("Fill in the data to send the payment!");
@@ -435,11 +437,11 @@ void PromoCode::OnProbe(bool ok) {
     Engine& engine = GetEngine();
     Preferences& p = engine.Prefs();
     const std::int64_t watched =
-        static_cast<std::int64_t>(GetTotalAds()) + p.GetInt("DataUser_AdsShow_Inter") / 4;
+        static_cast<std::int64_t>(GetTotalAds()) + Read(p, keys::DataUser_AdsShow_Inter) / 4;
     std::int64_t needed = static_cast<std::int64_t>(pricecode->NeedWatch) *
                           static_cast<std::int64_t>(std::trunc(requestUnits_));
     if (const AppRemoteConfig* config = AppRemoteConfig::Instance) {
-        const std::string referral = p.GetString("PromoCode_Referral");
+        const std::string referral = Read(p, keys::PromoCode_Referral);
         for (const promocode& row : config->List_PromoCode.promocode) {
             if (row.Type == "Hype" && Lower(row.Name) == referral && row.Ads == "No") {
                 needed = 0;
@@ -456,9 +458,9 @@ void PromoCode::OnProbe(bool ok) {
 
     if (Buff* buff = engine.FindObjectOfType<Buff>(); buff && buff->BtnBuff_Point)
         buff->BtnBuff_Point->SetActive(true);
-    p.SetString("DataUser_Date_PayOut_Old", p.GetString("DataUser_Date_PayOut"));
-    p.SetString("DataUser_Date_PayOut",
-                engine.GetCulture().FormatDateTime(engine.UtcNow(), "dd/MM/yyyy HH:mm:ss"));
+    Write(p, keys::DataUser_Date_PayOut_Old, Read(p, keys::DataUser_Date_PayOut));
+    Write(p, keys::DataUser_Date_PayOut,
+          engine.GetCulture().FormatDateTime(engine.UtcNow(), "dd/MM/yyyy HH:mm:ss"));
     const std::string report = BuildReport(requestUnits_);
     BlockBtnRecive = true;
     SetPayoutButton(false);
@@ -479,10 +481,10 @@ Sequence PromoCode::Post() {
     Preferences& p = engine.Prefs();
     const std::string url = URL;
     // Named before the co_await: g++ 12 cannot build a braced list inside one.
-    const WebForm form = {{"emailAddress", p.GetString("Payment_Email")},
+    const WebForm form = {{"emailAddress", Read(p, keys::Payment_Email)},
                           {"entry.785109500", encodedText},
-                          {"entry.1417047358", p.GetString("Payment_Card_Text")},
-                          {"entry.1143269957", p.GetString("Payment_Card_Data")}};
+                          {"entry.1417047358", Read(p, keys::Payment_Card_Text)},
+                          {"entry.1143269957", Read(p, keys::Payment_Card_Data)}};
     const OnlineServices* online = engine.Online();
     WebRequest request = online && online->web ? online->web->Post(url, form) : WebRequest();
     WebResponse r = co_await request;
@@ -503,11 +505,11 @@ Sequence PromoCode::Post() {
         user->UpdateCurrency();
     }
     if (Buff* buff = engine.FindObjectOfType<Buff>()) buff->Update_Point();
-    AddToProfileInt(p, "DataUser_PromoCode_Used_New", 1);
+    AddToProfileInt(p, keys::DataUser_PromoCode_Used_New, 1);
     DataClear();
     ValueChanged();
     engine.GetAnalytics().LogEvent("PayOutTotal", 1);
-    engine.GetAnalytics().LogEvent("PayOut_" + std::to_string(p.GetInt("Vouchers_Used")), 1);
+    engine.GetAnalytics().LogEvent("PayOut_" + std::to_string(Read(p, keys::Vouchers_Used)), 1);
     Notify("Request was sent successfully.\nPayment will be received within 2-14 days.");
     DebugLog::Get().Info("Send");
 }
@@ -519,16 +521,17 @@ void PromoCode::Send() {
 
 void PromoCode::DataClear() {
     Preferences& p = GetEngine().Prefs();
-    for (const char* key : {"DataUser_AdsClick_Reward_Btn_0", "DataUser_AdsWatched_Reward_Btn_0",
-                            "DataUser_AdsClick_Reward_Btn_1", "DataUser_AdsWatched_Reward_Btn_1",
-                            "DataUser_AdsClick_Reward_Btn_2", "DataUser_AdsWatched_Reward_Btn_2",
-                            "DataUser_AdsClick_Reward_FreeCoin", "DataUser_AdsWatched_Reward_FreeCoin",
-                            "DataUser_EnemyKill", "DataUser_ClickedEnemy", "DataUser_ClickedEnemy_Auto",
-                            "DataUser_AdsShow_Inter", "DataUser_AdsShow_Banner"})
-        p.SetInt(key, 0);
-    p.SetFloat("UserTRS_Ads", 0.f);
-    p.SetInt("DataUser_TimePlayed", 0);
-    p.SetInt("DataUser_GameOpened", 0);
+    for (IntKey key :
+         {keys::DataUser_AdsClick_Reward_Btn_0, keys::DataUser_AdsWatched_Reward_Btn_0,
+          keys::DataUser_AdsClick_Reward_Btn_1, keys::DataUser_AdsWatched_Reward_Btn_1,
+          keys::DataUser_AdsClick_Reward_Btn_2, keys::DataUser_AdsWatched_Reward_Btn_2,
+          keys::DataUser_AdsClick_Reward_FreeCoin, keys::DataUser_AdsWatched_Reward_FreeCoin,
+          keys::DataUser_EnemyKill, keys::DataUser_ClickedEnemy, keys::DataUser_ClickedEnemy_Auto,
+          keys::DataUser_AdsShow_Inter, keys::DataUser_AdsShow_Banner})
+        Write(p, key, 0);
+    Write(p, keys::UserTRS_Ads, 0.f);
+    Write(p, keys::DataUser_TimePlayed, 0);
+    Write(p, keys::DataUser_GameOpened, 0);
 }
 
 void PromoCode::SavePayment() {
@@ -554,22 +557,22 @@ void PromoCode::SavePayment() {
         return;
     }
     Preferences& p = GetEngine().Prefs();
-    p.SetString("Payment_Email", email);
-    p.SetInt("Payment_Card_ID", systemIndex);
-    p.SetString("Payment_Card_Text", system);
-    p.SetString("Payment_Card_Data", number);
+    Write(p, keys::Payment_Email, email);
+    Write(p, keys::Payment_Card_ID, systemIndex);
+    Write(p, keys::Payment_Card_Text, system);
+    Write(p, keys::Payment_Card_Data, number);
     if (bDetails) OnAnimationDetails();
 }
 
 void PromoCode::LoadPayment() {
     const Preferences& p = GetEngine().Prefs();
-    if (tEmail) tEmail->text = p.GetString("Payment_Email");
+    if (tEmail) tEmail->text = Read(p, keys::Payment_Email);
     if (tPaySystem) {
-        const int index = p.GetInt("Payment_Card_ID");
+        const int index = Read(p, keys::Payment_Card_ID);
         // A stored index the list does not have shows the first option rather than none.
         tPaySystem->value = index >= 0 && index < static_cast<int>(tPaySystem->options.size()) ? index : 0;
     }
-    if (tPayment) tPayment->text = p.GetString("Payment_Card_Data");
+    if (tPayment) tPayment->text = Read(p, keys::Payment_Card_Data);
 }
 
 // ---- Sub-panels and social pages ----

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PrefKeys.h"
 #include "platform/engine/Registered.h"
 #include "platform/ui/Slider.h"
 #include "services/pricedata.h"
@@ -135,8 +136,8 @@ class PromoCode : public Registered<PromoCode> {
     /// The slider's value; throws std::logic_error without a slider.
     float Amount() const;
     std::string BuildReport(float v);
-    float RaiseSum(const char* sumKey, const char* revenueKey, float v);
-    std::int32_t SumOfInts(const char* const (&keys)[4]) const;
+    float RaiseSum(FloatKey sumKey, FloatKey revenueKey, float v);
+    std::int32_t SumOfInts(const IntKey (&counters)[4]) const;
     /// The result handler of the probe.
     void OnProbe(bool ok);
     void SetPayoutButton(bool interactable);

@@ -1,6 +1,7 @@
 #include "cashout/UIGem.h"
 
 #include "cashout/PromoCode.h"
+#include "core/PrefKeys.h"
 #include "platform/anim/Animation.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/Preferences.h"
@@ -52,7 +53,7 @@ void UIGem::Btn_OpenUIGem() {
     OpenUI = true;
     WaitOpenUI = true;
     if (PanelGemBlur) PanelGemBlur->SetActive(true);
-    if (GetEngine().Prefs().GetInt("OpenGemsPanel") == 1) {
+    if (Read(GetEngine().Prefs(), keys::OpenGemsPanel) == 1) {
         if (PromoCode* promo = GetEngine().FindObjectOfType<PromoCode>(); promo && promo->UIWithdrawal)
             promo->UIWithdrawal->SetActive(true);
     }

@@ -3,6 +3,7 @@
 #include "ads/ADShow.h"
 #include "core/Buff.h"
 #include "core/Enemy.h"
+#include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "core/UserData.h"
 #include "platform/analytics/Analytics.h"
@@ -41,7 +42,7 @@ void EngineClicker::Describe(ClassBuilder<EngineClicker>& c) {
 }
 
 void EngineClicker::OnCreate() {
-    ClickID = GetEngine().Prefs().GetInt("CurrentClick");
+    ClickID = Read(GetEngine().Prefs(), keys::CurrentClick);
     SetDataClicker();
 }
 
@@ -143,8 +144,7 @@ void EngineClicker::AudioPlay() {
 
 void EngineClicker::SaveClick() {
     if (_enemy && _enemy->EnemyData && _enemy->EnemyData->Armor) return;
-    AddToProfileInt(GetEngine().Prefs(), "DataUser_ClickedEnemy", 1);
-    GetEngine().GetAnalytics().LogEvent("DataUser_ClickedEnemy", 1);
+    CountAndLog(GetEngine().Prefs(), GetEngine().GetAnalytics(), keys::DataUser_ClickedEnemy);
 }
 
 void EngineClicker::ActiveClicker() {
@@ -158,7 +158,7 @@ void EngineClicker::ActiveClicker() {
 }
 
 void EngineClicker::SaveCountClicked() {
-    AddToProfileInt(GetEngine().Prefs(), "DataUser_ClickedEnemy_Auto", CountClicked);
+    AddToProfileInt(GetEngine().Prefs(), keys::DataUser_ClickedEnemy_Auto, CountClicked);
     CountClicked = 0;
     Schedule("SaveCountClicked", &EngineClicker::SaveCountClicked, 10.f);
 }

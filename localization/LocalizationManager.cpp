@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/PrefKeys.h"
 #include "localization/LocalizationSystem.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
@@ -155,7 +156,7 @@ std::string LocalizationManager::Fallback(std::string_view key, Miss miss) {
 void LocalizationManager::AutoLanguage() {
     Engine& engine = RequireEngine();
     Preferences& prefs = engine.Prefs();
-    const std::string stored = prefs.GetString("Language");
+    const std::string stored = Read(prefs, keys::Language);
     if (!stored.empty()) {
         NowLanguage = stored;
         return;
@@ -163,7 +164,7 @@ void LocalizationManager::AutoLanguage() {
     const std::string& system = engine.Services().systemLanguage;
     NowLanguage =
         system == "Belarusian" || system == "Russian" || system == "Ukrainian" ? "Russian" : "English";
-    prefs.SetString("Language", NowLanguage);
+    Write(prefs, keys::Language, NowLanguage);
 }
 
 void LocalizationManager::LoadCurrentBDLocalization() {

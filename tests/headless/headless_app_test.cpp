@@ -23,6 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/PrefKeys.h"
 #include "headless/GadgetScene.h"
 #include "platform/headless/HeadlessApp.h"
 #include "platform/log/DebugLog.h"
@@ -517,8 +518,8 @@ TEST_F(GorlanthBinaryTest, PlayOpensTheWindowAndATerminationIsACleanExit) {
     EXPECT_NE(ReadText(dir / "err.txt").find("Window open"), std::string::npos) << ReadText(dir / "err.txt");
     // The store was written back on the way out, with the Stars the auto-clicker earned meanwhile.
     SqlitePreferences reopened(profile);
-    EXPECT_GT(reopened.GetInt("DataUser_CurrencyStar"), 0);
-    EXPECT_TRUE(reopened.HasKey("CurrentEnemyHealth"));
+    EXPECT_GT(Read(reopened, keys::DataUser_CurrencyStar), 0);
+    EXPECT_TRUE(Has(reopened, keys::CurrentEnemyHealth));
 }
 
 }  // namespace
