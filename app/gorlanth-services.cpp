@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < args.size(); ++i) {
             std::string name = args[i];
             std::optional<std::string> inlineValue;
-            if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            if (auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
                 inlineValue = name.substr(eq + 1);
                 name = name.substr(0, eq);
             }

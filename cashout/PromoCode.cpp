@@ -1,7 +1,6 @@
 #include "cashout/PromoCode.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <regex>
@@ -29,6 +28,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Label.h"
+#include "platform/util/Text.h"
 #include "services/AppRemoteConfig.h"
 #include "services/InitIP.h"
 #include "services/InternetAccess.h"
@@ -65,17 +65,6 @@ constexpr Tier kTopTier = {0, 105, "Very largest stars pack available."};
 const Settings* SettingsOf(const Engine& engine) {
     const OnlineServices* o = engine.Online();
     return o ? o->settings : nullptr;
-}
-
-void PlayClip(GameObject* object, const char* clip) {
-    if (!object) return;
-    if (Animation* a = object->GetComponent<Animation>()) a->Play(clip);
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 }  // namespace
@@ -361,12 +350,12 @@ void PromoCode::CheckCode() {
     if (!promocodeEnter || promocodeEnter->text.empty()) return;
     if (const AppRemoteConfig* config = AppRemoteConfig::Instance) List_PromoCode = config->List_PromoCode;
     const std::string typed = promocodeEnter->text;
-    const std::string key = Lower(typed);
+    const std::string key = AsciiLower(typed);
     Preferences& p = GetEngine().Prefs();
     const std::vector<promocode>& rows = List_PromoCode.promocode;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const promocode& row = rows[i];
-        const std::string name = Lower(row.Name);
+        const std::string name = AsciiLower(row.Name);
         if (row.Type == "Hype" && name == key) {
             if (Read(p, keys::PromoCode_Referral) == name) {
                 Notify("Code \"" + typed + "\" - was activated!");
@@ -443,7 +432,7 @@ void PromoCode::OnProbe(bool ok) {
     if (const AppRemoteConfig* config = AppRemoteConfig::Instance) {
         const std::string referral = Read(p, keys::PromoCode_Referral);
         for (const promocode& row : config->List_PromoCode.promocode) {
-            if (row.Type == "Hype" && Lower(row.Name) == referral && row.Ads == "No") {
+            if (row.Type == "Hype" && AsciiLower(row.Name) == referral && row.Ads == "No") {
                 needed = 0;
                 break;
             }

@@ -16,11 +16,6 @@ constexpr float kCloseLock = 1.25f;
 constexpr float kHideCode = 0.45f;
 constexpr float kHideDetails = 0.525f;
 
-void PlayClip(GameObject* object, const char* clip) {
-    if (!object) return;
-    if (Animation* a = object->GetComponent<Animation>()) a->Play(clip);
-}
-
 }  // namespace
 
 void UIGem::Describe(ClassBuilder<UIGem>& c) {

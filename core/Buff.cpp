@@ -114,7 +114,7 @@ void Buff::TimeCalc() {
     }
     if (Buff_FreeCoins && !Buff_FreeCoins->ActiveSelf()) {
         Buff_FreeCoins->SetActive(true);
-        if (auto* anim = Buff_FreeCoins->GetComponent<Animation>()) anim->Play();
+        PlayClip(Buff_FreeCoins);
         if (tBuff_FreeCoins) tBuff_FreeCoins->SetText("+" + std::to_string(iBuff_FreeCoins));
         e.GetAnalytics().LogEvent("DataUser_AdsShow_FreeCoin", 1);
     }

@@ -7,6 +7,7 @@
 #include "core/ProfileCounter.h"
 #include "core/UserData.h"
 #include "platform/analytics/Analytics.h"
+#include "platform/anim/Animation.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Label.h"
@@ -98,7 +99,7 @@ void EngineClicker::ThrowCoin(int stars) {
     t.localScale = {1, 1, 0};
     if (coin.ChildCount() > 0) {
         GameObject& body = coin.Child(0);
-        if (auto* anim = body.GetComponent<Animation>()) anim->Play();
+        PlayClip(&body);
         if (body.ChildCount() > 1)
             if (auto* label = body.Child(1).GetComponent<Label>())
                 label->SetText("+" + std::to_string(stars));

@@ -1,7 +1,6 @@
 #include "localization/LocalizationManager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
 #include "platform/store/Preferences.h"
+#include "platform/util/Text.h"
 
 namespace gorlanth {
 
@@ -34,8 +34,7 @@ bool IsLangTableFile(const fs::directory_entry& entry) {
     const std::string name = entry.path().filename().string();
     // Editors and file managers leave hidden companions next to the tables; they are not translations.
     if (name.empty() || name.front() == '.') return false;
-    std::string ext = entry.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ext = AsciiLower(entry.path().extension().string());
     return ext == ".csv" || ext == ".txt";
 }
 

@@ -16,10 +16,6 @@ constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
 /// The payout form's fields, in the order they are stored.
 const char* const kFormFields[] = {"emailAddress", "entry.785109500", "entry.1417047358", "entry.1143269957"};
 
-bool StartsWith(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 /// Decodes one application/x-www-form-urlencoded component; false on a bad escape.
 bool DecodeComponent(std::string_view in, std::string& out) {
     out.clear();
@@ -154,12 +150,12 @@ HttpReply ServicesRouter::Route(const HttpRequest& r) {
     if (p == "/cloud/auth/anonymous")
         return serve(Service::Auth, "POST", [&] { return SignIn(AccountKind::Cloud); });
     if (p == "/cloud/auth/delete") return serve(Service::Auth, "POST", [&] { return CloudAuthDelete(r); });
-    if (StartsWith(p, "/cloud/db/"))
+    if (p.starts_with("/cloud/db/"))
         return serve(Service::Cloud, "PUT", [&] { return CloudWrite(r, p.substr(10)); });
-    if (StartsWith(p, "/forms/") && p.size() > 20 && p.compare(p.size() - 13, 13, "/formResponse") == 0)
+    if (p.starts_with("/forms/") && p.size() > 20 && p.compare(p.size() - 13, 13, "/formResponse") == 0)
         return serve(Service::Form, "POST", [&] { return Form(r); });
     if (p == "/analytics/batch") return serve(Service::Analytics, "POST", [&] { return AnalyticsBatch(r); });
-    if (StartsWith(p, "/operator/")) {
+    if (p.starts_with("/operator/")) {
         if (!only("GET")) return HttpReply::Error(405, "method not allowed");
         return Operator(r, p.substr(10));
     }
@@ -203,7 +199,7 @@ HttpReply ServicesRouter::Time() const {
 
 std::optional<std::string> ServicesRouter::Bearer(const HttpRequest& r) const {
     const std::string* h = r.Header("authorization");
-    if (!h || !StartsWith(*h, "Bearer ") || h->size() < 8 || h->size() > 256) return std::nullopt;
+    if (!h || !h->starts_with("Bearer ") || h->size() < 8 || h->size() > 256) return std::nullopt;
     return h->substr(7);
 }
 
@@ -275,7 +271,7 @@ HttpReply ServicesRouter::CloudWrite(const HttpRequest& r, const std::string& pa
 
 HttpReply ServicesRouter::Form(const HttpRequest& r) {
     const std::string* type = r.Header("content-type");
-    if (!type || !StartsWith(*type, "application/x-www-form-urlencoded"))
+    if (!type || !type->starts_with("application/x-www-form-urlencoded"))
         return HttpReply::Error(415, "expected application/x-www-form-urlencoded");
     std::vector<std::pair<std::string, std::string>> given;
     std::string_view rest(r.body);

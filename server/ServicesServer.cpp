@@ -11,6 +11,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "platform/util/Text.h"
 #include "server/RemoteConfigFile.h"
 #include "server/SqliteStorage.h"
 #include "server/Tokens.h"
@@ -24,12 +25,6 @@ struct PendingRequest {
     std::string body;
     bool held = false;
 };
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 MHD_Result Queue(MHD_Connection* connection, const HttpReply& reply) {
     MHD_Response* response = MHD_create_response_from_buffer(
@@ -45,7 +40,7 @@ MHD_Result Queue(MHD_Connection* connection, const HttpReply& reply) {
 
 MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
     auto* headers = static_cast<std::map<std::string, std::string>*>(cls);
-    if (key) (*headers)[Lower(key)] = value ? value : "";
+    if (key) (*headers)[AsciiLower(key)] = value ? value : "";
     return MHD_YES;
 }
 
