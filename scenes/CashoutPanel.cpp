@@ -6,9 +6,7 @@
 #include "cashout/PromoCode.h"
 #include "cashout/UIGem.h"
 #include "content/Art.h"
-#include "localization/LocalizedText.h"
 #include "platform/anim/Animation.h"
-#include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
@@ -26,15 +24,6 @@ constexpr int kSortingOrder = 7;
 
 /// The payment systems a player may choose; "Null" is the choice of none.
 const char* const kPaySystems[] = {"Null", "PayPal", "Visa/Mastercard", "Payoneer", "Bank transfer"};
-
-Label& Caption(GameObject& parent, std::string name, float x, float y, float w, float h, std::string key,
-               int fontSize, unsigned color = 0xFFFFFFFFu) {
-    Label& label = TextBox(parent, std::move(name), x, y, w, h, "", fontSize, color);
-    LocalizedText& text = label.Object().AddComponent<LocalizedText>();
-    text.Target = &label;
-    text.Key = std::move(key);
-    return label;
-}
 
 /// A button with an image and a caption from the language tables; returns the button.
 Button& CaptionButton(GameObject& parent, std::string name, float x, float y, float w, float h,
@@ -76,10 +65,7 @@ Label& CloseControl(GameObject& panel, float y, Component& target, const char* o
 }  // namespace
 
 CashoutPanel BuildCashoutPanel(Engine& engine) {
-    GameObject& root = engine.CreateObject("Cashout");
-    root.AddComponent<Canvas>().sortingOrder = kSortingOrder;
-    root.Transform().pivot = {0, 0};
-    root.Transform().size = {kCanvasWidth, kCanvasHeight};
+    GameObject& root = OverlayRoot(engine, "Cashout", kSortingOrder);
     PromoCode& promo = root.AddComponent<PromoCode>();
     UIGem& gem = root.AddComponent<UIGem>();
 

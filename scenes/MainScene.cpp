@@ -13,13 +13,11 @@
 #include "core/UserData.h"
 #include "events/CristmasEvent.h"
 #include "localization/LocalizationSystem.h"
-#include "localization/LocalizedText.h"
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/online/OnlineServices.h"
 #include "platform/settings/Settings.h"
-#include "platform/ui/Canvas.h"
 #include "scenes/Binding.h"
 #include "scenes/CashoutPanel.h"
 #include "scenes/MonsterView.h"
@@ -86,16 +84,6 @@ std::vector<MusicData> MakeClicks() {
     return clicks;
 }
 
-/// A label whose text is the current language's caption of `key`.
-Label& Caption(GameObject& parent, std::string name, float x, float y, float w, float h, std::string key,
-               int fontSize, unsigned color = 0xFFFFFFFFu) {
-    Label& label = TextBox(parent, std::move(name), x, y, w, h, "", fontSize, color);
-    LocalizedText& text = label.Object().AddComponent<LocalizedText>();
-    text.Target = &label;
-    text.Key = std::move(key);
-    return label;
-}
-
 /// The Christmas panel over the main scene with the button that opens it; it times its claim on `clock`
 /// (none: no valid server time, so the claim stays shut).
 void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow, TimeServer* clock) {
@@ -107,10 +95,7 @@ void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow, 
     AddImage(toggle, ArtSprite("button", 120, 44), 0xC8323CFFu);
     Caption(toggle, "Caption", 0, 0, 112, 38, "Main.Christmas", 18);
 
-    GameObject& panelRoot = engine.CreateObject("Christmas");
-    panelRoot.AddComponent<Canvas>().sortingOrder = 5;
-    panelRoot.Transform().pivot = {0, 0};
-    panelRoot.Transform().size = {kCanvasWidth, kCanvasHeight};
+    GameObject& panelRoot = OverlayRoot(engine, "Christmas", 5);
     GameObject& panel = Box(panelRoot, "UICristmas", S(360), S(640), S(600), S(760));
     AddImage(panel, ArtSprite("panel", 600, 760));
     CristmasEvent& event = panelRoot.AddComponent<CristmasEvent>();
@@ -172,10 +157,7 @@ GameObject& BoostSign(GameObject& parent, const std::string& name, float y, Ref<
 
 void BuildMainScene(Engine& engine) {
     AddGameClips();
-    GameObject& canvasObj = engine.CreateObject("Canvas");
-    canvasObj.AddComponent<Canvas>().sortingOrder = 0;
-    canvasObj.Transform().pivot = {0, 0};
-    canvasObj.Transform().size = {kCanvasWidth, kCanvasHeight};
+    GameObject& canvasObj = OverlayRoot(engine, "Canvas", 0);
     AddImage(Box(canvasObj, "Background", kCanvasWidth / 2, kCanvasHeight / 2, kCanvasWidth, kCanvasHeight),
              ArtSprite("background_main", kScreenWidth, kScreenHeight));
 
@@ -363,11 +345,7 @@ void BuildMainScene(Engine& engine) {
     gemsCaption.bold = true;
 
     // Notification panel, drawn over the rest.
-    GameObject& notifyObj = engine.CreateObject("Notification");
-    Canvas& overlay = notifyObj.AddComponent<Canvas>();
-    overlay.sortingOrder = 10;
-    notifyObj.Transform().pivot = {0, 0};
-    notifyObj.Transform().size = {kCanvasWidth, kCanvasHeight};
+    GameObject& notifyObj = OverlayRoot(engine, "Notification", 10);
     GameObject& pane = Box(notifyObj, "PaneNotification", kCanvasWidth / 2, 500, 440, 300);
     // The panel stops taps: the monster under it is not hit through it.
     AddImage(pane, ArtSprite("panel", 64, 64)).raycastTarget = true;
