@@ -2,14 +2,13 @@
 // store beside the same run on a plain in-memory store.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "bench/BenchWorld.h"
+#include "bench/ResidentMemory.h"
 #include "bench/ScreenBench.h"
 #include "core/Buff.h"
 #include "core/Enemy.h"
@@ -20,14 +19,6 @@
 
 namespace gorlanth::bench {
 namespace {
-
-/// Resident memory of this process in KiB.
-long ResidentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 /// Sets both boosts running and a monster that cannot die, so every burst is 102 hits of the same kind.
 void PrepareBurst(BenchWorld& world) {
