@@ -20,7 +20,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
 #include "platform/net/WebClient.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Button.h"
@@ -63,7 +63,7 @@ constexpr Tier kTiers[] = {
 constexpr Tier kTopTier = {0, 105, "Very largest stars pack available."};
 
 const Settings* SettingsOf(const Engine& engine) {
-    const OnlineServices* o = engine.Online();
+    const OnlineFacilities* o = engine.Online();
     return o ? o->settings : nullptr;
 }
 
@@ -241,7 +241,7 @@ std::string PromoCode::BuildReport(float v) {
     const std::int32_t balance = Read(p, keys::DataUser_CurrencyStar);
     r += "\nCurrency - " + whole(balance) + "*" + number(static_cast<float>(balance) - stars);
     r += "\nGameData - " + text(keys::Data_Country) + "*" + text(keys::Data_Country_Duplicate) + "*" +
-         engine.Services().systemLanguage + "*" + GORLANTH_VERSION + "*(" +
+         engine.Facilities().systemLanguage + "*" + GORLANTH_VERSION + "*(" +
          whole(AppRemoteConfig::GameBundleVersion) + ")";
     r += "\nID - " + text(keys::DataUser_Name) + "*" + text(keys::DataUser_DeviceID);
     r += "\nIP - " + text(keys::Data_Country_IP) + "**" + text(keys::Data_Country_IP_Duplicate);
@@ -474,7 +474,7 @@ Sequence PromoCode::Post() {
                           {"entry.785109500", encodedText},
                           {"entry.1417047358", Read(p, keys::Payment_Card_Text)},
                           {"entry.1143269957", Read(p, keys::Payment_Card_Data)}};
-    const OnlineServices* online = engine.Online();
+    const OnlineFacilities* online = engine.Online();
     WebRequest request = online && online->web ? online->web->Post(url, form) : WebRequest();
     WebResponse r = co_await request;
     DebugLog::Get().Info("[InternetAccess] - URI: " + url +
@@ -627,13 +627,13 @@ void PromoCode::CloseDetails() {
 }
 
 void PromoCode::Btn_OpenInstagram() {
-    const OnlineServices* online = GetEngine().Online();
+    const OnlineFacilities* online = GetEngine().Online();
     if (online && online->appStore && online->settings)
         online->appStore->OpenUrl(online->settings->instagram_url);
 }
 
 void PromoCode::Btn_OpenTelegram() {
-    const OnlineServices* online = GetEngine().Online();
+    const OnlineFacilities* online = GetEngine().Online();
     if (online && online->appStore && online->settings)
         online->appStore->OpenUrl(online->settings->telegram_url);
 }

@@ -17,7 +17,7 @@
 #include "cashout/decoder/PayEnter.h"
 #include "support/ReadFile.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 extern char** environ;
 

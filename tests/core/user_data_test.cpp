@@ -10,10 +10,10 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 TEST(UserDataTest, NewProfileGetsFirstStartValuesAndCountsTheStart) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
     struct Expected {
         IntKey key;
@@ -66,14 +66,14 @@ TEST(UserDataTest, NewProfileGetsFirstStartValuesAndCountsTheStart) {
 }
 
 TEST(UserDataTest, RegistrationDateUsesTheCultureSeparators) {
-    GameWorld w;
+    GameFixture w;
     w.culture = Culture::RuRU();
     w.Start();
     EXPECT_EQ(Read(w.prefs, keys::DataUser_Date_Registration), "22.12.2026 19:30:05");
 }
 
 TEST(UserDataTest, BalanceIsShownGroupedWithDots) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
     w.Run(0.1);
     UserData& u = w.Get<UserData>();
@@ -94,7 +94,7 @@ TEST(UserDataTest, BalanceIsShownGroupedWithDots) {
 }
 
 TEST(UserDataTest, BalanceStopsAtTheEndsOfItsRange) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
     UserData& u = w.Get<UserData>();
     constexpr int kMax = std::numeric_limits<int>::max();
@@ -128,7 +128,7 @@ class DeviceIdTest : public ::testing::TestWithParam<DeviceCase> {};
 
 TEST_P(DeviceIdTest, FollowsTheFallbackChain) {
     const DeviceCase& c = GetParam();
-    GameWorld w;
+    GameFixture w;
     w.device.telephony = c.telephony;
     w.device.secure = c.secure;
     w.device.addressLine = c.address;
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, DeviceIdTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UserDataTest, ExistingDeviceIdIsNeverReplacedEvenWhenEmpty) {
-    GameWorld w;
+    GameFixture w;
     Write(w.prefs, keys::DataUser_DeviceID, "");
     w.device.secure = "android-123";
     w.Start();
@@ -167,7 +167,7 @@ TEST(UserDataTest, ExistingDeviceIdIsNeverReplacedEvenWhenEmpty) {
 }
 
 TEST(UserDataTest, TimePlayedTicksOnceASecondWithItsEvents) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
     Write(w.prefs, keys::DataUser_CurrencyStar, 0);
     w.Run(10.0);

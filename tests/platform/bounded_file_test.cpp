@@ -17,7 +17,7 @@
 #include "platform/log/DebugLog.h"
 #include "support/ReadFile.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {
