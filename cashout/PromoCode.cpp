@@ -1,12 +1,15 @@
 #include "cashout/PromoCode.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <regex>
 #include <stdexcept>
 
+#include "cashout/PayoutRequest.h"
+#include "cashout/PlayerReport.h"
+#include "cashout/PriceRow.h"
 #include "cashout/Rc4.h"
+#include "cashout/ReferralCode.h"
 #include "cashout/ReportCipher.h"
 #include "core/Buff.h"
 #include "core/PrefKeys.h"
@@ -28,7 +31,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Label.h"
-#include "platform/util/Text.h"
 #include "services/AppRemoteConfig.h"
 #include "services/InitIP.h"
 #include "services/InternetAccess.h"
@@ -37,30 +39,8 @@ namespace gorlanth {
 
 namespace {
 
-constexpr IntKey kAdsWatched[4] = {
-    keys::DataUser_AdsWatched_Reward_Btn_0, keys::DataUser_AdsWatched_Reward_Btn_1,
-    keys::DataUser_AdsWatched_Reward_Btn_2, keys::DataUser_AdsWatched_Reward_FreeCoin};
-constexpr IntKey kAdsClicked[4] = {keys::DataUser_AdsClick_Reward_Btn_0, keys::DataUser_AdsClick_Reward_Btn_1,
-                                   keys::DataUser_AdsClick_Reward_Btn_2,
-                                   keys::DataUser_AdsClick_Reward_FreeCoin};
-
 // Delays of the sub-panels, game seconds.
 constexpr float kSubPanelLock = 0.525f;
-
-struct Tier {
-    float bound;  // per mille of the slider's maximum
-    float icon;
-    const char* description;
-};
-constexpr Tier kTiers[] = {
-    {140, 55, "The smallest and most affordable stars pack."},
-    {280, 65, "The most popular stars pack among users."},
-    {480, 75, "Medium and more affordable stars pack."},
-    {560, 85, "Medium and more affordable stars pack."},
-    {700, 95, "Very largest stars pack available."},
-    {840, 100, "Very largest stars pack available."},
-};
-constexpr Tier kTopTier = {0, 105, "Very largest stars pack available."};
 
 const Settings* SettingsOf(const Engine& engine) {
     const OnlineFacilities* o = engine.Online();
@@ -151,43 +131,32 @@ float PromoCode::Amount() const {
     return Slider->Value();
 }
 
-float PromoCode::RaiseSum(FloatKey sumKey, FloatKey revenueKey, float v) {
-    Preferences& p = GetEngine().Prefs();
-    const float sum = Read(p, sumKey) + v;
-    Write(p, sumKey, sum);
-    return Read(p, revenueKey) - sum;
+PlayerReport PromoCode::Report() const {
+    return PlayerReport(GetEngine().Prefs(), GetEngine().GetCulture());
 }
 
 float PromoCode::GetTotalP() {
-    return RaiseSum(keys::UserP, keys::UserTR_Ads, Amount());
+    return Report().RaiseProfit(Amount());
 }
 
 float PromoCode::GetTotalPSession() {
-    return RaiseSum(keys::UserPS, keys::UserTRS_Ads, Amount());
+    return Report().RaiseSessionProfit(Amount());
 }
 
 std::string PromoCode::GetTotalRevenue() {
-    return GetEngine().GetCulture().FormatFixed(Read(GetEngine().Prefs(), keys::UserTR_Ads), 3);
+    return Report().TotalRevenue();
 }
 
 std::string PromoCode::GetTotalRevenueSession() {
-    return GetEngine().GetCulture().FormatFixed(Read(GetEngine().Prefs(), keys::UserTRS_Ads), 3);
-}
-
-std::int32_t PromoCode::SumOfInts(const IntKey (&counters)[4]) const {
-    const Preferences& p = GetEngine().Prefs();
-    // Held at the 32-bit ends rather than wrapping into a negative count.
-    std::int32_t sum = 0;
-    for (IntKey key : counters) sum = AddClamped(sum, Read(p, key));
-    return sum;
+    return Report().TotalRevenueSession();
 }
 
 std::int32_t PromoCode::GetTotalAds() {
-    return SumOfInts(kAdsWatched);
+    return Report().AdsWatched();
 }
 
 std::int32_t PromoCode::GetTotalAdsClick() {
-    return SumOfInts(kAdsClicked);
+    return Report().AdsClicked();
 }
 
 std::string PromoCode::GetData() {
@@ -197,57 +166,8 @@ std::string PromoCode::GetData() {
 std::string PromoCode::BuildReport(float v) {
     if (!pricecode) throw std::logic_error("PromoCode - no price row to build the report with");
     const pricedata row = *pricecode;
-
-    Engine& engine = GetEngine();
-    const Preferences& p = engine.Prefs();
-    const Culture& culture = engine.GetCulture();
-    auto number = [&](float value) { return culture.FormatNumber(value); };
-    auto whole = [&](long long value) { return culture.FormatInt(value); };
-    auto integer = [&](IntKey key) { return whole(Read(p, key)); };
-    auto text = [&](TextKey key) { return Read(p, key); };
-    auto stored = [&](FloatKey key) { return Read(p, key); };
-
-    // The two profit totals write the profile: one each, in this order, before anything else is read.
-    const float profit = RaiseSum(keys::UserP, keys::UserTR_Ads, v);
-    const float profitSession = RaiseSum(keys::UserPS, keys::UserTRS_Ads, v);
-    const std::int32_t ads = GetTotalAds();
-    const float stars = v * kStarsPerUnit;
-
-    std::string r;
-    r += "ID - " + number(v) + "$ - " + number(v * row.ToUSD) + "(" + text(keys::Data_Country_Currency) +
-         "/" + text(keys::Data_Country_Currency_Duplicate) + ")";
-    r += "\n$Profit - [" + number(profit) + "*" + number(profitSession) + "]";
-    r += "\n$Revenue - " + GetTotalRevenue() + "*" + GetTotalRevenueSession();
-    r += "\n$Rev. Ads - " + culture.FormatFixed(stored(keys::UserTR_Ads), 3) + "*" +
-         culture.FormatFixed(stored(keys::UserTRS_Ads), 3) + " - [" + whole(ads) + "]";
-    r += "\nAds R*B - [" + whole(GetTotalAdsClick()) + "*" + whole(ads) + "] - [" +
-         integer(keys::DataUser_AdsShow_Banner) + "]";
-    r += "\nOfferwall - [" + integer(keys::Data_Mode_Offerwall_Count) + "*" +
-         integer(keys::Data_Mode_Offerwall_Credits_Total) + "*" +
-         integer(keys::Data_Mode_Offerwall_Credits_Income) + "]";
-    r += "\nGameInfo - " + integer(keys::DataUser_ClickedEnemy) + "*" + integer(keys::DataUser_EnemyKill) +
-         "*" + integer(keys::DataUser_ClickedEnemy_Auto);
-    r += "\nBuff - " + integer(keys::Buff_x3) + "*" + integer(keys::Buff_Point) + "*" +
-         integer(keys::Buff_MoreClick);
-    const std::int32_t playedTotal = Read(p, keys::DataUser_TimePlayed_Total);
-    const std::int32_t played = Read(p, keys::DataUser_TimePlayed);
-    r += "\nTime - [" + integer(keys::DataUser_GameOpened_Total) + "*" + integer(keys::DataUser_GameOpened) +
-         "] - [" + whole(playedTotal) + "*" + whole(played) + "] - [" +
-         culture.FormatFixed(static_cast<float>(playedTotal) / 3600.f, 2) + "*" +
-         culture.FormatFixed(static_cast<float>(played) / 3600.f, 2) + "]";
-    r += "\nVouchers - [" + whole(static_cast<long long>(Read(p, keys::Vouchers_Used)) + 1) + "*" +
-         number(stars) + "*" + number(row.ToUSD) + "] - [" + text(keys::PromoCode_Referral) + "*" +
-         integer(keys::PromoCode_Referral_Reward) + "]";
-    const std::int32_t balance = Read(p, keys::DataUser_CurrencyStar);
-    r += "\nCurrency - " + whole(balance) + "*" + number(static_cast<float>(balance) - stars);
-    r += "\nGameData - " + text(keys::Data_Country) + "*" + text(keys::Data_Country_Duplicate) + "*" +
-         engine.Facilities().systemLanguage + "*" + GORLANTH_VERSION + "*(" +
-         whole(AppRemoteConfig::GameBundleVersion) + ")";
-    r += "\nID - " + text(keys::DataUser_Name) + "*" + text(keys::DataUser_DeviceID);
-    r += "\nIP - " + text(keys::Data_Country_IP) + "**" + text(keys::Data_Country_IP_Duplicate);
-    r += "\nDate - " + text(keys::DataUser_Date_Registration) + "**" + text(keys::DataUser_Date_PayOut) +
-         "**" + text(keys::DataUser_Date_PayOut_Old);
-    return r;
+    return Report().Text(v, row,
+                         {GetEngine().Facilities().systemLanguage, AppRemoteConfig::GameBundleVersion});
 }
 
 // ---- Withdrawal panel and pricing ----
@@ -255,74 +175,38 @@ std::string PromoCode::BuildReport(float v) {
 void PromoCode::FindCurrentPrice() {
     const AppRemoteConfig* config = AppRemoteConfig::Instance;
     if (!config) return;
-    const std::vector<pricedata>& rows = config->List_PayoutCountry.payout_country;
-    if (rows.empty()) return;
-    const std::string country = Read(GetEngine().Prefs(), keys::Data_Country);
-    const pricedata* chosen = &rows.back();
-    for (const pricedata& row : rows) {
-        if (row.Country == country) {
-            chosen = &row;
-            break;
-        }
-    }
+    const pricedata* chosen = PriceRow::Choose(config->List_PayoutCountry.payout_country,
+                                               Read(GetEngine().Prefs(), keys::Data_Country));
+    if (!chosen) return;
     // A copy: the table is replaced by every applied fetch, the row stays as it was chosen.
-    if (!pricecode || pricecode->Country != chosen->Country || pricecode->Min != chosen->Min ||
-        pricecode->Max != chosen->Max || pricecode->ToUSD != chosen->ToUSD ||
-        pricecode->NeedWatch != chosen->NeedWatch)
+    if (!pricecode || !PriceRow::Same(*pricecode, *chosen))
         pricecode = std::make_shared<const pricedata>(*chosen);
-    const Culture& culture = GetEngine().GetCulture();
     if (Slider) {
         Slider->minValue = static_cast<float>(pricecode->Min);
         Slider->maxValue = static_cast<float>(pricecode->Max);
         Slider->SetValue(Slider->value);
     }
-    if (tMin) tMin->SetText(culture.FormatInt(pricecode->Min));
-    if (tMax) tMax->SetText(culture.FormatInt(pricecode->Max));
+    const PriceRow price(*pricecode, GetEngine().GetCulture());
+    if (tMin) tMin->SetText(price.MinText());
+    if (tMax) tMax->SetText(price.MaxText());
 }
 
 void PromoCode::ValueChanged() {
     if (!Slider) return;
     const float v = Slider->Value();
-    if (tDarkCoin)
-        tDarkCoin->SetText(FormatN0(std::llround(static_cast<double>(v) * kStarsPerUnit)) +
-                           "<size=45> Stars</size>");
+    if (tDarkCoin) tDarkCoin->SetText(PriceRow::StarsText(v));
     if (!pricecode) return;
-    const pricedata& row = *pricecode;
-    const Culture& culture = GetEngine().GetCulture();
     const Preferences& p = GetEngine().Prefs();
-
-    const float price = v * row.ToUSD;
-    std::string code = "USD";
-    if (row.Country != "Other") code = InitIP::Instance ? InitIP::Instance->UserLocation.CurrencyCode : "";
-    const bool unlocked = Read(p, keys::OpenGemsPanel) != 0 || Read(p, keys::PromoCode_Pay) != 0;
-    // A whole price reads "15.00"; one with a fraction gets its two decimals rather than "1.5.00".
-    auto withCents = [&](float value) {
-        return value == std::trunc(value) ? culture.FormatNumber(value) + ".00"
-                                          : culture.FormatFixed(value, 2);
-    };
     if (tPrice) {
-        std::string text;
-        if (!unlocked) {
-            text = withCents(price) + "<size=21>VAL</size>";
-        } else if (culture.FormatNumber(row.ToUSD).find(',') != std::string::npos) {
-            text = culture.FormatFixed(price, 2) + "<size=22>" + code + "</size>";
-            std::replace(text.begin(), text.end(), ',', '.');
-        } else {
-            text = withCents(price) + "<size=22>" + code + "</size>";
-        }
-        tPrice->SetText(std::move(text));
+        const PriceRow price(*pricecode, GetEngine().GetCulture());
+        const bool unlocked = Read(p, keys::OpenGemsPanel) != 0 || Read(p, keys::PromoCode_Pay) != 0;
+        tPrice->SetText(price.MoneyText(
+            v, unlocked,
+            price.CurrencyCode(InitIP::Instance ? InitIP::Instance->UserLocation.CurrencyCode : "")));
     }
-
-    const float max = Slider->maxValue;
-    const Tier* tier = &kTopTier;
-    for (const Tier& t : kTiers) {
-        if (v <= max * t.bound / 1000.f) {
-            tier = &t;
-            break;
-        }
-    }
-    if (tDescription) tDescription->SetText(tier->description);
-    if (DarkImg) DarkImg->SetSize({tier->icon, tier->icon});
+    const PriceRow::Pack& pack = PriceRow::PackFor(v, Slider->maxValue);
+    if (tDescription) tDescription->SetText(pack.description);
+    if (DarkImg) DarkImg->SetSize({pack.icon, pack.icon});
 
     if (BlockBtnRecive) return;
     SetPayoutButton(v != 0 && StarsFor(v) <= Read(p, keys::DataUser_CurrencyStar));
@@ -350,28 +234,23 @@ void PromoCode::CheckCode() {
     if (!promocodeEnter || promocodeEnter->text.empty()) return;
     if (const AppRemoteConfig* config = AppRemoteConfig::Instance) List_PromoCode = config->List_PromoCode;
     const std::string typed = promocodeEnter->text;
-    const std::string key = AsciiLower(typed);
     Preferences& p = GetEngine().Prefs();
-    const std::vector<promocode>& rows = List_PromoCode.promocode;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const promocode& row = rows[i];
-        const std::string name = AsciiLower(row.Name);
-        if (row.Type == "Hype" && name == key) {
-            if (Read(p, keys::PromoCode_Referral) == name) {
-                Notify("Code \"" + typed + "\" - was activated!");
-            } else if (Read(p, keys::PromoCode_Pay) != 0) {
-                Notify("Bonuses of this type have already been activated.");
-            } else {
-                Notify("Code \"" + typed + "\" - activated!\n+" + std::to_string(row.Reward) +
-                       " Stars Coins");
-                Write(p, keys::PromoCode_Referral, name);
-                Write(p, keys::PromoCode_Referral_Reward, row.Reward);
-                if (UserData* user = GetEngine().FindObjectOfType<UserData>()) user->CurrencyPlus(row.Reward);
-                Write(p, keys::PromoCode_Pay, 1);
-            }
-            break;
+    // An empty list says nothing at all.
+    if (const promocode* row = ReferralCode::Find(List_PromoCode, typed)) {
+        const std::string name = ReferralCode::Key(row->Name);
+        if (Read(p, keys::PromoCode_Referral) == name) {
+            Notify("Code \"" + typed + "\" - was activated!");
+        } else if (Read(p, keys::PromoCode_Pay) != 0) {
+            Notify("Bonuses of this type have already been activated.");
+        } else {
+            Notify("Code \"" + typed + "\" - activated!\n+" + std::to_string(row->Reward) + " Stars Coins");
+            Write(p, keys::PromoCode_Referral, name);
+            Write(p, keys::PromoCode_Referral_Reward, row->Reward);
+            if (UserData* user = GetEngine().FindObjectOfType<UserData>()) user->CurrencyPlus(row->Reward);
+            Write(p, keys::PromoCode_Pay, 1);
         }
-        if (i + 1 == rows.size()) Notify("Code \"" + typed + "\" - not found!");
+    } else if (!List_PromoCode.promocode.empty()) {
+        Notify("Code \"" + typed + "\" - not found!");
     }
     promocodeEnter->text.clear();
 }
@@ -392,11 +271,7 @@ void PromoCode::BtnBuyGems() {
     BlockBtnRecive = true;
     SetPayoutButton(false);
 
-    const std::string email = Read(p, keys::Payment_Email);
-    const bool complete =
-        email.size() >= 4 && email.find('@') != std::string::npos && email.find('.') != std::string::npos &&
-        Read(p, keys::Payment_Card_Text) != "Null" && Read(p, keys::Payment_Card_Data).size() >= 2;
-    if (complete) {
+    if (PayoutRequest(p).DetailsComplete()) {
         InternetAccess* access = InternetAccess::Instance;
         if (!access) {
             OnProbe(false);
@@ -425,31 +300,19 @@ void PromoCode::OnProbe(bool ok) {
     }
     Engine& engine = GetEngine();
     Preferences& p = engine.Prefs();
-    const std::int64_t watched =
-        static_cast<std::int64_t>(GetTotalAds()) + Read(p, keys::DataUser_AdsShow_Inter) / 4;
-    std::int64_t needed = static_cast<std::int64_t>(pricecode->NeedWatch) *
-                          static_cast<std::int64_t>(std::trunc(requestUnits_));
-    if (const AppRemoteConfig* config = AppRemoteConfig::Instance) {
-        const std::string referral = Read(p, keys::PromoCode_Referral);
-        for (const promocode& row : config->List_PromoCode.promocode) {
-            if (row.Type == "Hype" && AsciiLower(row.Name) == referral && row.Ads == "No") {
-                needed = 0;
-                break;
-            }
-        }
-    }
-    if (needed - watched > 0) {
+    PayoutRequest request(p);
+    const std::int64_t missing =
+        request.AdvertsMissing(requestUnits_, *pricecode, Report().AdsWatched(), ReferralWaivesAdverts());
+    if (missing > 0) {
         BlockBtnRecive = false;
         SetPayoutButton(true);
-        Notify(LocalizationManager::Localize("Main.NeedWatchAds", {needed - watched}));
+        Notify(LocalizationManager::Localize("Main.NeedWatchAds", {missing}));
         return;
     }
 
     if (Buff* buff = engine.FindObjectOfType<Buff>(); buff && buff->BtnBuff_Point)
         buff->BtnBuff_Point->SetActive(true);
-    Write(p, keys::DataUser_Date_PayOut_Old, Read(p, keys::DataUser_Date_PayOut));
-    Write(p, keys::DataUser_Date_PayOut,
-          engine.GetCulture().FormatDateTime(engine.UtcNow(), "dd/MM/yyyy HH:mm:ss"));
+    request.StampPayoutDate(engine.GetCulture().FormatDateTime(engine.UtcNow(), "dd/MM/yyyy HH:mm:ss"));
     const std::string report = BuildReport(requestUnits_);
     BlockBtnRecive = true;
     SetPayoutButton(false);
@@ -465,15 +328,17 @@ void PromoCode::OnProbe(bool ok) {
     StartSequence("Post", Post());
 }
 
+bool PromoCode::ReferralWaivesAdverts() const {
+    const AppRemoteConfig* config = AppRemoteConfig::Instance;
+    return config && ReferralCode::WaivesAdverts(config->List_PromoCode,
+                                                 Read(GetEngine().Prefs(), keys::PromoCode_Referral));
+}
+
 Sequence PromoCode::Post() {
     Engine& engine = GetEngine();
     Preferences& p = engine.Prefs();
     const std::string url = URL;
-    // Named before the co_await: g++ 12 cannot build a braced list inside one.
-    const WebForm form = {{"emailAddress", Read(p, keys::Payment_Email)},
-                          {"entry.785109500", encodedText},
-                          {"entry.1417047358", Read(p, keys::Payment_Card_Text)},
-                          {"entry.1143269957", Read(p, keys::Payment_Card_Data)}};
+    const WebForm form = PayoutRequest(p).Form(encodedText);
     const OnlineFacilities* online = engine.Online();
     WebRequest request = online && online->web ? online->web->Post(url, form) : WebRequest();
     WebResponse r = co_await request;
@@ -509,18 +374,7 @@ void PromoCode::Send() {
 }
 
 void PromoCode::DataClear() {
-    Preferences& p = GetEngine().Prefs();
-    for (IntKey key :
-         {keys::DataUser_AdsClick_Reward_Btn_0, keys::DataUser_AdsWatched_Reward_Btn_0,
-          keys::DataUser_AdsClick_Reward_Btn_1, keys::DataUser_AdsWatched_Reward_Btn_1,
-          keys::DataUser_AdsClick_Reward_Btn_2, keys::DataUser_AdsWatched_Reward_Btn_2,
-          keys::DataUser_AdsClick_Reward_FreeCoin, keys::DataUser_AdsWatched_Reward_FreeCoin,
-          keys::DataUser_EnemyKill, keys::DataUser_ClickedEnemy, keys::DataUser_ClickedEnemy_Auto,
-          keys::DataUser_AdsShow_Inter, keys::DataUser_AdsShow_Banner})
-        Write(p, key, 0);
-    Write(p, keys::UserTRS_Ads, 0.f);
-    Write(p, keys::DataUser_TimePlayed, 0);
-    Write(p, keys::DataUser_GameOpened, 0);
+    PayoutRequest(GetEngine().Prefs()).ClearCounters();
 }
 
 void PromoCode::SavePayment() {
@@ -533,23 +387,12 @@ void PromoCode::SavePayment() {
         system = tPaySystem->options[systemIndex];
     }
     const std::string number = tPayment ? tPayment->text : "";
-    if (email.find('@') == std::string::npos || email.find('.') == std::string::npos || email.size() < 5) {
-        Notify("Fill in the field about your mail");
+    if (const std::string fix =
+            PayoutRequest(GetEngine().Prefs()).SaveDetails(email, systemIndex, system, number);
+        !fix.empty()) {
+        Notify(fix);
         return;
     }
-    if (system == "Null") {
-        Notify("Fill in the field about your payment system");
-        return;
-    }
-    if (number.size() < 5) {
-        Notify("Fill in the field about your billing number");
-        return;
-    }
-    Preferences& p = GetEngine().Prefs();
-    Write(p, keys::Payment_Email, email);
-    Write(p, keys::Payment_Card_ID, systemIndex);
-    Write(p, keys::Payment_Card_Text, system);
-    Write(p, keys::Payment_Card_Data, number);
     if (bDetails) OnAnimationDetails();
 }
 

@@ -55,7 +55,7 @@ inline Label& TextBox(GameObject& parent, std::string name, float x, float y, fl
     return AddLabel(Box(parent, std::move(name), x, y, w, h), std::move(text), fontSize, color);
 }
 
-/// A text box whose text is the current language's caption of `key`.
+/// A labelled child of `parent` whose text is the current language's caption of `key`.
 inline Label& Caption(GameObject& parent, std::string name, float x, float y, float w, float h,
                       std::string key, int fontSize, unsigned color = 0xFFFFFFFFu) {
     Label& label = TextBox(parent, std::move(name), x, y, w, h, "", fontSize, color);
