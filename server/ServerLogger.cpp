@@ -92,7 +92,9 @@ ServerLogger::~ServerLogger() {
 
 std::string ServerLogger::WindowText() const {
     if (options_.windowSeconds == 60) return "in the last minute";
-    return "in the last " + std::to_string(static_cast<long long>(options_.windowSeconds + 0.5)) + " seconds";
+    const long long seconds = static_cast<long long>(options_.windowSeconds + 0.5);
+    if (seconds <= 1) return "in the last second";
+    return "in the last " + std::to_string(seconds) + " seconds";
 }
 
 void ServerLogger::Emit(const std::string& escapedLine) {
