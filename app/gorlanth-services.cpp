@@ -1,5 +1,6 @@
 // The local services server on its own, for an operator or for several players.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -27,8 +28,8 @@ const char* kUsage =
     "  --help         show this text\n"
     "\n"
     "Limits (0 switches a limit off where it says so):\n"
-    "  --max-connections N             open connections in all (default 1024)\n"
-    "  --max-connections-per-client N  open connections from one address (default 128)\n"
+    "  --max-connections N             open connections in all (default 10000)\n"
+    "  --max-connections-per-client N  open connections from one address (default 2048)\n"
     "  --header-timeout S              seconds a request may take to send its headers (default 10)\n"
     "  --body-timeout S                seconds a request may take to send its body (default 30)\n"
     "  --max-body-bytes N              longest request body, else 413 (default 1048576)\n"
@@ -139,6 +140,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.dataDir = data.value_or(DefaultDataDir());
+    // Each connection takes a descriptor: the usual soft limit of 1024 would refuse them long before the
+    // connection limits do.
+    if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     options.logFile = options.dataDir / "services.log";
 
     // Block the stop signals before any thread starts; one thread of ours waits for them from now on, so

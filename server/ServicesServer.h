@@ -41,9 +41,10 @@ struct ServicesServerOptions {
     unsigned threads = 0;
     /// Longest request body; a longer one gets 413.
     std::size_t maxBodyBytes = 1 << 20;
-    /// Open connections from one client address, and in all.
-    unsigned connectionsPerClient = 128;
-    unsigned connections = 1024;
+    /// Open connections from one client address, and in all. Many phones share one carrier address, so one
+    /// address may hold many; the deadlines below keep a slow one from holding them for long.
+    unsigned connectionsPerClient = 2048;
+    unsigned connections = 10000;
     /// Seconds an idle connection stays open.
     unsigned idleTimeoutSeconds = 30;
     /// Real seconds a request may take to send its headers (counted from the connection's start or the end

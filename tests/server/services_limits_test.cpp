@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -265,6 +267,27 @@ TEST(ServicesRateTest, TheServerTheGameEmbedsHasNoRateLimits) {
     for (int i = 0; i < 30; ++i)
         ASSERT_TRUE(world.Send("POST", world.Main("/cloud/auth/anonymous"), "").Ok()) << i;
     ASSERT_TRUE(world.Send("POST", world.Main("/analytics/batch"), Batch(1000)).Ok());
+}
+
+TEST(ServicesConnectionsTest, AThousandConnectionsFromOneAddressAreAllServed) {
+    // Many phones behind one carrier address look like one client with many connections.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 2200 && files.rlim_max >= 2200) {
+        files.rlim_cur = 2200;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < 2200) GTEST_SKIP() << "this process may not open 2,200 descriptors";
+    ServicesWorld world;
+    std::vector<std::unique_ptr<RawHttp>> clients;
+    for (int i = 0; i < 1000; ++i) {
+        clients.push_back(std::make_unique<RawHttp>(MainPort(world)));
+        ASSERT_TRUE(clients.back()->Connected()) << i;
+        ASSERT_TRUE(clients.back()->Send("GET /time HTTP/1.1\r\nHost: x\r\n\r\n")) << i;
+    }
+    int answered = 0;
+    for (auto& c : clients) answered += RawHttp::Status(c->ReadAnswer(5)) == 200 ? 1 : 0;
+    EXPECT_EQ(answered, 1000);
 }
 
 TEST(ServicesNumberTest, CloudNumbersOutsideTheSigned64BitRangeAreRefused) {

@@ -43,11 +43,24 @@ class RawHttp {
         return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
     /// What arrives until the peer closes or `seconds` pass.
-    std::string Read(double seconds) {
+    std::string Read(double seconds) { return ReadUntil(seconds, false); }
+    /// One whole answer (headers and a body of its Content-Length), or what came before the peer closed or
+    /// `seconds` passed.
+    std::string ReadAnswer(double seconds) { return ReadUntil(seconds, true); }
+    /// Whether the last Read() ended because the peer closed.
+    bool PeerClosed() const { return closed_; }
+    /// The status of the first answer in `text`; 0 without one.
+    static int Status(const std::string& text) {
+        if (text.rfind("HTTP/1.", 0) != 0 || text.size() < 12) return 0;
+        return std::stoi(text.substr(9, 3));
+    }
+
+  private:
+    std::string ReadUntil(double seconds, bool oneAnswer) {
         std::string text;
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         closed_ = false;
-        while (std::chrono::steady_clock::now() < end) {
+        while (!(oneAnswer && Whole(text)) && std::chrono::steady_clock::now() < end) {
             pollfd p{fd_, POLLIN, 0};
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
@@ -62,27 +75,6 @@ class RawHttp {
         }
         return text;
     }
-    /// One whole answer (headers and a body of its Content-Length), or what came before the peer closed or
-    /// `seconds` passed.
-    std::string ReadAnswer(double seconds) {
-        std::string text;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!Whole(text) && std::chrono::steady_clock::now() < end) {
-            const std::string more = Read(std::min(0.05, seconds));
-            text += more;
-            if (closed_) break;
-        }
-        return text;
-    }
-    /// Whether the last Read() ended because the peer closed.
-    bool PeerClosed() const { return closed_; }
-    /// The status of the first answer in `text`; 0 without one.
-    static int Status(const std::string& text) {
-        if (text.rfind("HTTP/1.", 0) != 0 || text.size() < 12) return 0;
-        return std::stoi(text.substr(9, 3));
-    }
-
-  private:
     static bool Whole(const std::string& text) {
         const auto head = text.find("\r\n\r\n");
         if (head == std::string::npos) return false;
