@@ -339,7 +339,8 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
     add(MHD_OPTION_CONNECTION_LIMIT, options_.connections);
     add(MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.connectionsPerClient);
     add(MHD_OPTION_CONNECTION_TIMEOUT, options_.idleTimeoutSeconds);
-    add(MHD_OPTION_CONNECTION_MEMORY_LIMIT, 64 * 1024);
+    // Every connection keeps this much once it has served a request: 10,000 of them hold about 170 MB.
+    add(MHD_OPTION_CONNECTION_MEMORY_LIMIT, 16 * 1024);
     add(MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&ServerCallbacks::OnCompleted), this);
     add(MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&ServerCallbacks::OnConnection), this);
     if (tls) {
