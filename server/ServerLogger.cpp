@@ -150,7 +150,14 @@ void ServerLogger::Tick() {
     if (file_.IsOpen()) {
         file_.Flush();
         file_.TakeDropped();
-        file_.TakeProblem();
+        // Said where the operator looks first; the file itself may be what cannot take it.
+        if (auto problem = file_.TakeProblem()) {
+            const std::string line = "log " + options_.file.string() + " " + Escape(*problem);
+            if (options_.sink)
+                options_.sink(line);
+            else
+                std::cerr << "gorlanth-services: " << line << "\n" << std::flush;
+        }
     }
 }
 
