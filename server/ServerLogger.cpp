@@ -1,5 +1,6 @@
 #include "server/ServerLogger.h"
 
+#include <cmath>
 #include <ctime>
 #include <iostream>
 
@@ -92,7 +93,7 @@ ServerLogger::~ServerLogger() {
 
 std::string ServerLogger::WindowText() const {
     if (options_.windowSeconds == 60) return "in the last minute";
-    const long long seconds = static_cast<long long>(options_.windowSeconds + 0.5);
+    const long seconds = std::lround(options_.windowSeconds);
     if (seconds <= 1) return "in the last second";
     return "in the last " + std::to_string(seconds) + " seconds";
 }

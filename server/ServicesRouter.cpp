@@ -71,7 +71,7 @@ HttpReply HttpReply::Error(int status, const std::string& message) {
     return Json(status, nlohmann::json{{"error", message}}.dump(-1, ' ', false, kReplace));
 }
 
-ServicesRouter::ServicesRouter(Storage& storage, RemoteConfigFile& config, std::string operatorToken,
+ServicesRouter::ServicesRouter(Storage& storage, RemoteConfigFile& config, const std::string& operatorToken,
                                KeyedLog log, RouterLimits limits)
     : storage_(storage),
       config_(config),

@@ -53,7 +53,7 @@ class ServicesRouter {
     static constexpr std::size_t kMaxBatchEvents = 1000;
 
     /// None are owned; all outlive the router.
-    ServicesRouter(Storage& storage, RemoteConfigFile& config, std::string operatorToken, KeyedLog log,
+    ServicesRouter(Storage& storage, RemoteConfigFile& config, const std::string& operatorToken, KeyedLog log,
                    RouterLimits limits = {});
 
     HttpReply Handle(const HttpRequest& request);

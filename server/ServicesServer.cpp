@@ -399,6 +399,9 @@ void ServicesServer::Start() {
         throw std::runtime_error("port " + std::to_string(options_.port) + " is out of range (0 to 65532)");
     if (options_.dataDir.empty()) throw std::runtime_error("no data folder given");
 
+    // The folder's own name may be a link the operator chose; nothing inside it may be. Checked before
+    // anything is written there, the log file included.
+    PrepareDataFolder(options_.dataDir, true);
     if (!logger_) {
         ServerLogger::Options lo;
         lo.sink = options_.log;
@@ -408,8 +411,6 @@ void ServicesServer::Start() {
         logger_ = std::make_unique<ServerLogger>(lo);
         if (!logger_->FileProblem().empty()) throw std::runtime_error("log " + logger_->FileProblem());
     }
-    // The folder's own name may be a link the operator chose; nothing inside it may be.
-    PrepareDataFolder(options_.dataDir, true);
     auto log = [this](const std::string& line) { Log(line); };
     const auto db = options_.dataDir / "services.db";
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) CheckDataFile(db.string() + suffix);
