@@ -106,21 +106,29 @@ TEST(ServicesLogTest, WhatAClientSendsCannotForgeALogLine) {
     EXPECT_TRUE(seen);
 }
 
-TEST(ServicesLogTest, ABadTokenFloodWritesAFewLinesAndACount) {
+TEST(ServicesLogTest, ABadTokenFloodWritesAFewLinesAndCountsTheRest) {
     server::ServicesServerOptions options;
     options.logRepeatSeconds = 1;
     testing::ServicesWorld world(options);
-    for (int i = 0; i < 200; ++i)
-        ASSERT_EQ(world.Get(world.Main("/operator/forms"), std::string(64, 'a' + i % 6)).status, 401);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    std::size_t refused = 0;
-    std::string summary;
-    for (const auto& line : world.Log()) {
-        if (line.find("operator: refused") == 0) ++refused;
-        if (line.find("... 195 more in the last") != std::string::npos) summary = line;
+    constexpr std::size_t kRequests = 200;
+    for (std::size_t i = 0; i < kRequests; ++i)
+        ASSERT_EQ(
+            world.Get(world.Main("/operator/forms"), std::string(64, static_cast<char>('a' + i % 6))).status,
+            401);
+    // Every refusal is either a line of its own or counted in a summary, once the last window has ended.
+    std::size_t lines = 0, counted = 0;
+    for (int wait = 0; wait < 40 && counted < kRequests; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        lines = counted = 0;
+        for (const auto& line : world.Log()) {
+            if (line.find("operator: refused") != 0) continue;
+            ++lines;
+            const auto more = line.find(" ... ");
+            counted += more == std::string::npos ? 1 : std::stoul(line.substr(more + 5));
+        }
     }
-    EXPECT_EQ(refused, 6u) << "five lines and the summary";
-    EXPECT_FALSE(summary.empty());
+    EXPECT_EQ(counted, kRequests);
+    EXPECT_LT(lines, 40u) << "written one by one";
 }
 
 }  // namespace

@@ -138,14 +138,20 @@ TEST(ServicesDeadlineTest, UnfinishedBodiesTogetherStayUnderTheirBound) {
     EXPECT_TRUE(world.Send("POST", world.Main("/analytics/batch"), Batch(1)).Ok())
         << "small bodies still fit";
 
-    // What the unfinished ones held is given back when they go.
+    // What the unfinished ones held is given back when they go (once the server has seen them go).
     unfinished.clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    RawHttp fourth(MainPort(world));
     const std::string body = Batch(1, 50);
-    ASSERT_TRUE(fourth.Send(start.substr(0, start.find("1000000")) + std::to_string(body.size()) +
-                            "\r\n\r\n" + body));
-    EXPECT_EQ(RawHttp::Status(fourth.ReadAnswer(1)), 200);
+    int status = 0;
+    for (int i = 0; i < 30 && status != 200; ++i) {
+        RawHttp again(MainPort(world));
+        ASSERT_TRUE(
+            again.Send(start.substr(0, start.find("1000000")) + "1000000\r\n\r\n" + std::string(10, 'x')));
+        status = RawHttp::Status(again.ReadAnswer(0.1));
+        if (status == 0) break;  // taken in: it waits for the rest of its body
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(status, 0) << "a big body is taken in again";
+    EXPECT_TRUE(world.Send("POST", world.Main("/analytics/batch"), body).Ok());
 }
 
 class ServicesQuotaTest : public ::testing::Test {
@@ -224,11 +230,10 @@ TEST(ServicesRateTest, OneAddressMakesOnlySoManyAccountsFormsAndEventsAMinute) {
     ServicesWorld world(options);
     const std::string form =
         "emailAddress=a%40b.c&entry.785109500=R&entry.1417047358=Card&entry.1143269957=12";
-    const auto formRequest = [&](const char*) {
-        return "POST /forms/payout/formResponse HTTP/1.1\r\nHost: x\r\nContent-Type: "
-               "application/x-www-form-urlencoded\r\nContent-Length: " +
-               std::to_string(form.size()) + "\r\n\r\n" + form;
-    };
+    const std::string formRequest =
+        "POST /forms/payout/formResponse HTTP/1.1\r\nHost: x\r\nContent-Type: "
+        "application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(form.size()) + "\r\n\r\n" + form;
     int nextEvent = 0;
     struct Case {
         const char* what;
@@ -239,7 +244,7 @@ TEST(ServicesRateTest, OneAddressMakesOnlySoManyAccountsFormsAndEventsAMinute) {
         {"services sign-ins and cloud sign-ins share one allowance",
          [&, n = 0]() mutable { return Post(++n % 2 ? "/services/signin" : "/cloud/auth/anonymous", ""); },
          3},
-        {"payout forms", [&] { return formRequest(""); }, 2},
+        {"payout forms", [&] { return formRequest; }, 2},
         {"analytics events, counted one by one",
          [&] { return Post("/analytics/batch", Batch(2, (nextEvent += 2))); }, 2},
     };
