@@ -30,6 +30,7 @@ const char* kUsage =
     "Limits (0 switches a limit off where it says so):\n"
     "  --max-connections N             open connections in all (default 10000)\n"
     "  --max-connections-per-client N  open connections from one address (default 2048)\n"
+    "  --idle-timeout S                seconds a connection may stay open without a byte (default 30)\n"
     "  --header-timeout S              seconds a request may take to send its headers (default 10)\n"
     "  --body-timeout S                seconds a request may take to send its body (default 30)\n"
     "  --max-body-bytes N              longest request body, else 413 (default 1048576)\n"
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
                 options.connections = static_cast<unsigned>(Number(name, value(), 1, 1000000));
             } else if (name == "--max-connections-per-client") {
                 options.connectionsPerClient = static_cast<unsigned>(Number(name, value(), 1, 1000000));
+            } else if (name == "--idle-timeout") {
+                options.idleTimeoutSeconds = static_cast<unsigned>(Number(name, value(), 1, 3600));
             } else if (name == "--header-timeout") {
                 options.headerTimeoutSeconds = static_cast<double>(Number(name, value(), 1, 3600));
             } else if (name == "--body-timeout") {
