@@ -20,7 +20,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
 #include "platform/net/WebClient.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Button.h"
@@ -62,7 +62,7 @@ constexpr Tier kTiers[] = {
 constexpr Tier kTopTier = {0, 105, "Very largest stars pack available."};
 
 const Settings* SettingsOf(const Engine& engine) {
-    const OnlineServices* o = engine.Online();
+    const OnlineFacilities* o = engine.Online();
     return o ? o->settings : nullptr;
 }
 
@@ -250,7 +250,7 @@ std::string PromoCode::BuildReport(float v) {
     const std::int32_t balance = p.GetInt("DataUser_CurrencyStar");
     r += "\nCurrency - " + whole(balance) + "*" + number(static_cast<float>(balance) - stars);
     r += "\nGameData - " + text("Data_Country") + "*" + text("Data_Country_Duplicate") + "*" +
-         engine.Services().systemLanguage + "*" + GORLANTH_VERSION + "*(" +
+         engine.Facilities().systemLanguage + "*" + GORLANTH_VERSION + "*(" +
          whole(AppRemoteConfig::GameBundleVersion) + ")";
     r += "\nID - " + text("DataUser_Name") + "*" + text("DataUser_DeviceID");
     r += "\nIP - " + text("Data_Country_IP") + "**" + text("Data_Country_IP_Duplicate");
@@ -483,7 +483,7 @@ Sequence PromoCode::Post() {
                           {"entry.785109500", encodedText},
                           {"entry.1417047358", p.GetString("Payment_Card_Text")},
                           {"entry.1143269957", p.GetString("Payment_Card_Data")}};
-    const OnlineServices* online = engine.Online();
+    const OnlineFacilities* online = engine.Online();
     WebRequest request = online && online->web ? online->web->Post(url, form) : WebRequest();
     WebResponse r = co_await request;
     DebugLog::Get().Info("[InternetAccess] - URI: " + url +
@@ -635,13 +635,13 @@ void PromoCode::CloseDetails() {
 }
 
 void PromoCode::Btn_OpenInstagram() {
-    const OnlineServices* online = GetEngine().Online();
+    const OnlineFacilities* online = GetEngine().Online();
     if (online && online->appStore && online->settings)
         online->appStore->OpenUrl(online->settings->instagram_url);
 }
 
 void PromoCode::Btn_OpenTelegram() {
-    const OnlineServices* online = GetEngine().Online();
+    const OnlineFacilities* online = GetEngine().Online();
     if (online && online->appStore && online->settings)
         online->appStore->OpenUrl(online->settings->telegram_url);
 }

@@ -18,7 +18,7 @@ using namespace scenekit;
 void BuildDecoderScene(Engine& engine) {
     // The key first: without it the tool can do nothing, and the operator should hear so at once.
     const std::filesystem::path settings =
-        std::filesystem::path(engine.Services().assetsDir) / "settings.json";
+        std::filesystem::path(engine.Facilities().assetsDir) / "settings.json";
     const auto phrase = PassPhraseFromSettings(settings);
     if (!phrase) {
         std::error_code ec;

@@ -17,7 +17,7 @@
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Canvas.h"
 #include "scenes/Binding.h"
@@ -453,7 +453,7 @@ void BuildMainScene(Engine& engine) {
 
     // The server clock. A game without online facilities (a unit test's) has none, rather than a poll
     // failing every second. It keeps itself across loads, so a game scene opened again finds it standing.
-    if (const OnlineServices* online = engine.Online();
+    if (const OnlineFacilities* online = engine.Online();
         online && online->settings && !engine.FindObjectOfType<TimeServer>()) {
         GameObject& timeObj = engine.CreateObject("TimeServer");
         timeObj.AddComponent<TimeServer>().serverUri = online->settings->time_service;

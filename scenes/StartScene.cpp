@@ -2,7 +2,7 @@
 
 #include "content/Art.h"
 #include "platform/anim/Animator.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -62,7 +62,7 @@ GameObject& Popup(GameObject& root, const char* name, const char* title, const c
 }  // namespace
 
 void BuildStartScene(Engine& engine) {
-    const OnlineServices* online = engine.Online();
+    const OnlineFacilities* online = engine.Online();
     const Settings* settings = online ? online->settings : nullptr;
 
     // The gate, its fade and its popups on one root: the periodic probe shows them in every scene.

@@ -23,7 +23,7 @@
 #include "scenes/Binding.h"
 #include "scenes/GameScenes.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth::testing {
 
@@ -63,7 +63,7 @@ class LocalizationWorld {
     /// Makes the engine with the fixture scenes ("Main", "Other") or, with `game`, the game's own scenes.
     Engine& Start(bool game = false) {
         engine.reset();
-        EngineServices s = InMemoryServices(prefs, analytics, audio, device);
+        EngineFacilities s = InMemoryFacilities(prefs, analytics, audio, device);
         s.assetsDir = assetsDir;
         s.systemLanguage = systemLanguage;
         engine = std::make_unique<Engine>(std::move(s));
