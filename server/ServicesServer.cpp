@@ -187,6 +187,8 @@ struct ServerCallbacks {
         request.body = std::move(pending->body);
         s.pendingBodyBytes_.fetch_sub(pending->counted);
         pending->counted = 0;
+        // The request is whole: however long the answer takes, the body's deadline is past concern.
+        s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
         HttpReply reply = s.router_->Handle(request);
         switch (reply.action) {
             case HttpReply::Action::Close:
@@ -207,7 +209,6 @@ struct ServerCallbacks {
             case HttpReply::Action::Answer:
                 break;
         }
-        s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
         return Queue(connection, reply);
     }
 

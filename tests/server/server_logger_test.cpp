@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "server/ServerLogger.h"
+#include "support/RawHttp.h"
 #include "support/ServicesWorld.h"
 #include "support/TempFolder.h"
 
@@ -129,6 +131,21 @@ TEST(ServicesLogTest, ABadTokenFloodWritesAFewLinesAndCountsTheRest) {
     }
     EXPECT_EQ(counted, kRequests);
     EXPECT_LT(lines, 40u) << "written one by one";
+}
+
+TEST(ServicesLogTest, RefusedConnectionsDoNotWriteALineEach) {
+    server::ServicesServerOptions options;
+    options.connectionsPerClient = 2;
+    testing::ServicesWorld world(options);
+    std::vector<std::unique_ptr<testing::RawHttp>> connections;
+    for (int i = 0; i < 100; ++i) {
+        connections.push_back(std::make_unique<testing::RawHttp>(world.server->Port(server::Listener::Main)));
+        connections.back()->Read(0.01);
+    }
+    std::size_t lines = 0;
+    for (const auto& line : world.Log()) lines += line.rfind("http: ", 0) == 0 ? 1 : 0;
+    EXPECT_GT(lines, 0u) << "the refusals are said";
+    EXPECT_LE(lines, 10u) << "but not 98 times";
 }
 
 }  // namespace
