@@ -4,9 +4,9 @@
 #include "platform/anim/Animator.h"
 #include "platform/online/OnlineFacilities.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/Binding.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
-#include "scenes/Binding.h"
 #include "scenes/SceneKit.h"
 #include "services/AppRemoteConfig.h"
 #include "services/InitFirebase.h"
@@ -95,7 +95,7 @@ void BuildStartScene(Engine& engine) {
     GameObject& noInternet = *retry.Parent();
     noInternet.SetActive(false);
     gate.PopupNoInternet = &noInternet;
-    BindPress(retry.AddComponent<Button>(), gate, "LoadSceneAgain");
+    BindPress(retry.AddComponent<Button>(), gate, &InternetAccess::LoadSceneAgain);
     retry.SetActive(false);
     gate.Button = &retry;
 
@@ -117,7 +117,7 @@ void BuildStartScene(Engine& engine) {
     GameObject& updateButton = Popup(configObj, "UpdatePanel", "A new version is out",
                                      "Update the game to go on collecting Stars.", "Update");
     GameObject& update = *updateButton.Parent();
-    BindPress(updateButton.AddComponent<Button>(), config, "OpenUrlGooglePlay");
+    BindPress(updateButton.AddComponent<Button>(), config, &AppRemoteConfig::OpenUrlGooglePlay);
     update.SetActive(false);
     config.UpdatePanel = &update;
 
