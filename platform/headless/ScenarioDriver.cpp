@@ -128,9 +128,7 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
                 } else if (command.kind == Kind::ServicesGeo) {
                     online.SetGeo(command.text, command.member);
                 } else if (command.kind == Kind::ServicesTime) {
-                    online.SetTime(command.text == "real" ? std::nullopt
-                                                          : std::optional<std::int64_t>(
-                                                                static_cast<std::int64_t>(command.number)));
+                    online.SetTime(command.unixTime);
                 } else {
                     std::ifstream in(command.text, std::ios::binary);
                     if (!in) Fail(command, "cannot read the configuration file " + command.text);
@@ -213,12 +211,8 @@ void ScenarioDriver::Ads(const ScenarioCommand& command) {
         if (!network->CloseVideo()) Fail(command, "no video is showing");
     } else if (action == "impression") {
         ImpressionData data;
-        auto number = [](const std::string& s) -> std::optional<double> {
-            if (s == "none") return std::nullopt;
-            return std::stod(s);
-        };
-        data.revenue = number(command.args[0]);
-        data.lifetimeRevenue = number(command.args[1]);
+        data.revenue = command.revenue;
+        data.lifetimeRevenue = command.lifetimeRevenue;
         if (command.args.size() == 5) {
             data.adNetwork = command.args[2];
             data.adUnit = command.args[3];
