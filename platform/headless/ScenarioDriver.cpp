@@ -20,6 +20,7 @@
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
+#include "platform/util/BoundedJson.h"
 
 namespace gorlanth {
 
@@ -134,7 +135,13 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
                     if (!in) Fail(command, "cannot read the configuration file " + command.text);
                     std::ostringstream text;
                     text << in.rdbuf();
-                    online.SetConfig(text.str());
+                    // Whatever else is wrong with it the server says; a file nested too deep must not reach
+                    // it, as copying it out would overflow the stack.
+                    const std::string content = text.str();
+                    if (ParseBoundedJson(content, false).is_discarded() && nlohmann::json::accept(content))
+                        Fail(command, "the configuration file " + command.text + " nests deeper than " +
+                                          std::to_string(kMaxJsonDepth) + " levels");
+                    online.SetConfig(content);
                 }
             } catch (const std::invalid_argument& e) {
                 Fail(command, e.what());

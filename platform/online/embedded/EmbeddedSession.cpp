@@ -7,6 +7,7 @@
 #include "platform/net/curl/CurlTransport.h"
 #include "platform/online/OnlineServices.h"
 #include "platform/settings/Settings.h"
+#include "platform/util/BoundedJson.h"
 #include "server/ServicesServer.h"
 
 namespace gorlanth {
@@ -72,7 +73,7 @@ class EmbeddedSession : public OnlineSession {
         }
         nlohmann::json events = nlohmann::json::array();
         for (const auto& e : server_->AnalyticsEvents()) {
-            nlohmann::json params = nlohmann::json::parse(e.params, nullptr, false);
+            nlohmann::json params = ParseBoundedJson(e.params, false);
             events.push_back(
                 {{"id", e.id}, {"name", e.name}, {"params", params.is_discarded() ? nullptr : params}});
         }
