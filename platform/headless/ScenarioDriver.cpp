@@ -152,7 +152,8 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
             try {
                 screenshot_(command.text);
             } catch (const std::runtime_error& e) {
-                Fail(command, e.what());
+                // The line is sound and the run failed at it, as it fails when the profile cannot be written.
+                throw std::runtime_error("line " + std::to_string(command.line) + ": " + e.what());
             }
             break;
     }
