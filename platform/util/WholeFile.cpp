@@ -55,8 +55,14 @@ void WriteWholeFile(const std::filesystem::path& file, std::string_view bytes) {
     std::filesystem::path temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = dir / ("." + file.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                           std::to_string(counter++) + ".tmp");
+        std::string name = ".";
+        name += file.filename().string();
+        name += '.';
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(counter++);
+        name += ".tmp";
+        temporary = dir / name;
         // 0666 under the umask, as a file made by fopen would be.
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd < 0 && errno != EEXIST) Fail(errno);
