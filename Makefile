@@ -4,8 +4,10 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 FUZZ_DIR := build/fuzz
 PLAY_ARGS ?=
+# all: clang-tidy over every product source; changed: over those the last commit changed.
+LINT_SCOPE ?= all
 
-.PHONY: all bootstrap play test bench fuzz format release-build test-build clean
+.PHONY: all bootstrap play test lint bench fuzz format release-build test-build clean
 
 all: release-build
 
@@ -25,6 +27,10 @@ play: release-build
 
 test: test-build
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# clang-format over every tracked C++ file, clang-tidy over the product's sources (checks in .clang-tidy).
+lint: test-build
+	@bash scripts/lint $(TEST_DIR) $(LINT_SCOPE)
 
 bench: release-build
 	@bash scripts/bootstrap bench

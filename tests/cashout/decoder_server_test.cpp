@@ -11,7 +11,7 @@
 #include "cashout/decoder/DecoderTool.h"
 #include "support/ServicesWorld.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {

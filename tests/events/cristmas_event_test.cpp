@@ -12,10 +12,10 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 /// The Main scene with a server clock that the test sets, in place of one that polls the network.
-struct ChristmasWorld : GameWorld {
+struct ChristmasWorld : GameFixture {
     void Begin() {
         Start();
         TimeServer& clock = engine->CreateObject("TestClock").AddComponent<TimeServer>();
@@ -59,7 +59,8 @@ TEST(CristmasEventTest, TheClaimOpensEveryHalfHourOfServerTime) {
     EXPECT_EQ(w.prefs.GetInt("TimeServerUnixEnd"), kNoon + 1800);
     EXPECT_EQ(w.prefs.GetInt("CristmasEvent2021"), 1);
     EXPECT_FALSE(w.ClaimOpen());
-    EXPECT_TRUE(w.Logged(LogLevel::Info, "Установка первый раз макс времени=" + std::to_string(kNoon + 1800)));
+    EXPECT_TRUE(
+        w.Logged(LogLevel::Info, "Установка первый раз макс времени=" + std::to_string(kNoon + 1800)));
     w.ServerTime(kNoon);
     EXPECT_EQ(w.Event().tTime->Text(), "30:00");
 

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "headless/HeadlessWorld.h"
-#include "platform/headless/OnlineSession.h"
 #include "platform/headless/ScenarioError.h"
+#include "platform/online/ServicesControl.h"
 #include "support/TempFolder.h"
 
 namespace gorlanth::testing {
@@ -178,10 +178,8 @@ TEST(ScenarioDriverTest, AStopEndsTheRunBeforeTheNextLine) {
 }
 
 /// Remembers what the services commands asked of the server.
-class RecordingSession : public OnlineSession {
+class RecordingSession : public ServicesControl {
   public:
-    OnlineServices& Online() override { throw std::logic_error("no services in this test"); }
-    void BeforeFrame(bool, double) override {}
     void SetNetworkOff(bool) override {}
     void SetFault(const std::string&, const std::string&, const std::string&) override {}
     void SetGeo(const std::string&, const std::string&) override {}
@@ -196,7 +194,7 @@ class RecordingSession : public OnlineSession {
 TEST(ScenarioDriverTest, TheServicesCommandsHandOnExactlyWhatTheLineSays) {
     HeadlessWorld w;
     RecordingSession session;
-    w.driver->SetOnline(&session);
+    w.driver->SetServicesControl(&session);
     TempFolder dir;
     const std::string config = R"({"game_version_Android": 12, "game_promocode": {"promocode": [[1]]}})";
     dir.Write("config.json", config);
@@ -210,7 +208,7 @@ TEST(ScenarioDriverTest, TheServicesCommandsHandOnExactlyWhatTheLineSays) {
 TEST(ScenarioDriverTest, AConfigurationNestedTooDeepStopsAtItsLineBeforeTheServerSeesIt) {
     HeadlessWorld w;
     RecordingSession session;
-    w.driver->SetOnline(&session);
+    w.driver->SetServicesControl(&session);
     TempFolder dir;
     const int depth = 100000;
     dir.Write("deep.json",
