@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PrefKeys.h"
 #include "localization/Relabelled.h"
 #include "platform/engine/Registered.h"
 #include "platform/ui/Label.h"
@@ -57,7 +58,7 @@ class Buff : public Registered<Buff>, public Relabelled {
 
   private:
     /// One second off a timed boost, its label and its key; hides the sign once it has run out.
-    void CountDown(float& timer, Label* label, GameObject* sign, const char* key);
+    void CountDown(float& timer, Label* label, GameObject* sign, IntKey key);
     void AddThirty(float& timer, Label* label, GameObject* sign);
     void ShowLevel();
     void WriteLevel();
