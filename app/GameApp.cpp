@@ -244,7 +244,7 @@ int GameApp::Run(const GameOptions& options) {
         adSettings.bannerFailureRate = settings.ad_banner_failure_rate;
         adSettings.screenWidth = scenekit::kCanvasWidth;
         adSettings.screenHeight = scenekit::kCanvasHeight;
-        adSettings.text = [](std::string_view key, std::string_view english) { return Shown({key, english}); };
+        adSettings.text = ShownAdvertText;
         adSettings.bannerHeight = scenekit::kCanvasHeight * 0.055f;
         SimulatedAdNetwork ads(adSettings, facilities.seed ^ 0x5EEDAD5u);
         facilities.ads = &ads;

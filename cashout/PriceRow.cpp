@@ -35,8 +35,8 @@ bool PriceRow::Same(const pricedata& a, const pricedata& b) {
 }
 
 std::string PriceRow::StarsText(float units) {
-    return FormatN0(std::llround(static_cast<double>(units) * PromoCode::kStarsPerUnit)) +
-           "<size=45> " + Shown(shown::kStarsAmount) + "</size>";
+    return FormatN0(std::llround(static_cast<double>(units) * PromoCode::kStarsPerUnit)) + "<size=45> " +
+           Shown(shown::kStarsAmount) + "</size>";
 }
 
 const PriceRow::Pack& PriceRow::PackFor(float units, float max) {

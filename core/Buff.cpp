@@ -2,11 +2,11 @@
 
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
+#include "localization/ShownText.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/anim/Animation.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/Preferences.h"
-#include "localization/ShownText.h"
 
 namespace gorlanth {
 
@@ -53,7 +53,8 @@ TimeSpan Buff::FloatToTime(float sec) {
 }
 
 void Buff::WriteLevel() {
-    if (tBuff_Point) tBuff_Point->SetText(Shown(shown::kLevel, {GetEngine().GetCulture().FormatNumber(fBuff_Point)}));
+    if (tBuff_Point)
+        tBuff_Point->SetText(Shown(shown::kLevel, {GetEngine().GetCulture().FormatNumber(fBuff_Point)}));
 }
 
 void Buff::ShowLevel() {

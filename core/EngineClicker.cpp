@@ -6,12 +6,12 @@
 #include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "core/UserData.h"
+#include "localization/ShownText.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/anim/Animation.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Label.h"
-#include "localization/ShownText.h"
 
 namespace gorlanth {
 

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/MusicData.h"
+#include "localization/Relabelled.h"
 #include "platform/anim/Animation.h"
 #include "platform/audio/AudioSource.h"
-#include "localization/Relabelled.h"
 #include "platform/engine/Registered.h"
 
 namespace gorlanth {

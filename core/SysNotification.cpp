@@ -1,8 +1,8 @@
 #include "core/SysNotification.h"
 
+#include "localization/ShownText.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SingleInstance.h"
-#include "localization/ShownText.h"
 
 namespace gorlanth {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/anim/Animation.h"
 #include "localization/Relabelled.h"
+#include "platform/anim/Animation.h"
 #include "platform/engine/Registered.h"
 #include "platform/ui/Label.h"
 

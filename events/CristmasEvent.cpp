@@ -5,11 +5,11 @@
 
 #include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
+#include "localization/ShownText.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Button.h"
-#include "localization/ShownText.h"
 
 namespace gorlanth {
 

@@ -24,8 +24,7 @@ void LocalizedOptions::Refresh() {
     dropdown->captions.resize(dropdown->options.size());
     for (std::size_t i = 0; i < dropdown->options.size(); ++i) {
         const std::string& option = dropdown->options[i];
-        dropdown->captions[i] =
-            i < Keys.size() && !Keys[i].empty() ? Shown({Keys[i], option}) : option;
+        dropdown->captions[i] = i < Keys.size() && !Keys[i].empty() ? Shown({Keys[i], option}) : option;
     }
 }
 

@@ -19,4 +19,8 @@ std::string Shown(const ShownText& text, const std::vector<LocalizeArgument>& ar
     return LocalizationManager::Format(text.key, text.english, arguments);
 }
 
+std::string ShownAdvertText(std::string_view key, std::string_view english) {
+    return Shown({key, english});
+}
+
 }  // namespace gorlanth

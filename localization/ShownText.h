@@ -20,6 +20,9 @@ struct ShownText {
 /// placeholders do not match the arguments gives way to the English form.
 std::string Shown(const ShownText& text, const std::vector<LocalizeArgument>& arguments = {});
 
+/// A house advert's text, for the ad network's overlays: `Shown` of the text `key` with the `english` given.
+std::string ShownAdvertText(std::string_view key, std::string_view english);
+
 /// Every text the game shows through `Shown`, for the check that each language table holds them all.
 namespace shown {
 
@@ -35,15 +38,18 @@ inline constexpr ShownText kNotification{"Main.Notification", "Notification"};
 
 inline constexpr ShownText kCodeUsed{"Main.CodeUsed", "Code \"{0}\" - was activated!"};
 inline constexpr ShownText kBonusUsed{"Main.BonusUsed", "Bonuses of this type have already been activated."};
-inline constexpr ShownText kCodeActivated{"Main.CodeActivated", "Code \"{0}\" - activated!\n+{1} Stars Coins"};
+inline constexpr ShownText kCodeActivated{"Main.CodeActivated",
+                                          "Code \"{0}\" - activated!\n+{1} Stars Coins"};
 inline constexpr ShownText kCodeNotFound{"Main.CodeNotFound", "Code \"{0}\" - not found!"};
 inline constexpr ShownText kFillPayment{"Main.FillPayment", "Fill in the data to send the payment!"};
-inline constexpr ShownText kCheckInternet{"Main.CheckInternet", "Check your internet connection and try again."};
+inline constexpr ShownText kCheckInternet{"Main.CheckInternet",
+                                          "Check your internet connection and try again."};
 inline constexpr ShownText kRequestDenied{"Main.RequestDenied", "Request was denied"};
-inline constexpr ShownText kRequestSent{"Main.RequestSent",
-                                        "Request was sent successfully.\nPayment will be received within 2-14 days."};
+inline constexpr ShownText kRequestSent{
+    "Main.RequestSent", "Request was sent successfully.\nPayment will be received within 2-14 days."};
 inline constexpr ShownText kFillMail{"Main.FillMail", "Fill in the field about your mail"};
-inline constexpr ShownText kFillPaySystem{"Main.FillPaySystem", "Fill in the field about your payment system"};
+inline constexpr ShownText kFillPaySystem{"Main.FillPaySystem",
+                                          "Fill in the field about your payment system"};
 inline constexpr ShownText kFillBilling{"Main.FillBilling", "Fill in the field about your billing number"};
 
 inline constexpr ShownText kPackSmallest{"Main.PackSmallest", "The smallest and most affordable stars pack."};
@@ -68,12 +74,13 @@ inline constexpr ShownText kAdvert{"Main.Advert", "Advert"};
 inline constexpr ShownText kAdvertBanner{"Main.AdvertBanner", "Advert - Gorlanth: more monsters await"};
 
 inline constexpr const ShownText* kAll[] = {
-    &kLoading,       &kNoInternetTitle, &kNoInternetText, &kRetry,        &kUpdateTitle,  &kUpdateText,
-    &kUpdate,        &kVersion,         &kNotification,   &kCodeUsed,     &kBonusUsed,    &kCodeActivated,
-    &kCodeNotFound,  &kFillPayment,     &kCheckInternet,  &kRequestDenied, &kRequestSent, &kFillMail,
-    &kFillPaySystem, &kFillBilling,     &kPackSmallest,   &kPackPopular,  &kPackMedium,   &kPackLargest,
-    &kStarsAmount,   &kPayNone,         &kPayBank,        &kLevel,        &kPerSecond,    &kClaim,
-    &kSwitchOn, &kSwitchOff,     &kTapToPause,      &kTapToResume,    &kAdvertTagline, &kAdvert,      &kAdvertBanner,
+    &kLoading,       &kNoInternetTitle, &kNoInternetText, &kRetry,         &kUpdateTitle,   &kUpdateText,
+    &kUpdate,        &kVersion,         &kNotification,   &kCodeUsed,      &kBonusUsed,     &kCodeActivated,
+    &kCodeNotFound,  &kFillPayment,     &kCheckInternet,  &kRequestDenied, &kRequestSent,   &kFillMail,
+    &kFillPaySystem, &kFillBilling,     &kPackSmallest,   &kPackPopular,   &kPackMedium,    &kPackLargest,
+    &kStarsAmount,   &kPayNone,         &kPayBank,        &kLevel,         &kPerSecond,     &kClaim,
+    &kSwitchOn,      &kSwitchOff,       &kTapToPause,     &kTapToResume,   &kAdvertTagline, &kAdvert,
+    &kAdvertBanner,
 };
 
 }  // namespace shown

@@ -3,14 +3,14 @@
 #include <string>
 #include <utility>
 
+#include "cashout/PriceRow.h"
 #include "cashout/PromoCode.h"
 #include "cashout/UIGem.h"
 #include "content/Art.h"
+#include "localization/LocalizedOptions.h"
 #include "platform/anim/Animation.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Dropdown.h"
-#include "cashout/PriceRow.h"
-#include "localization/LocalizedOptions.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
 #include "scenes/SceneKit.h"
@@ -151,7 +151,8 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     AddLabel(systemObj, "", 26, 0x202020FFu);
     Dropdown& systems = systemObj.AddComponent<Dropdown>();
     systems.options.assign(std::begin(kPaySystems), std::end(kPaySystems));
-    systemObj.AddComponent<LocalizedOptions>().Keys.assign(std::begin(kPaySystemKeys), std::end(kPaySystemKeys));
+    systemObj.AddComponent<LocalizedOptions>().Keys.assign(std::begin(kPaySystemKeys),
+                                                           std::end(kPaySystemKeys));
     promo.tPaySystem = &systems;
     promo.tPayment = &Field(details, "Payment", -40, "0000 0000 0000 0000");
     BindPress(CaptionButton(details, "Save", 0, -120, 260, 60, "Main.Save"), promo, &PromoCode::SavePayment);

@@ -56,10 +56,10 @@ inline Label& TextBox(GameObject& parent, std::string name, float x, float y, fl
     return AddLabel(Box(parent, std::move(name), x, y, w, h), std::move(text), fontSize, color);
 }
 
-/// Makes `label` show the current language's text of `text.key`; until the tables are read it shows the
-/// English.
+/// Makes `label` show the current language's text of `text.key`, from the moment it is made when the tables
+/// are read already; else the English until they are.
 inline Label& Localized(Label& label, const ShownText& text) {
-    label.text = std::string(text.english);
+    label.text = Shown(text);
     LocalizedText& localized = label.Object().AddComponent<LocalizedText>();
     localized.Target = &label;
     localized.Key = std::string(text.key);

@@ -53,7 +53,8 @@ void SwitchLook(GameObject& sign, Image& panel, Image& icon, Label& value, std::
 GameObject& BuildClickerSign(GameObject& canvasObj) {
     GameObject& clickerSign = Box(canvasObj, "Clicker", kCanvasWidth - kSignX, 640, kSignWidth, kSignHeight);
     Image& panel = Panel(clickerSign);
-    Image& icon = AddImage(Box(clickerSign, "Icon", kIconX, kValueY, 32, 32), ArtSprite("icon_clicker", 32, 32));
+    Image& icon =
+        AddImage(Box(clickerSign, "Icon", kIconX, kValueY, 32, 32), ArtSprite("icon_clicker", 32, 32));
     Caption(clickerSign, "Caption", 0, kCaptionY, kSignWidth - 16, 16, "Main.AutoClicker", 11, 0xD8D0FFFFu);
     Label& rate = TextBox(clickerSign, "Rate", kValueX, kValueY, 80, 26, "", 20);
     rate.bold = true;
@@ -81,7 +82,8 @@ BoostSigns BuildBoostSigns(GameObject& canvasObj, Buff& buff) {
     buff.tBuff_PointCoinFly->bold = true;
     Caption(pointSign, "Caption", 0, kCaptionY, kSignWidth - 16, 16, "Main.Boost_Point", 11, 0xD8D0FFFFu);
     const Ref<Buff> pointBuff = &buff;
-    SwitchLook(pointSign, pointPanel, pointIcon, *buff.tBuff_Point, [pointBuff] { return pointBuff && pointBuff->PointIncomeRuns(); });
+    SwitchLook(pointSign, pointPanel, pointIcon, *buff.tBuff_Point,
+               [pointBuff] { return pointBuff && pointBuff->PointIncomeRuns(); });
     pointSign.SetActive(false);
     buff.Buff_Point = &pointSign;
     BindPress(pointSign.AddComponent<Button>(), buff, &Buff::ActiveBuff_x3);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "localization/ShownText.h"
 #include "platform/appstore/AppStore.h"
 #include "platform/device/Application.h"
 #include "platform/engine/SingleInstance.h"
@@ -10,7 +11,6 @@
 #include "platform/online/OnlineFacilities.h"
 #include "platform/remoteconfig/ServicesPlatform.h"
 #include "platform/ui/Label.h"
-#include "localization/ShownText.h"
 
 namespace gorlanth {
 

@@ -46,17 +46,19 @@ TEST(CaptionSize, SiblingCaptionsShareOneSizeAndKeepClearOfTheirEdges) {
                 GameObject* holder = world.engine->FindObjectByName("Canvas")->Find(holderName);
                 ASSERT_NE(holder, nullptr) << holderName;
                 GameObject* captionObj = holder->Find("Caption");
-                const Label* caption = captionObj ? captionObj->GetComponent<Label>() : holder->GetComponent<Label>();
+                const Label* caption =
+                    captionObj ? captionObj->GetComponent<Label>() : holder->GetComponent<Label>();
                 ASSERT_NE(caption, nullptr) << holderName;
                 ASSERT_FALSE(caption->text.empty()) << holderName;
                 const Vec2 box = caption->Object().Transform().size;
-                const TextLayout layout = LayOutText(ParseRichText(caption->text, caption->fontSize, caption->richText),
-                                                     box.x, box.y, caption->alignment, caption->bold,
-                                                     caption->bestFit, fonts);
+                const TextLayout layout =
+                    LayOutText(ParseRichText(caption->text, caption->fontSize, caption->richText), box.x,
+                               box.y, caption->alignment, caption->bold, caption->bestFit, fonts);
                 sizes[holderName] = static_cast<int>(static_cast<float>(caption->fontSize) * layout.scale);
                 EXPECT_TRUE(layout.fits) << holderName << " \"" << caption->text << "\"";
                 const float panelWidth = holder->Transform().size.x;
-                EXPECT_LE(layout.width, panelWidth - 2 * kMargin) << holderName << " \"" << caption->text << "\"";
+                EXPECT_LE(layout.width, panelWidth - 2 * kMargin)
+                    << holderName << " \"" << caption->text << "\"";
             }
             for (const auto& [name, size] : sizes)
                 EXPECT_EQ(size, sizes.begin()->second) << name << " against " << sizes.begin()->first;
