@@ -34,7 +34,8 @@ Button& CaptionButton(GameObject& parent, std::string name, float x, float y, fl
                       std::string key, const char* sprite = "button", unsigned tint = 0xFFFFFFFFu) {
     GameObject& o = Box(parent, std::move(name), x, y, w, h);
     AddImage(o, ArtSprite(sprite, 64, 64), tint);
-    Caption(o, "Caption", 0, 0, w - 10, h - 8, std::move(key), 24);
+    // One size for every button of the panel, and room to each side for the longest Russian caption.
+    Caption(o, "Caption", 0, 0, w - 30, h - 8, std::move(key), 22);
     return o.AddComponent<Button>();
 }
 
