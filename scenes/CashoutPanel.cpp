@@ -65,7 +65,7 @@ Label& CloseControl(GameObject& panel, float y, T& target, void (T::*op)()) {
     GameObject& o = Box(panel, "Close", 0, y, 220, 60);
     AddImage(o, ArtSprite("button", 64, 64));
     BindPress<T>(o.AddComponent<Button>(), target, op);
-    return TextBox(o, "Caption", 0, 0, 210, 52, "", 24);
+    return TextBox(o, "Caption", 0, 0, 190, 52, "", 22);
 }
 
 }  // namespace
