@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -53,6 +54,19 @@ MHD_Result CollectArgument(void* cls, MHD_ValueKind, const char* key, const char
     auto* query = static_cast<std::map<std::string, std::string>*>(cls);
     if (key) (*query)[key] = value ? value : "";
     return MHD_YES;
+}
+
+/// Whether the peer of the socket `fd` has closed its end (or the connection broke).
+bool ClientGone(int fd) {
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+int SocketOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    return info ? info->connect_fd : -1;
 }
 
 std::string ClientAddress(MHD_Connection* connection) {
@@ -113,10 +127,11 @@ struct ServerCallbacks {
                 if (s.stopping_) return MHD_NO;
                 pending->held = true;
                 MHD_suspend_connection(connection);
-                s.held_.push_back(
-                    {connection, std::chrono::steady_clock::now() +
-                                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                         std::chrono::duration<double>(s.options_.holdSeconds))});
+                s.held_.push_back({connection,
+                                   std::chrono::steady_clock::now() +
+                                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                           std::chrono::duration<double>(s.options_.holdSeconds)),
+                                   SocketOf(connection)});
                 s.heldWake_.notify_all();
                 return MHD_YES;
             }
@@ -360,8 +375,18 @@ void ServicesServer::SetConfig(const std::string& text) {
     config_->Replace(text);
 }
 
-std::size_t ServicesServer::HeldRequests() const {
+std::size_t ServicesServer::HeldRequests() {
     std::lock_guard lock(heldMutex_);
+    // Under the lock: a connection let go here or by the housekeeper is never looked at again, so its
+    // descriptor cannot be another connection's by then.
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (ClientGone(it->fd)) {
+            MHD_resume_connection(it->connection);
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     return held_.size();
 }
 

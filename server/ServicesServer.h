@@ -88,8 +88,9 @@ class ServicesServer {
     void SetTime(std::optional<std::int64_t> unixTime);
     /// Replaces the remote configuration content; throws std::invalid_argument saying why it is not used.
     void SetConfig(const std::string& text);
-    /// Requests the "timeout" fault holds now.
-    std::size_t HeldRequests() const;
+    /// Requests the "timeout" fault holds now for a client that still waits: one whose client has closed
+    /// its end (given up) is let go here and no longer counts.
+    std::size_t HeldRequests();
 
     // --- what was received, for dumps ---
     std::vector<StoredForm> Forms();
@@ -104,6 +105,8 @@ class ServicesServer {
     struct Held {
         MHD_Connection* connection;
         std::chrono::steady_clock::time_point until;
+        /// Its socket, to see whether the client is still there; -1 when unknown.
+        int fd;
     };
     struct ListenerContext {
         ServicesServer* server;
