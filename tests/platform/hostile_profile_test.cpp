@@ -116,6 +116,8 @@ struct HostileCase {
     int status;
     std::vector<const char*> said;  // parts of the game's stderr
     bool needsRoot = false;
+    /// Refused when the online services start, after the profile and its log were opened.
+    bool online = false;
     friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -203,6 +205,21 @@ const HostileCase kCases[] = {
      [](World& w) { ::mkfifo((w.profile / "analytics.jsonl").c_str(), 0600); },
      0,
      {"analytics.jsonl could not be opened: it is a named pipe"}},
+    {"ServicesFolderLinkedElsewhere",
+     [](World& w) { w.Link(w.outside / "folder", "services"); },
+     1,
+     {"the online services could not start", "services: it is a symbolic link, not a folder"},
+     false,
+     true},
+    {"ServicesFolderOfAnotherUser",
+     [](World& w) {
+         fs::create_directory(w.profile / "services");
+         ::chown((w.profile / "services").c_str(), 65534, 65534);
+     },
+     1,
+     {"the online services could not start", "belongs to another user (uid 65534)"},
+     true,
+     true},
 };
 
 class HostileProfileTest : public ::testing::TestWithParam<HostileCase> {};
@@ -228,9 +245,11 @@ TEST_P(HostileProfileTest, GetsAClearAnswerAndNothingOutsideChanges) {
     if (c.status != 0) {
         // Refused before anything of the profile was written or moved aside.
         EXPECT_EQ(Held(w.profile / "prefs.db"), profileBefore);
-        for (const auto& e : fs::directory_iterator(w.profile))
+        for (const auto& e : fs::recursive_directory_iterator(w.profile))
             EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << e.path();
-        EXPECT_FALSE(fs::exists(w.profile / "logs"));
+        if (!c.online) {
+            EXPECT_FALSE(fs::exists(w.profile / "logs"));
+        }
     } else {
         // The game played on the player's own progress.
         SqlitePreferences played(w.profile);

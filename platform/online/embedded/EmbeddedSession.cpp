@@ -3,11 +3,13 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/log/DebugLog.h"
 #include "platform/net/WebClient.h"
 #include "platform/net/curl/CurlTransport.h"
 #include "platform/online/OnlineFacilities.h"
 #include "platform/online/ServicesControl.h"
 #include "platform/settings/Settings.h"
+#include "platform/store/ProfileFolder.h"
 #include "server/ServicesServer.h"
 
 namespace gorlanth {
@@ -26,6 +28,10 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         if (settings.embedded_services && settings.UsesPlaceholders()) {
             server::ServicesServerOptions options;
             options.dataDir = profile / "services";
+            // A folder of the profile like any other: not a link to somewhere else, not another user's.
+            std::vector<std::string> warnings;
+            PrepareProfileSubfolder(options.dataDir, warnings);
+            for (const std::string& w : warnings) DebugLog::Get().Warning(w);
             options.bindAddress = "127.0.0.1";
             options.port = 0;
             options.threads = 2;
