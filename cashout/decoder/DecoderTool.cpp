@@ -67,7 +67,7 @@ std::string Weighing(const std::string& report) {
     std::vector<std::string> lines;
     std::istringstream in(report);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (lines.size() < 3 || lines[0].rfind("ID - ", 0) != 0 || lines[2].rfind("$Revenue - ", 0) != 0)
+    if (lines.size() < 3 || !lines[0].starts_with("ID - ") || !lines[2].starts_with("$Revenue - "))
         return "the report does not have the usual lines: weigh it by hand";
     // "ID - {units}$ - {money}({currency}/{currency})" and "$Revenue - {lifetime}*{since the last payout}".
     const std::string& first = lines[0];
@@ -133,7 +133,7 @@ DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
     bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
-        if (optionsEnd || name == "-" || name.rfind("-", 0) != 0) {
+        if (optionsEnd || name == "-" || !name.starts_with("-")) {
             o.inputs.push_back(name);
             continue;
         }
@@ -167,7 +167,7 @@ DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
     if (o.server && !o.tokenFile) throw std::invalid_argument("--server needs --token FILE");
     if (o.tokenFile && !o.server) throw std::invalid_argument("--token goes with --server URL");
     if (o.server && !o.inputs.empty()) throw std::invalid_argument("--server takes no input files");
-    if (o.server && o.server->rfind("http://", 0) != 0 && o.server->rfind("https://", 0) != 0)
+    if (o.server && !o.server->starts_with("http://") && !o.server->starts_with("https://"))
         throw std::invalid_argument("--server needs an http:// or https:// address");
     return o;
 }

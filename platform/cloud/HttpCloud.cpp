@@ -1,11 +1,10 @@
 #include "platform/cloud/HttpCloud.h"
 
-#include <cctype>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/net/JsonMapper.h"
 #include "platform/remoteconfig/HttpServicesPlatform.h"
+#include "platform/util/Text.h"
 
 namespace gorlanth {
 
@@ -44,21 +43,6 @@ struct AuthAnswer {
         b.Field("display_name", &AuthAnswer::display_name);
     }
 };
-
-std::string PercentEncode(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "cashout/ReportCipher.h"
 #include "cashout/ReportPassPhrase.h"
 #include "cashout/decoder/PayEnter.h"
+#include "support/ReadFile.h"
 #include "support/TempFolder.h"
 #include "support/TestFacilities.h"
 
@@ -32,12 +33,7 @@ std::string Enc(const std::string& report, const char* phrase = kPhrase) {
     return EncipherReport(PassPhraseKey(phrase, "the test"), report);
 }
 
-std::string ReadText(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::ReadFile;
 
 /// The tool in this process, with its own standard input and environment.
 class DecoderToolTest : public ::testing::Test {
@@ -216,10 +212,10 @@ TEST(DecoderBinaryTest, DecodesAFileOfEncipheredReports) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), DecoderTool::kUndecoded);
 
-    EXPECT_EQ(ReadText(out),
+    EXPECT_EQ(ReadFile(out),
               "Report 1\nID - 2$ - 1.5(RUB/RUB)\n$Profit - [6.5*-0.75]\n\nReport 2\nID - 1$ - 1(USD/USD)\n\n"
               "Report 3\nafter the broken one\n");
-    const std::string messages = ReadText(err);
+    const std::string messages = ReadFile(err);
     EXPECT_NE(
         messages.find("reports.txt: block 3 (line 3) is not valid Base64: a character outside the Base64 "
                       "alphabet ('!' at character 7); skipped"),

@@ -18,9 +18,9 @@
 #include "platform/headless/RecordingAudio.h"
 #include "platform/log/DebugLog.h"
 #include "platform/store/memory/MemoryPreferences.h"
+#include "platform/ui/Binding.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "scenes/Binding.h"
 #include "scenes/GameScenes.h"
 #include "support/TempFolder.h"
 #include "support/TestFacilities.h"
@@ -139,8 +139,8 @@ class LocalizationWorld {
         if (!withSystem) return;
         LocalizationSystem& system = e.CreateObject("Localization").AddComponent<LocalizationSystem>();
         system.TMenu.assign(menu.begin(), menu.end());
-        BindPress(*english, system, "SetNewLang", {"English"});
-        BindPress(*russian, system, "SetNewLang", {"Russian"});
+        BindPress(*english, system, &LocalizationSystem::SetNewLang, "English");
+        BindPress(*russian, system, &LocalizationSystem::SetNewLang, "Russian");
     }
 };
 
