@@ -35,6 +35,9 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
             options.bindAddress = "127.0.0.1";
             options.port = 0;
             options.threads = 2;
+            // Like the profile's own database: what is damaged is kept aside, and the game plays on.
+            options.renewDamagedFiles = true;
+            options.notices = [](const std::string& line) { DebugLog::Get().Warning(line); };
             server_ = std::make_unique<server::ServicesServer>(options);
             server_->Start();
             settings.ResolvePlaceholders(server_->Placeholders(), settingsFile);
