@@ -216,6 +216,62 @@ const HostileCase kCases[] = {
      {"the online services could not start", "belongs to another user (uid 65534)"},
      true,
      true},
+    // The embedded services server's files follow the same rules as the profile's own.
+    {"ServicesTokenLinkedToAVictimsFile",
+     [](World& w) {
+         fs::create_directory(w.profile / "services");
+         w.Link(w.outside / "victim.log", "services/operator-token");
+     },
+     1,
+     {"the online services could not start", "operator-token: it is a symbolic link"},
+     false,
+     true},
+    {"ServicesDatabaseLinkedToAnotherProfile",
+     [](World& w) {
+         fs::create_directory(w.profile / "services");
+         w.Link(w.outside / "other" / "prefs.db", "services/services.db");
+     },
+     1,
+     {"the online services could not start", "services.db: it is a symbolic link"},
+     false,
+     true},
+    {"ServicesTokenIsANamedPipe",
+     [](World& w) {
+         fs::create_directory(w.profile / "services");
+         ::mkfifo((w.profile / "services" / "operator-token").c_str(), 0600);
+     },
+     1,
+     {"the online services could not start", "operator-token: it is a named pipe"},
+     false,
+     true},
+    {"ServicesConfigurationIsANamedPipe",
+     [](World& w) {
+         fs::create_directory(w.profile / "services");
+         ::mkfifo((w.profile / "services" / "remote-config.json").c_str(), 0600);
+     },
+     1,
+     {"the online services could not start", "remote-config.json: it is a named pipe"},
+     false,
+     true},
+    {"ServicesTlsFolderLinkedElsewhere",
+     [](World& w) {
+         fs::create_directory(w.profile / "services");
+         w.Link(w.outside / "folder", "services/tls");
+     },
+     1,
+     {"the online services could not start", "tls: it is a symbolic link, not a folder"},
+     false,
+     true},
+    {"ServicesDatabasePlantedByAnotherUser",
+     [](World& w) {
+         fs::create_directory(w.profile / "services");
+         WriteBytes(w.profile / "services" / "services.db", "");
+         ::chown((w.profile / "services" / "services.db").c_str(), 65534, 65534);
+     },
+     1,
+     {"the online services could not start", "services.db: it belongs to another user (uid 65534)"},
+     true,
+     true},
 };
 
 class HostileProfileTest : public ::testing::TestWithParam<HostileCase> {};
