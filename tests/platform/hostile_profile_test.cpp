@@ -216,6 +216,19 @@ const HostileCase kCases[] = {
      {"the online services could not start", "belongs to another user (uid 65534)"},
      true,
      true},
+    // What the analytics uploader remembers is a file of the profile like the others.
+    {"UploadStateIsANamedPipe",
+     [](World& w) { ::mkfifo((w.profile / "analytics.jsonl.upload").c_str(), 0600); },
+     0,
+     {"analytics.jsonl.upload", "it is a named pipe"}},
+    {"UploadStateLinkedToAVictimsFile",
+     [](World& w) { w.Link(w.outside / "victim.log", "analytics.jsonl.upload"); },
+     0,
+     {"analytics.jsonl.upload", "it is a symbolic link"}},
+    {"UploadTemporaryLinkedToAVictimsFile",
+     [](World& w) { w.Link(w.outside / "victim.log", "analytics.jsonl.upload.tmp"); },
+     0,
+     {}},
     // The embedded services server's files follow the same rules as the profile's own.
     {"ServicesTokenLinkedToAVictimsFile",
      [](World& w) {
@@ -332,7 +345,8 @@ TEST(HostileProfileFolderTest, FoldersOthersCouldWriteInAreNarrowedWithOneWarnin
     EXPECT_EQ(Count(run.err, "was writable by group or others (mode 0775); narrowed it to 0700"), 1u)
         << run.err;
     // Every file the game wrote is the player's alone.
-    for (const char* name : {"prefs.db", "analytics.jsonl", "logs/game.log"})
+    for (const char* name : {"prefs.db", "analytics.jsonl", "analytics.jsonl.upload", "logs/game.log",
+                             "services/services.db", "services/operator-token", "services/tls/key.pem"})
         EXPECT_EQ(Mode(w.profile / name), 0600u) << name;
     // Once narrowed, there is nothing more to say.
     const auto again = testing::RunGameBinary({"--headless", "--profile", w.profile.string(), "--scene",
