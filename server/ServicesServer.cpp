@@ -558,7 +558,8 @@ void ServicesServer::Housekeeping() {
         // Deadlines and log summaries are looked at a few times a second.
         auto next = now + std::chrono::milliseconds(200);
         for (auto it = held_.begin(); it != held_.end();) {
-            if (it->until <= now) {
+            // A client that gave up is let go at once: held for nobody, it would only take a connection.
+            if (it->until <= now || ClientGone(it->fd)) {
                 MHD_resume_connection(it->connection);
                 it = held_.erase(it);
             } else {

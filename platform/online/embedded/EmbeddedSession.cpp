@@ -36,6 +36,9 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
             options.bindAddress = "127.0.0.1";
             options.port = 0;
             options.threads = 2;
+            // A held request lasts until the game gives up on it, after its own time-out, which on the
+            // virtual clock may come after more real time than the server would otherwise hold it.
+            options.holdSeconds = 3600;
             // Like the profile's own database: what is damaged is kept aside, and the game plays on.
             options.renewDamagedFiles = true;
             options.notices = [](const std::string& line) { DebugLog::Get().Warning(line); };
