@@ -125,15 +125,17 @@ std::string HttpCloud::DatabaseUrl(const std::string& path) const {
     return url;
 }
 
-void HttpCloud::Write(const std::string& path, std::string jsonValue) {
-    // The game never looks at a write's result: a failed one is written again by the next save.
+PlatformTask HttpCloud::Write(const std::string& path, std::string jsonValue) {
+    PlatformTask task;
     for (auto& w : queue_)
         if (w.path == path) {
             w.body = std::move(jsonValue);
-            return;
+            w.tasks.push_back(task);
+            return task;
         }
-    queue_.push_back({path, std::move(jsonValue)});
+    queue_.push_back({path, std::move(jsonValue), {task}});
     if (!writing_) SendNextWrite();
+    return task;
 }
 
 void HttpCloud::SendNextWrite() {
@@ -145,15 +147,21 @@ void HttpCloud::SendNextWrite() {
     PendingWrite w = std::move(queue_.front());
     queue_.erase(queue_.begin());
     pump_.Then(Send("PUT", DatabaseUrl(w.path), std::move(w.body)),
-               [this](const WebResponse&) { SendNextWrite(); });
+               [this, tasks = std::move(w.tasks)](const WebResponse& r) {
+                   const TaskOutcome outcome =
+                       r.Ok() ? TaskOutcome::Success() : TaskOutcome::Failure(DescribeFailure(r));
+                   // The next write goes first: a handler may issue writes of its own.
+                   SendNextWrite();
+                   for (const auto& t : tasks) t.Complete(outcome);
+               });
 }
 
-void HttpCloud::SetText(const std::string& path, const std::string& value) {
-    Write(path, nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+PlatformTask HttpCloud::SetText(const std::string& path, const std::string& value) {
+    return Write(path, nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void HttpCloud::SetInt(const std::string& path, std::int64_t value) {
-    Write(path, std::to_string(value));
+PlatformTask HttpCloud::SetInt(const std::string& path, std::int64_t value) {
+    return Write(path, std::to_string(value));
 }
 
 }  // namespace gorlanth

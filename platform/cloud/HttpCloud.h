@@ -20,8 +20,8 @@ class HttpCloud : public Cloud {
     PlatformTask SignInAnonymously() override;
     std::optional<CloudUser> CurrentUser() const override { return user_; }
     PlatformTask DeleteUser() override;
-    void SetText(const std::string& path, const std::string& value) override;
-    void SetInt(const std::string& path, std::int64_t value) override;
+    PlatformTask SetText(const std::string& path, const std::string& value) override;
+    PlatformTask SetInt(const std::string& path, std::int64_t value) override;
 
     /// The database address of `path`: each segment percent-encoded, so no segment can change the address.
     std::string DatabaseUrl(const std::string& path) const;
@@ -31,12 +31,14 @@ class HttpCloud : public Cloud {
 
   private:
     WebRequest Send(std::string method, const std::string& url, std::string body);
-    void Write(const std::string& path, std::string jsonValue);
+    PlatformTask Write(const std::string& path, std::string jsonValue);
     void SendNextWrite();
 
     struct PendingWrite {
         std::string path;
         std::string body;
+        /// The tasks of this write and of the earlier ones it replaced: all end with its answer.
+        std::vector<PlatformTask> tasks;
     };
     /// Writes go one at a time, in the order they were issued: on parallel connections a later value could
     /// land first and an older one stay. A queued write to a path replaces an earlier queued one to it.

@@ -126,28 +126,40 @@ TEST_F(PlatformClientsTest, CloudWritesGoToEncodedPathsWithTheUsersToken) {
     ASSERT_TRUE(t.Outcome().Succeeded());
     EXPECT_EQ(cloud.CurrentUser()->UserId, "u1");
 
-    cloud.SetText("users/u1/DataUser/Nickname", "Ann \"x\"");
+    const PlatformTask nickname = cloud.SetText("users/u1/DataUser/Nickname", "Ann \"x\"");
     EXPECT_EQ(Last().info.method, "PUT");
     EXPECT_EQ(Last().info.url, "http://s/cloud/db/users/u1/DataUser/Nickname");
     EXPECT_EQ(Last().info.body, R"("Ann \"x\"")");
     EXPECT_TRUE(HasHeader(Last(), "Authorization: Bearer k"));
-    // One write at a time, in order; a queued write to the same path is replaced by the newer value.
-    cloud.SetInt("users/u1/Time/TimePlayed", 41);
-    cloud.SetInt("users/u1/User/CurrencyStar", 7);
-    cloud.SetInt("users/u1/Time/TimePlayed", 42);
+    // One write at a time, in order; a queued write to the same path is replaced by the newer value, and
+    // both learn how the newer one ended.
+    const PlatformTask played41 = cloud.SetInt("users/u1/Time/TimePlayed", 41);
+    const PlatformTask stars = cloud.SetInt("users/u1/User/CurrencyStar", 7);
+    const PlatformTask played42 = cloud.SetInt("users/u1/Time/TimePlayed", 42);
     EXPECT_EQ(fake->Open().size(), 1u);
     EXPECT_EQ(cloud.QueuedWrites(), 2u);
+    // A failure does not stop the rest.
+    const WebResponse answers[] = {WebResponse::Success(R"({"written":"x"})"),
+                                   WebResponse::HttpFailure(507, "quota"),
+                                   WebResponse::ConnectionFailure("refused")};
     std::vector<std::string> sent;
-    for (int i = 0; i < 3 && !fake->Open().empty(); ++i) {
+    for (const WebResponse& answer : answers) {
+        ASSERT_FALSE(fake->Open().empty());
         const auto* open = fake->Open().front();
         sent.push_back(open->info.url.substr(open->info.url.find("/db/") + 4) + "=" + open->info.body);
-        fake->Finish(open->id,
-                     WebResponse::ConnectionFailure("refused"));  // a failure does not stop the rest
+        fake->Finish(open->id, answer);
         Poll();
     }
     EXPECT_EQ(sent,
               (std::vector<std::string>{"users/u1/DataUser/Nickname=\"Ann \\\"x\\\"\"",
                                         "users/u1/Time/TimePlayed=42", "users/u1/User/CurrencyStar=7"}));
+    EXPECT_TRUE(nickname.Outcome().Succeeded());
+    for (const PlatformTask& t : {played41, played42}) {
+        ASSERT_TRUE(t.Done());
+        EXPECT_EQ(t.Outcome().error, "HTTP 507: quota");
+    }
+    EXPECT_EQ(stars.Outcome().status, TaskStatus::Failed);
+    EXPECT_EQ(stars.Outcome().error, "refused");
     // A segment cannot climb out of the database or add a query.
     EXPECT_EQ(cloud.DatabaseUrl("users/a b/x?y=1#z"), "http://s/cloud/db/users/a%20b/x%3Fy%3D1%23z");
 }
