@@ -205,7 +205,9 @@ TEST_F(StartupTest, EachFaultFallsBackAsItsServiceShould) {
          [](const json& d) {
              EXPECT_EQ(d["scene"], "Main");
              EXPECT_TRUE(d["services"]["cloud"].empty());
-             EXPECT_EQ(Pref(d, "FirebaseFirstSetData"), "1");
+             // Not marked written: the next start writes the first-time record again.
+             EXPECT_EQ(Pref(d, "FirebaseFirstSetData"), "(absent)");
+             EXPECT_TRUE(LogHas(d, "Firebase - The first record was not stored (HTTP 500"));
          }},
         {"the configuration is garbage: empty lists, the game goes on", "services fault config garbage\n",
          [](const json& d) {
