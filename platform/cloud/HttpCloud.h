@@ -4,17 +4,24 @@
 
 #include "platform/cloud/Cloud.h"
 #include "platform/net/WebClient.h"
+#include "platform/online/KeptAccounts.h"
 #include "platform/online/RequestPump.h"
 
 namespace gorlanth {
 
 /// The cloud on the services server's HTTP interface under `address`: GET "/status" (answers {"status":
-/// a status name}), POST "/auth/anonymous" (answers
-/// {"user_id", "token", "display_name"}), POST "/auth/delete" and PUT "/db/PATH" with the value as a JSON
-/// body, both with the user's token.
+/// a status name}), POST "/auth/anonymous" (answers {"user_id", "token", "display_name"}), POST
+/// "/auth/token" with a kept token (the same answer for the same user, 401 when the server no longer knows
+/// it), POST "/auth/delete" and PUT "/db/PATH" with the value as a JSON body, both with the user's token.
+///
+/// The anonymous account lasts on the device as a hosted platform's does: with `kept`, a sign-in first
+/// signs in again as the kept user, and makes a new one (and keeps it) only when there is none or the
+/// server no longer knows it; any other failure fails the sign-in, so an unreachable server never costs the
+/// player the account. Deleting the account forgets what `kept` holds.
 class HttpCloud : public Cloud {
   public:
-    HttpCloud(WebClient& web, RequestPump& pump, std::string address);
+    /// `kept` (not owned, may be null: every sign-in is a new user) must outlive this.
+    HttpCloud(WebClient& web, RequestPump& pump, std::string address, KeptAccounts* kept = nullptr);
 
     void CheckDependencies(std::function<void(DependencyStatus)> done) override;
     PlatformTask SignInAnonymously() override;
@@ -30,6 +37,9 @@ class HttpCloud : public Cloud {
     std::size_t QueuedWrites() const { return queue_.size(); }
 
   private:
+    void SignInAfresh(PlatformTask task);
+    /// Takes a sign-in answer: true when it named a user and a token.
+    bool TakeAnswer(const WebResponse& r, const PlatformTask& task);
     WebRequest Send(std::string method, const std::string& url, std::string body);
     PlatformTask Write(const std::string& path, std::string jsonValue);
     void SendNextWrite();
@@ -49,6 +59,7 @@ class HttpCloud : public Cloud {
     std::string address_;
     std::optional<CloudUser> user_;
     std::string token_;
+    KeptAccounts* kept_ = nullptr;
 };
 
 }  // namespace gorlanth

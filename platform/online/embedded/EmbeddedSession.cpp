@@ -5,6 +5,7 @@
 
 #include "platform/net/WebClient.h"
 #include "platform/net/curl/CurlTransport.h"
+#include "platform/online/KeptAccounts.h"
 #include "platform/online/OnlineFacilities.h"
 #include "platform/online/ServicesControl.h"
 #include "platform/settings/Settings.h"
@@ -39,7 +40,8 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         if (!settings.geo1_ca_file.empty())
             transport->TrustForOrigin("https://" + settings.geo1_host, settings.geo1_ca_file);
         web_ = std::make_unique<WebClient>(std::move(transport), settings.Limits());
-        http_ = std::make_unique<HttpOnlineFacilities>(*web_, settings, analyticsQueue);
+        http_ = std::make_unique<HttpOnlineFacilities>(*web_, settings, analyticsQueue,
+                                                       profile / KeptAccounts::kFileName);
     }
     ~EmbeddedSession() override {
         // The clients go before the server they talk to.
