@@ -175,6 +175,14 @@ TEST_F(StartupTest, TheKeptCredentialsStayInTheirOwnPrivateFile) {
         ASSERT_GE(token.size(), 32u);
         for (const std::string& text : texts) EXPECT_EQ(text.find(token), std::string::npos) << kind;
     }
+
+    // Deleting the account wipes the profile, the kept credentials with it: the next start is a new player.
+    const json deleted = Play("wait 4\ncall InitFirebase.FB_DestroyUser\nwait 1\n");
+    EXPECT_TRUE(LogHas(deleted, "Firebase - User deleted successfully."));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    const json next = Play("wait 4\n");
+    EXPECT_NE(Pref(next, "DataUser_Firebase_ID"), kept["cloud"]["id"].get<std::string>());
+    EXPECT_EQ(json::parse(testing::ReadFile(file))["cloud"]["id"], Pref(next, "DataUser_Firebase_ID"));
 }
 
 TEST_F(StartupTest, TheRecordIsRefreshedEveryNinetySeconds) {
