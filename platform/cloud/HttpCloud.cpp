@@ -108,7 +108,7 @@ PlatformTask HttpCloud::SignInAnonymously() {
     return task;
 }
 
-void HttpCloud::SignInAfresh(PlatformTask task) {
+void HttpCloud::SignInAfresh(const PlatformTask& task) {
     pump_.Then(Send("POST", address_ + "/auth/anonymous", "{}"), [this, task](const WebResponse& r) {
         if (!r.Ok()) return task.Complete(TaskOutcome::Failure(DescribeFailure(r)));
         if (!TakeAnswer(r, task)) return;

@@ -37,7 +37,7 @@ class HttpCloud : public Cloud {
     std::size_t QueuedWrites() const { return queue_.size(); }
 
   private:
-    void SignInAfresh(PlatformTask task);
+    void SignInAfresh(const PlatformTask& task);
     /// Takes a sign-in answer: true when it named a user and a token.
     bool TakeAnswer(const WebResponse& r, const PlatformTask& task);
     WebRequest Send(std::string method, const std::string& url, std::string body);

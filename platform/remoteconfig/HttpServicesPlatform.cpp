@@ -72,7 +72,7 @@ PlatformTask HttpServicesPlatform::SignInAnonymously() {
     return task;
 }
 
-void HttpServicesPlatform::SignInAfresh(PlatformTask task) {
+void HttpServicesPlatform::SignInAfresh(const PlatformTask& task) {
     pump_.Then(Post("/signin", {}), [this, task](const WebResponse& r) {
         const std::string failure = r.Ok() ? TakeAnswer(r) : DescribeFailure(r);
         if (failure.empty() && kept_) kept_->Keep(KeptAccounts::Kind::Services, {playerId_, token_});

@@ -31,7 +31,7 @@ class HttpServicesPlatform : public ServicesPlatform {
 
   private:
     WebRequest Post(const std::string& path, const WebForm& form);
-    void SignInAfresh(PlatformTask task);
+    void SignInAfresh(const PlatformTask& task);
     /// Takes a sign-in answer; the failure's text, or "" when it named a player.
     std::string TakeAnswer(const WebResponse& r);
     void Finish(const PlatformTask& task, const std::string& failure);
