@@ -105,6 +105,11 @@ struct Refusal {
 TEST_F(PayoutRequestTest, ARequestThatIsRefusedBeforeTheFormSendsNothingAndDeductsNothing) {
     const Refusal cases[] = {
         {"incomplete details", Player(40, false), "Fill in the data to send the payment!"},
+        // A Cyrillic letter is one character, though two bytes, short of the two the account needs.
+        {"a one-character account", Player(40) + "pref set Payment_Card_Data string \xD1\x91\n",
+         "Fill in the data to send the payment!"},
+        {"a three-character address", Player(40) + "pref set Payment_Email string \xD1\x91@.\n",
+         "Fill in the data to send the payment!"},
         {"probe false", Player(40) + "services fault probe refuse\n",
          "Check your internet connection and try again."},
         {"one advert short", Player(14), "To withdraw this amount, watch more videos: 1 to go."},
