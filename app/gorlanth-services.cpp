@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/PgStorage.h"
 #include "server/ServicesServer.h"
 
 namespace {
@@ -25,6 +26,10 @@ const char* kUsage =
     "  --bind ADDR    the numeric address to listen on (default: 127.0.0.1, this machine only)\n"
     "  --port N       the main port; geolocation services 1 (TLS), 2 and 3 take the next three\n"
     "                 (default: 0, free ports, printed at start)\n"
+    "  --database URL keep the data in this PostgreSQL database (postgresql://USER@HOST/DB), which\n"
+    "                 several instances may share; default: $DATABASE_URL, else DIR/services.db\n"
+    "                 (SQLite). The password goes in an owner-only password file (~/.pgpass or\n"
+    "                 the file $PGPASSFILE names), never in the URL on the command line.\n"
     "  --help         show this text\n"
     "\n"
     "Limits (0 switches a limit off where it says so):\n"
@@ -104,6 +109,15 @@ int main(int argc, char** argv) {
             } else if (name == "--data") {
                 data = value();
                 if (data->empty()) throw std::invalid_argument("option --data needs a value");
+            } else if (name == "--database") {
+                options.databaseUrl = value();
+                if (options.databaseUrl.empty())
+                    throw std::invalid_argument("option --database needs a value");
+                // Any user of the machine can read a command line.
+                if (gorlanth::server::PgStorage::HasPassword(options.databaseUrl))
+                    throw std::invalid_argument(
+                        "option --database holds a password; put it in an owner-only password file "
+                        "(~/.pgpass, or the file PGPASSFILE names) instead");
             } else if (name == "--bind") {
                 options.bindAddress = value();
             } else if (name == "--port") {
@@ -143,6 +157,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.dataDir = data.value_or(DefaultDataDir());
+    if (const char* url = std::getenv("DATABASE_URL"); options.databaseUrl.empty() && url && *url)
+        options.databaseUrl = url;
     // Each connection takes a descriptor: the usual soft limit of 1024 would refuse them long before the
     // connection limits do.
     if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {

@@ -139,6 +139,9 @@ HttpReply ServicesRouter::Handle(const HttpRequest& request) {
         if (log_)
             log_("storage-full", std::string(e.what()) + ": writes are refused with 507 until there is room");
         return HttpReply::Error(507, "the server's storage is full");
+    } catch (const StorageUnavailable& e) {
+        if (log_) log_("storage-unavailable", std::string(e.what()) + ": requests get 503 until it is back");
+        return HttpReply::Error(503, "the server's database is unavailable; try again shortly");
     } catch (const std::exception& e) {
         if (log_)
             log_("failed:" + request.path,

@@ -19,6 +19,7 @@
 
 #include "platform/util/Text.h"
 #include "server/DataFolder.h"
+#include "server/PgStorage.h"
 #include "server/RemoteConfigFile.h"
 #include "server/SqliteStorage.h"
 #include "server/Tokens.h"
@@ -437,7 +438,16 @@ void ServicesServer::Start() {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) CheckDataFile(db.string() + suffix);
     // Only a folder that held data before can have lost a file; a first start makes them all.
     const bool known = Exists(db);
-    OpenStorage(db);
+    if (options_.databaseUrl.empty()) {
+        OpenStorage(db);
+    } else {
+        try {
+            storage_ = std::make_unique<PgStorage>(options_.databaseUrl, options_.databaseConnections);
+        } catch (const std::invalid_argument& e) {
+            throw std::runtime_error(e.what());
+        }
+        Log("storage: PostgreSQL " + PgStorage::Describe(options_.databaseUrl));
+    }
     const auto configFile = options_.dataDir / "remote-config.json";
     if (options_.renewDamagedFiles) RenewConfiguration(configFile, known);
     config_ = std::make_unique<RemoteConfigFile>(configFile, log);

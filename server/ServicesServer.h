@@ -32,6 +32,11 @@ struct ServicesServerOptions {
     /// Holds services.db, the remote configuration file, the operator token and the TLS certificate;
     /// made (mode 0700) when missing.
     std::filesystem::path dataDir;
+    /// A PostgreSQL connection string ("postgresql://user@host/db") to keep the data in, shared with any
+    /// other instance given the same; empty: services.db in the data folder.
+    std::string databaseUrl;
+    /// The most connections one instance opens to that database.
+    std::size_t databaseConnections = 8;
     /// A numeric IPv4 or IPv6 address; loopback unless told otherwise.
     std::string bindAddress = "127.0.0.1";
     /// The main port; 0 picks free ports for every listener. Otherwise geolocation services 1, 2 and 3
@@ -54,7 +59,8 @@ struct ServicesServerOptions {
     double bodyTimeoutSeconds = 30;
     /// The bytes all unfinished request bodies may hold together; a request that would go past it gets 503.
     std::size_t maxPendingBodyBytes = 64 << 20;
-    /// The size the stored data may reach (services.db); past it writes get 507. 0: no cap.
+    /// The size the stored data may reach (services.db); past it writes get 507. 0: no cap. A PostgreSQL
+    /// database is bounded by its own server's means instead.
     std::uint64_t maxDataBytes = 1ull << 30;
     /// What one account and one client address may do; the rate limits are off unless set.
     RouterLimits limits;

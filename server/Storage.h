@@ -51,8 +51,17 @@ class StorageDamaged : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-/// Where the services server keeps what it is sent. SQLite here; a database server could take its place.
-/// Every call is safe from any thread and each is atomic; one that finds no room throws StorageFull.
+/// The storage cannot be reached now (a database server restarting or gone); nothing of the call was
+/// kept, and a later call tries again.
+class StorageUnavailable : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Where the services server keeps what it is sent. SQLite in one process, or a PostgreSQL database that
+/// several instances share.
+/// Every call is safe from any thread and each is atomic; one that finds no room throws StorageFull, one
+/// that cannot reach the storage StorageUnavailable.
 class Storage {
   public:
     virtual ~Storage() = default;

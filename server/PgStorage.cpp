@@ -1,0 +1,403 @@
+#include "server/PgStorage.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace gorlanth::server {
+
+namespace {
+const char* KindName(AccountKind kind) {
+    return kind == AccountKind::Services ? "services" : "cloud";
+}
+
+/// Any fixed number: the lock only keeps instances that start together from migrating at once.
+constexpr long long kMigrationLock = 0x676f726c616e7468;  // "gorlanth"
+
+constexpr const char* kUtcNow = "to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')";
+
+/// The schema, one step per version; a step is never changed once released, only followed by another.
+const std::vector<std::vector<std::string>>& Migrations() {
+    static const std::vector<std::vector<std::string>> steps = {
+        {
+            std::string("CREATE TABLE accounts (kind TEXT NOT NULL, user_id TEXT NOT NULL, token_digest TEXT "
+                        "NOT NULL UNIQUE, closed BOOLEAN NOT NULL DEFAULT FALSE, created TEXT NOT NULL "
+                        "DEFAULT ") +
+                kUtcNow + ", PRIMARY KEY (kind, user_id))",
+            // Byte order, as SQLite compares: a subtree is the range from "P/" to "P0".
+            "CREATE TABLE cloud (path TEXT COLLATE \"C\" PRIMARY KEY, is_text BOOLEAN NOT NULL, value TEXT "
+            "NOT NULL)",
+            std::string("CREATE TABLE forms (id BIGSERIAL PRIMARY KEY, received TEXT NOT NULL DEFAULT ") +
+                kUtcNow + ")",
+            "CREATE TABLE form_fields (form_id BIGINT NOT NULL REFERENCES forms (id), position INTEGER NOT "
+            "NULL, name TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (form_id, position))",
+            std::string("CREATE TABLE events (seq BIGSERIAL PRIMARY KEY, device TEXT NOT NULL, event_id TEXT "
+                        "NOT NULL, name TEXT NOT NULL, params TEXT NOT NULL, received TEXT NOT NULL "
+                        "DEFAULT ") +
+                kUtcNow + ", UNIQUE (device, event_id))",
+        },
+    };
+    return steps;
+}
+
+std::string Trimmed(const char* message) {
+    std::string s = message ? message : "";
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+struct ResultFree {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultFree>;
+
+/// Two transactions that waited on each other: the database undid one, which may simply run again.
+struct Conflict : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// libpq's notices (a NOTICE from CREATE ... IF NOT EXISTS) are not the log's business.
+void Quiet(void*, const PGresult*) {}
+}  // namespace
+
+/// One transaction's statements on one connection.
+class PgStorage::Session {
+  public:
+    explicit Session(PGconn* conn) : conn_(conn) {}
+
+    /// Runs `sql` with `params` bound as texts ($1, $2, ...). Throws StorageUnavailable when the
+    /// connection is lost, StorageFull when the database server has no room, std::runtime_error else.
+    Result Exec(const std::string& sql, const std::vector<std::string>& params = {}) {
+        std::vector<const char*> values;
+        values.reserve(params.size());
+        for (const auto& p : params) {
+            // A text travels NUL-terminated and the database's texts hold no NUL: refuse rather than cut.
+            if (p.find('\0') != std::string::npos)
+                throw std::runtime_error(
+                    "storage: a text holds a NUL character, which the database cannot "
+                    "keep");
+            values.push_back(p.c_str());
+        }
+        Result r(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                              nullptr, nullptr, 0));
+        const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+        const std::string message = Trimmed(r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn_));
+        const char* state = r ? PQresultErrorField(r.get(), PG_DIAG_SQLSTATE) : nullptr;
+        const std::string code = state ? state : "";
+        // Class 08: the connection; 57P0x: the server shutting down or starting.
+        if (PQstatus(conn_) == CONNECTION_BAD || code.starts_with("08") || code.starts_with("57P"))
+            throw StorageUnavailable("storage: the database connection was lost: " + message);
+        if (code == "40P01" || code == "40001") throw Conflict("storage: " + message);
+        if (code == "53100") throw StorageFull("storage: the database server's disk is full");
+        throw std::runtime_error("storage: " + message);
+    }
+    PGconn* Connection() const { return conn_; }
+
+    /// Set by a call that finds it must change nothing: the transaction ends with ROLLBACK.
+    bool rollback = false;
+
+  private:
+    PGconn* conn_;
+};
+
+PgStorage::PgStorage(const std::string& url, std::size_t connections)
+    : url_(url), maxConnections_(connections == 0 ? 1 : connections) {
+    // Fails early, with libpq's own words, for a text that is no connection string.
+    Describe(url_);
+    try {
+        Migrate();
+    } catch (...) {
+        // No destructor runs for an object that was never made.
+        for (PGconn* c : idle_) PQfinish(c);
+        throw;
+    }
+}
+
+PgStorage::~PgStorage() {
+    for (PGconn* c : idle_) PQfinish(c);
+}
+
+std::string PgStorage::Describe(const std::string& url) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
+    if (!options) {
+        const std::string why = error ? Trimmed(error) : "out of memory";
+        PQfreemem(error);
+        throw std::invalid_argument("the database URL cannot be read: " + why);
+    }
+    std::string db, host, user;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val) continue;
+        const std::string key = o->keyword;
+        if (key == "dbname") db = o->val;
+        if (key == "host") host = o->val;
+        if (key == "user") user = o->val;
+    }
+    PQconninfoFree(options);
+    return "database " + (db.empty() ? std::string("(default)") : db) + " on " +
+           (host.empty() ? std::string("(default)") : host) + " as " +
+           (user.empty() ? std::string("(default)") : user);
+}
+
+bool PgStorage::HasPassword(const std::string& url) {
+    PQconninfoOption* options = PQconninfoParse(url.c_str(), nullptr);
+    if (!options) return false;
+    bool found = false;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (std::string(o->keyword) == "password" && o->val && *o->val) found = true;
+    PQconninfoFree(options);
+    return found;
+}
+
+PGconn* PgStorage::Connect() {
+    // The URL's own settings come last and win; these are only what it leaves unsaid.
+    const char* keys[] = {"connect_timeout", "application_name", "client_encoding", "dbname", nullptr};
+    const char* values[] = {"5", "gorlanth-services", "UTF8", url_.c_str(), nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 1);
+    if (!conn) throw StorageUnavailable("storage: cannot reach the database: out of memory");
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const std::string why = Trimmed(PQerrorMessage(conn));
+        PQfinish(conn);
+        throw StorageUnavailable("storage: cannot reach the database: " + why);
+    }
+    PQsetNoticeReceiver(conn, Quiet, nullptr);
+    return conn;
+}
+
+PGconn* PgStorage::Take() {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [this] { return !idle_.empty() || open_ < maxConnections_; });
+    if (!idle_.empty()) {
+        PGconn* conn = idle_.back();
+        idle_.pop_back();
+        return conn;
+    }
+    ++open_;
+    lock.unlock();
+    try {
+        return Connect();
+    } catch (...) {
+        lock.lock();
+        --open_;
+        freed_.notify_one();
+        throw;
+    }
+}
+
+void PgStorage::Give(PGconn* conn, bool healthy) {
+    if (!healthy) PQfinish(conn);
+    std::lock_guard lock(mutex_);
+    if (healthy)
+        idle_.push_back(conn);
+    else
+        --open_;
+    freed_.notify_one();
+}
+
+template <typename Work>
+auto PgStorage::Transaction(Work&& work) {
+    for (int attempt = 0;; ++attempt) {
+        PGconn* conn = Take();
+        Session session(conn);
+        try {
+            session.Exec("BEGIN");
+        } catch (const StorageUnavailable&) {
+            Give(conn, false);
+            if (attempt == 0) continue;
+            throw;
+        } catch (...) {
+            Give(conn, false);
+            throw;
+        }
+        try {
+            auto result = work(session);
+            session.Exec(session.rollback ? "ROLLBACK" : "COMMIT");
+            Give(conn, true);
+            return result;
+        } catch (...) {
+            bool healthy = PQstatus(conn) == CONNECTION_OK;
+            if (healthy) {
+                PQclear(PQexec(conn, "ROLLBACK"));
+                healthy = PQtransactionStatus(conn) == PQTRANS_IDLE;
+            }
+            Give(conn, healthy);
+            if (attempt < 3) {
+                try {
+                    throw;
+                } catch (const Conflict&) {
+                    continue;
+                }
+            }
+            throw;
+        }
+    }
+}
+
+void PgStorage::Migrate() {
+    Transaction([](Session& s) {
+        // Instances starting together wait here for each other; the lock ends with the transaction.
+        s.Exec("SELECT pg_advisory_xact_lock($1::bigint)", {std::to_string(kMigrationLock)});
+        s.Exec(
+            "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER PRIMARY KEY, applied TIMESTAMPTZ "
+            "NOT NULL DEFAULT now())");
+        Result r = s.Exec("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+        const int found = std::stoi(PQgetvalue(r.get(), 0, 0));
+        const auto& steps = Migrations();
+        if (found > static_cast<int>(steps.size()))
+            throw std::runtime_error("storage: the database is at schema version " + std::to_string(found) +
+                                     ", newer than this server's " + std::to_string(steps.size()) +
+                                     "; run a newer gorlanth-services with it");
+        for (std::size_t v = static_cast<std::size_t>(found); v < steps.size(); ++v) {
+            for (const auto& sql : steps[v]) s.Exec(sql);
+            s.Exec("INSERT INTO schema_version (version) VALUES ($1::integer)", {std::to_string(v + 1)});
+        }
+        return 0;
+    });
+}
+
+void PgStorage::AddAccount(AccountKind kind, const std::string& userId, const std::string& tokenDigest) {
+    Transaction([&](Session& s) {
+        s.Exec("INSERT INTO accounts (kind, user_id, token_digest) VALUES ($1, $2, $3)",
+               {KindName(kind), userId, tokenDigest});
+        return 0;
+    });
+}
+
+std::optional<std::string> PgStorage::AccountOf(AccountKind kind, const std::string& tokenDigest) {
+    return Transaction([&](Session& s) -> std::optional<std::string> {
+        Result r = s.Exec("SELECT user_id FROM accounts WHERE kind = $1 AND token_digest = $2 AND NOT closed",
+                          {KindName(kind), tokenDigest});
+        if (PQntuples(r.get()) == 0) return std::nullopt;
+        return std::string(PQgetvalue(r.get(), 0, 0));
+    });
+}
+
+bool PgStorage::CloseAccount(AccountKind kind, const std::string& userId) {
+    return Transaction([&](Session& s) {
+        Result r = s.Exec("UPDATE accounts SET closed = TRUE WHERE kind = $1 AND user_id = $2",
+                          {KindName(kind), userId});
+        return std::string(PQcmdTuples(r.get())) != "0";
+    });
+}
+
+bool PgStorage::WriteCloud(const std::string& path, const CloudValue& value, const std::string& account,
+                           std::uint64_t accountLimit) {
+    return Transaction([&](Session& s) {
+        // One account's writes, from whichever instance, take turns: each sees the last one's tree whole,
+        // and the account's size is checked against what is really there.
+        s.Exec("SELECT pg_advisory_xact_lock(hashtext($1))", {account});
+        s.Exec("DELETE FROM cloud WHERE path >= $1 AND path < $2", {path + "/", path + "0"});
+        std::vector<std::string> above;
+        for (std::size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1))
+            above.push_back(path.substr(0, slash));
+        for (const auto& node : above) s.Exec("DELETE FROM cloud WHERE path = $1", {node});
+        s.Exec(
+            "INSERT INTO cloud (path, is_text, value) VALUES ($1, $2::boolean, $3) ON CONFLICT (path) DO "
+            "UPDATE SET is_text = EXCLUDED.is_text, value = EXCLUDED.value",
+            {path, value.isText ? "true" : "false",
+             value.isText ? value.text : std::to_string(value.number)});
+        if (accountLimit > 0) {
+            Result used = s.Exec(
+                "SELECT COALESCE(SUM(length(path) + length(value)), 0) FROM cloud WHERE path = $1 OR (path "
+                ">= "
+                "$2 AND path < $3)",
+                {account, account + "/", account + "0"});
+            if (std::stoull(PQgetvalue(used.get(), 0, 0)) > accountLimit) {
+                s.rollback = true;
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+std::vector<std::pair<std::string, CloudValue>> PgStorage::CloudNodes() {
+    return Transaction([](Session& s) {
+        std::vector<std::pair<std::string, CloudValue>> nodes;
+        Result r = s.Exec("SELECT path, is_text, value FROM cloud ORDER BY path");
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            CloudValue v;
+            v.isText = std::string(PQgetvalue(r.get(), i, 1)) == "t";
+            if (v.isText)
+                v.text = PQgetvalue(r.get(), i, 2);
+            else
+                v.number = std::stoll(PQgetvalue(r.get(), i, 2));
+            nodes.emplace_back(PQgetvalue(r.get(), i, 0), std::move(v));
+        }
+        return nodes;
+    });
+}
+
+std::int64_t PgStorage::AddForm(const std::vector<std::pair<std::string, std::string>>& fields) {
+    return Transaction([&](Session& s) {
+        Result r = s.Exec("INSERT INTO forms DEFAULT VALUES RETURNING id");
+        const std::string id = PQgetvalue(r.get(), 0, 0);
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            s.Exec(
+                "INSERT INTO form_fields (form_id, position, name, value) VALUES ($1::bigint, $2::integer, "
+                "$3, $4)",
+                {id, std::to_string(i), fields[i].first, fields[i].second});
+        return static_cast<std::int64_t>(std::stoll(id));
+    });
+}
+
+std::vector<StoredForm> PgStorage::Forms() {
+    return Transaction([](Session& s) {
+        std::vector<StoredForm> forms;
+        Result r = s.Exec(
+            "SELECT f.id, f.received, ff.name, ff.value FROM forms f LEFT JOIN form_fields ff ON ff.form_id "
+            "= "
+            "f.id ORDER BY f.id, ff.position");
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            const std::int64_t id = std::stoll(PQgetvalue(r.get(), i, 0));
+            if (forms.empty() || forms.back().id != id) forms.push_back({id, PQgetvalue(r.get(), i, 1), {}});
+            if (!PQgetisnull(r.get(), i, 2))
+                forms.back().fields.emplace_back(PQgetvalue(r.get(), i, 2), PQgetvalue(r.get(), i, 3));
+        }
+        return forms;
+    });
+}
+
+std::size_t PgStorage::AddEvents(const std::vector<StoredEvent>& events) {
+    return Transaction([&](Session& s) {
+        std::size_t added = 0;
+        // The (device, id) key decides: an event another instance stored already is not stored again.
+        for (const auto& e : events) {
+            Result r = s.Exec(
+                "INSERT INTO events (device, event_id, name, params) VALUES ($1, $2, $3, $4) ON CONFLICT "
+                "(device, event_id) DO NOTHING",
+                {e.device, e.id, e.name, e.params});
+            added += std::stoul(PQcmdTuples(r.get()));
+        }
+        return added;
+    });
+}
+
+std::vector<StoredEvent> PgStorage::Events() {
+    return Transaction([](Session& s) {
+        std::vector<StoredEvent> events;
+        Result r = s.Exec("SELECT device, event_id, name, params FROM events ORDER BY seq");
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            events.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2),
+                              PQgetvalue(r.get(), i, 3)});
+        return events;
+    });
+}
+
+std::map<std::string, std::int64_t> PgStorage::EventCounts() {
+    return Transaction([](Session& s) {
+        std::map<std::string, std::int64_t> counts;
+        Result r = s.Exec("SELECT name, COUNT(*) FROM events GROUP BY name");
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            counts[PQgetvalue(r.get(), i, 0)] = std::stoll(PQgetvalue(r.get(), i, 1));
+        return counts;
+    });
+}
+
+}  // namespace gorlanth::server

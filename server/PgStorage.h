@@ -1,0 +1,71 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "server/Storage.h"
+
+struct pg_conn;
+
+namespace gorlanth::server {
+
+/// Storage in a PostgreSQL database that several server instances may share: every call is one
+/// transaction, committed before it returns, so what one instance acknowledged every other one sees.
+/// Connections come from a small pool; one lost with the database server is made anew on the next call.
+class PgStorage : public Storage {
+  public:
+    /// The schema version this server writes; a database at a later one is refused.
+    static constexpr int kSchemaVersion = 1;
+
+    /// Connects to `url` ("postgresql://user@host/db" or "host=... dbname=..."; a password belongs in
+    /// the password file libpq reads, never here) and brings the schema up to date. At most
+    /// `connections` are open at once. Throws StorageUnavailable when the database cannot be reached,
+    /// std::runtime_error for a database that is newer than this server or any other failure.
+    explicit PgStorage(const std::string& url, std::size_t connections = 8);
+    ~PgStorage() override;
+    PgStorage(const PgStorage&) = delete;
+    PgStorage& operator=(const PgStorage&) = delete;
+
+    /// "database D on H as U": what a log line may say of `url`, without its password. Throws
+    /// std::invalid_argument for a text libpq cannot read.
+    static std::string Describe(const std::string& url);
+    /// True when `url` names a password itself.
+    static bool HasPassword(const std::string& url);
+
+    void AddAccount(AccountKind kind, const std::string& userId, const std::string& tokenDigest) override;
+    std::optional<std::string> AccountOf(AccountKind kind, const std::string& tokenDigest) override;
+    bool CloseAccount(AccountKind kind, const std::string& userId) override;
+    bool WriteCloud(const std::string& path, const CloudValue& value, const std::string& account,
+                    std::uint64_t accountLimit) override;
+    std::vector<std::pair<std::string, CloudValue>> CloudNodes() override;
+    std::int64_t AddForm(const std::vector<std::pair<std::string, std::string>>& fields) override;
+    std::vector<StoredForm> Forms() override;
+    std::size_t AddEvents(const std::vector<StoredEvent>& events) override;
+    std::vector<StoredEvent> Events() override;
+    std::map<std::string, std::int64_t> EventCounts() override;
+
+    class Session;
+
+  private:
+    pg_conn* Connect();
+    pg_conn* Take();
+    void Give(pg_conn* conn, bool healthy);
+    /// Runs `work` in one transaction on a pooled connection. A connection found broken when the
+    /// transaction begins (the database restarted since it was last used) is replaced once, as nothing
+    /// of the work was sent yet.
+    template <typename Work>
+    auto Transaction(Work&& work);
+    void Migrate();
+
+    std::string url_;
+    std::size_t maxConnections_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::vector<pg_conn*> idle_;
+    std::size_t open_ = 0;
+};
+
+}  // namespace gorlanth::server

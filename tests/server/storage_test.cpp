@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <limits>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/PgStorage.h"
+#include "server/SqliteStorage.h"
+#include "support/PgCluster.h"
+#include "support/TempFolder.h"
+
+namespace gorlanth {
+namespace {
+
+using server::AccountKind;
+using server::CloudValue;
+using server::PgStorage;
+using server::SqliteStorage;
+using server::Storage;
+using server::StoredEvent;
+using testing::PgCluster;
+
+enum class Backend { Sqlite, Postgres };
+
+std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+CloudValue Text(const std::string& t) {
+    return {true, t, 0};
+}
+CloudValue Number(std::int64_t n) {
+    return {false, "", n};
+}
+
+/// The same questions asked of each back end; they must answer alike.
+class StorageTest : public ::testing::TestWithParam<Backend> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == Backend::Sqlite) {
+            storage = std::make_unique<SqliteStorage>((folder.Path() / "services.db").string());
+            return;
+        }
+        if (PgCluster::BinDir().empty()) GTEST_SKIP() << "PostgreSQL's initdb and pg_ctl are not installed";
+        cluster = std::make_unique<PgCluster>();
+        storage = std::make_unique<PgStorage>(cluster->CreateDatabase("services"));
+    }
+    /// "path=value" of every node, in the order the storage gives them.
+    std::vector<std::string> Nodes() {
+        std::vector<std::string> out;
+        for (const auto& [path, v] : storage->CloudNodes())
+            out.push_back(path + "=" + (v.isText ? "'" + v.text + "'" : std::to_string(v.number)));
+        return out;
+    }
+
+    testing::TempFolder folder;
+    std::unique_ptr<PgCluster> cluster;
+    std::unique_ptr<Storage> storage;
+};
+
+TEST_P(StorageTest, ATokenFindsItsOwnKindOfAccountUntilItIsClosed) {
+    storage->AddAccount(AccountKind::Services, "u1", "digest-s");
+    storage->AddAccount(AccountKind::Cloud, "u1", "digest-c");
+    EXPECT_EQ(storage->AccountOf(AccountKind::Services, "digest-s"), "u1");
+    EXPECT_EQ(storage->AccountOf(AccountKind::Cloud, "digest-c"), "u1");
+    EXPECT_EQ(storage->AccountOf(AccountKind::Cloud, "digest-s"), std::nullopt) << "kinds are separate";
+    EXPECT_EQ(storage->AccountOf(AccountKind::Services, "nothing"), std::nullopt);
+    // A digest names one account only.
+    EXPECT_THROW(storage->AddAccount(AccountKind::Services, "u2", "digest-s"), std::runtime_error);
+
+    EXPECT_TRUE(storage->CloseAccount(AccountKind::Services, "u1"));
+    EXPECT_EQ(storage->AccountOf(AccountKind::Services, "digest-s"), std::nullopt);
+    EXPECT_EQ(storage->AccountOf(AccountKind::Cloud, "digest-c"), "u1") << "the other kind stays";
+    EXPECT_FALSE(storage->CloseAccount(AccountKind::Services, "nobody"));
+}
+
+TEST_P(StorageTest, ACloudWriteReplacesTheNodesBelowAndTheValuesAboveOnly) {
+    struct Step {
+        const char* path;
+        CloudValue value;
+        std::vector<std::string> after;
+    };
+    const std::vector<Step> steps = {
+        {"users/a/x/y", Number(1), {"users/a/x/y=1"}},
+        {"users/a/x/z", Text("t"), {"users/a/x/y=1", "users/a/x/z='t'"}},
+        // Sorts between "users/a" and "users/a/": another account, untouched below.
+        {"users/a-b/x", Text("other"), {"users/a-b/x='other'", "users/a/x/y=1", "users/a/x/z='t'"}},
+        {"users/a/x", Text("v"), {"users/a-b/x='other'", "users/a/x='v'"}},
+        {"users/a/x/deep", Number(-5), {"users/a-b/x='other'", "users/a/x/deep=-5"}},
+        {"users/a/x/deep", Number(7), {"users/a-b/x='other'", "users/a/x/deep=7"}},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(storage->WriteCloud(step.path, step.value, "users/a", 0));
+        EXPECT_EQ(Nodes(), step.after) << "after writing " << step.path;
+    }
+}
+
+TEST_P(StorageTest, ValuesComeBackAsTheyWereWritten) {
+    const std::vector<std::pair<std::string, CloudValue>> values = {
+        {"users/a/max", Number(std::numeric_limits<std::int64_t>::max())},
+        {"users/a/min", Number(std::numeric_limits<std::int64_t>::min())},
+        {"users/a/name", Text("Ёлка \"quoted\" 'single' \\ ; DROP TABLE cloud; --")},
+        {"users/a/number text", Text("42")},
+        {"users/a/zero", Number(0)},
+    };
+    for (const auto& [path, v] : values) ASSERT_TRUE(storage->WriteCloud(path, v, "users/a", 0));
+    const auto nodes = storage->CloudNodes();
+    ASSERT_EQ(nodes.size(), values.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(nodes[i].first, values[i].first);
+        EXPECT_EQ(nodes[i].second.isText, values[i].second.isText) << nodes[i].first;
+        EXPECT_EQ(nodes[i].second.text, values[i].second.text) << nodes[i].first;
+        EXPECT_EQ(nodes[i].second.number, values[i].second.number) << nodes[i].first;
+    }
+}
+
+TEST_P(StorageTest, AWriteThatWouldPassTheAccountLimitChangesNothing) {
+    // "users/a/k" + "12345" is 14; the other account does not count against this one.
+    ASSERT_TRUE(storage->WriteCloud("users/a-b/k", Text("much more than the limit"), "users/a-b", 0));
+    EXPECT_TRUE(storage->WriteCloud("users/a/k", Text("12345"), "users/a", 14));
+    EXPECT_FALSE(storage->WriteCloud("users/a/k", Text("123456"), "users/a", 14));
+    // Refused although it would have removed the old value first: the whole write is undone.
+    EXPECT_FALSE(storage->WriteCloud("users/a/k/sub", Text("1234567890"), "users/a", 14));
+    EXPECT_EQ(Nodes(),
+              (std::vector<std::string>{"users/a-b/k='much more than the limit'", "users/a/k='12345'"}));
+    EXPECT_TRUE(storage->WriteCloud("users/a/k", Text("1234"), "users/a", 14));
+}
+
+TEST_P(StorageTest, FormsKeepTheirFieldsInOrderUnderGrowingIds) {
+    const std::vector<std::vector<std::pair<std::string, std::string>>> sent = {
+        {{"name", "Анна"}, {"card", "4000 0000 0000 0002"}, {"amount", "10"}, {"name", "again"}},
+        {},
+        {{"z", ""}, {"a", "x'); DELETE FROM forms; --"}},
+    };
+    std::vector<std::int64_t> ids;
+    for (const auto& fields : sent) ids.push_back(storage->AddForm(fields));
+    const auto forms = storage->Forms();
+    ASSERT_EQ(forms.size(), sent.size());
+    const std::regex utc(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)");
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        EXPECT_EQ(forms[i].id, ids[i]);
+        if (i > 0) {
+            EXPECT_GT(ids[i], ids[i - 1]);
+        }
+        EXPECT_EQ(forms[i].fields, sent[i]);
+        EXPECT_TRUE(std::regex_match(forms[i].received, utc)) << forms[i].received;
+    }
+}
+
+TEST_P(StorageTest, AnEventIsCountedOnceHoweverOftenItIsSent) {
+    const std::vector<StoredEvent> first = {
+        {"d1", "e1", "level_up", R"({"level":2})"},
+        {"d1", "e2", "purchase", "{}"},
+        {"d1", "e1", "level_up", R"({"level":2})"},  // twice in one batch
+        {"d2", "e1", "level_up", "{}"},              // the same id from another device is another event
+    };
+    EXPECT_EQ(storage->AddEvents(first), 3u);
+    EXPECT_EQ(storage->AddEvents({{"d1", "e2", "purchase", "{}"}, {"d2", "e9", "purchase", "{}"}}), 1u);
+    EXPECT_EQ(storage->AddEvents({}), 0u);
+    const auto events = storage->Events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].id, "e1");
+    EXPECT_EQ(events[0].params, R"({"level":2})");
+    EXPECT_EQ(events[3].device, "d2");
+    EXPECT_EQ(events[3].id, "e9");
+    EXPECT_EQ(storage->EventCounts(),
+              (std::map<std::string, std::int64_t>{{"level_up", 2}, {"purchase", 2}}));
+}
+
+TEST_P(StorageTest, ManyThreadsSendingTheSameEventsStoreEachOnce) {
+    constexpr int kThreads = 8;
+    constexpr int kEvents = 50;
+    std::atomic<std::size_t> added{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            // Each thread sends all events, in its own order, a few at a time.
+            for (int i = 0; i < kEvents; i += 5) {
+                std::vector<StoredEvent> batch;
+                for (int j = 0; j < 5; ++j) {
+                    const int n = (i + j + t * 7) % kEvents;
+                    batch.push_back({"d", "e" + std::to_string(n), "tap", "{}"});
+                }
+                added += storage->AddEvents(batch);
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(added.load(), static_cast<std::size_t>(kEvents));
+    EXPECT_EQ(storage->Events().size(), static_cast<std::size_t>(kEvents));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         BackendName);
+
+/// What only a database server shared by instances has to answer: its schema and its reachability.
+class PgSchemaTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (PgCluster::BinDir().empty()) GTEST_SKIP() << "PostgreSQL's initdb and pg_ctl are not installed";
+        cluster = std::make_unique<PgCluster>();
+        url = cluster->CreateDatabase("services");
+    }
+    std::unique_ptr<PgCluster> cluster;
+    std::string url;
+};
+
+TEST_F(PgSchemaTest, InstancesStartingTogetherMigrateOnceAndShareTheData) {
+    std::vector<std::unique_ptr<PgStorage>> instances(6);
+    std::vector<std::string> errors(instances.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < instances.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                instances[i] = std::make_unique<PgStorage>(url, 2);
+            } catch (const std::exception& e) {
+                errors[i] = e.what();
+            }
+        });
+    for (auto& t : threads) t.join();
+    for (const auto& e : errors) ASSERT_EQ(e, "");
+    instances[0]->AddAccount(AccountKind::Cloud, "u", "dig");
+    EXPECT_EQ(instances[5]->AccountOf(AccountKind::Cloud, "dig"), "u");
+    // A restart finds the schema in place and the data kept.
+    instances.clear();
+    PgStorage again(url);
+    EXPECT_EQ(again.AccountOf(AccountKind::Cloud, "dig"), "u");
+}
+
+TEST_F(PgSchemaTest, ADatabaseOfANewerServerIsRefusedAndLeftAlone) {
+    { PgStorage first(url); }
+    cluster->Sql("services", "INSERT INTO schema_version (version) VALUES (" +
+                                 std::to_string(PgStorage::kSchemaVersion + 1) + ")");
+    try {
+        PgStorage older(url);
+        FAIL() << "a newer database was used";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("newer than this server"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(PgSchemaTest, AnUnreachableDatabaseIsUnavailableAndNotAnotherFailure) {
+    EXPECT_THROW(PgStorage(cluster->Url("services") + " host=" + (cluster->Dir() / "nowhere").string()),
+                 server::StorageUnavailable);
+    EXPECT_THROW(PgStorage("postgresql://[broken"), std::invalid_argument);
+}
+
+TEST(PgUrlTest, APasswordIsFoundWhereverTheUrlHoldsItAndNeverDescribed) {
+    struct Case {
+        const char* url;
+        bool password;
+    };
+    for (const Case& c : {Case{"postgresql://svc:s3cret@db.internal/gorlanth", true},
+                          Case{"postgresql://svc@db.internal/gorlanth?password=s3cret", true},
+                          Case{"host=db.internal user=svc password=s3cret dbname=gorlanth", true},
+                          Case{"postgresql://svc@db.internal/gorlanth", false},
+                          Case{"host=/run/postgresql dbname=gorlanth", false}}) {
+        EXPECT_EQ(PgStorage::HasPassword(c.url), c.password) << c.url;
+        const std::string described = PgStorage::Describe(c.url);
+        EXPECT_EQ(described.find("s3cret"), std::string::npos) << described;
+        EXPECT_NE(described.find("gorlanth"), std::string::npos) << described;
+    }
+}
+
+}  // namespace
+}  // namespace gorlanth
