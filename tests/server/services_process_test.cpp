@@ -25,6 +25,7 @@
 
 #include "platform/net/WebClient.h"
 #include "platform/net/curl/CurlTransport.h"
+#include "support/PgCluster.h"
 #include "support/TempFolder.h"
 
 namespace gorlanth {
@@ -102,14 +103,25 @@ WebResponse Send(WebClient& web, WebRequestInfo info) {
     return r.Response();
 }
 
-TEST(ServicesProcessTest, WhatWasAcknowledgedSurvivesAKillOfTheServer) {
+/// Where the killed server kept its data: its own SQLite file, or a PostgreSQL database.
+class ServicesKillTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ServicesKillTest, WhatWasAcknowledgedSurvivesAKillOfTheServer) {
     TempFolder folder;
     const auto data = folder.Path() / "data";
     WebClient web(std::make_unique<CurlTransport>());
+    std::unique_ptr<testing::PgCluster> cluster;
+    std::vector<std::string> extra;
+    if (GetParam()) {
+        if (testing::PgCluster::BinDir().empty())
+            GTEST_SKIP() << "PostgreSQL's initdb and pg_ctl are not installed";
+        cluster = std::make_unique<testing::PgCluster>();
+        extra = {"--database", cluster->CreateDatabase("services")};
+    }
 
     std::string user;
     {
-        ServicesProcess server(data, folder.Path() / "out1", 0);
+        ServicesProcess server(data, folder.Path() / "out1", 0, extra);
         const std::string base = WaitForAddress(folder.Path() / "out1");
         ASSERT_FALSE(base.empty());
         WebRequestInfo auth{"POST", base + "/cloud/auth/anonymous", {}, ""};
@@ -130,7 +142,7 @@ TEST(ServicesProcessTest, WhatWasAcknowledgedSurvivesAKillOfTheServer) {
         EXPECT_TRUE(WIFSIGNALED(status));
     }
 
-    ServicesProcess again(data, folder.Path() / "out2", 0);
+    ServicesProcess again(data, folder.Path() / "out2", 0, extra);
     const std::string base = WaitForAddress(folder.Path() / "out2");
     ASSERT_FALSE(base.empty());
     std::string token;
@@ -143,6 +155,11 @@ TEST(ServicesProcessTest, WhatWasAcknowledgedSurvivesAKillOfTheServer) {
     EXPECT_EQ(get("forms")["forms"].size(), 1u);
     EXPECT_EQ(again.Kill(SIGTERM), 0) << "SIGTERM stops it cleanly";
 }
+
+INSTANTIATE_TEST_SUITE_P(Storages, ServicesKillTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Postgres" : "Sqlite";
+                         });
 
 std::string ReadAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -255,7 +272,9 @@ TEST(ServicesProcessTest, AStopSignalWorksWhileTheServerIsStillStarting) {
 
 TEST(ServicesProcessTest, BadOptionsExitWithStatusTwo) {
     for (const char* bad :
-         {"--port=70000", "--bogus", "--data", "--max-data-bytes=-1", "--accounts-per-minute=x"}) {
+         {"--port=70000", "--bogus", "--data", "--max-data-bytes=-1", "--accounts-per-minute=x",
+          // Any user of the machine can read a command line.
+          "--database=postgresql://svc:pw@127.0.0.1/db", "--database="}) {
         SCOPED_TRACE(bad);
         pid_t pid = ::fork();
         if (pid == 0) {

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/PgCluster.h"
+#include "support/ServicesWorld.h"
+
+namespace gorlanth {
+namespace {
+
+using nlohmann::json;
+using testing::PgCluster;
+using testing::ServicesWorld;
+
+/// Two server instances, each with its own data folder, on one PostgreSQL database.
+class SharedDatabaseTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (PgCluster::BinDir().empty()) GTEST_SKIP() << "PostgreSQL's initdb and pg_ctl are not installed";
+        cluster = std::make_unique<PgCluster>();
+        server::ServicesServerOptions options;
+        options.databaseUrl = cluster->CreateDatabase("services");
+        one = std::make_unique<ServicesWorld>(options);
+        two = std::make_unique<ServicesWorld>(options);
+    }
+
+    static json Parse(const WebResponse& r) {
+        EXPECT_TRUE(r.Ok()) << r.status << " " << r.error << " " << r.body;
+        return json::parse(r.body, nullptr, false);
+    }
+    static std::string Batch(const std::vector<std::string>& ids) {
+        json e = json::array();
+        for (const auto& id : ids)
+            e.push_back({{"id", id}, {"name", "DataUser_EnemyKill"}, {"params", json::object()}});
+        return json{{"device", "dev-1"}, {"events", e}}.dump();
+    }
+
+    std::unique_ptr<PgCluster> cluster;
+    std::unique_ptr<ServicesWorld> one;
+    std::unique_ptr<ServicesWorld> two;
+};
+
+TEST_F(SharedDatabaseTest, WhatOneInstanceAcknowledgedTheOtherSeesAndNothingIsDoubled) {
+    // A token issued by one instance works at the other.
+    const json signedIn = Parse(one->Send("POST", one->Main("/cloud/auth/anonymous"), ""));
+    const std::string user = signedIn.value("user_id", "");
+    const std::string token = signedIn.value("token", "");
+    const json again = Parse(two->Send("POST", two->Main("/cloud/auth/token"), "", token));
+    EXPECT_EQ(again["user_id"], user);
+
+    // The game's writes, sent to either instance in turn, land in the order they were sent.
+    ServicesWorld* worlds[] = {one.get(), two.get()};
+    const std::string node = "/cloud/db/users/" + user + "/User";
+    for (int i = 0; i < 10; ++i) {
+        ServicesWorld& w = *worlds[i % 2];
+        ASSERT_TRUE(w.Send("PUT", w.Main(node + "/CurrencyStar"), std::to_string(i), token).Ok()) << i;
+        // Every third write replaces the whole node; the next ones write below it again.
+        if (i % 3 == 2) {
+            ASSERT_TRUE(w.Send("PUT", w.Main(node), "\"flat\"", token).Ok()) << i;
+        }
+    }
+    const json expected = {{"users", {{user, {{"User", {{"CurrencyStar", 9}}}}}}}};
+    EXPECT_EQ(one->server->CloudTree(), expected);
+    EXPECT_EQ(two->server->CloudTree(), expected);
+
+    // A batch whose answer was lost, sent again to the other instance, is counted once.
+    EXPECT_EQ(Parse(one->Send("POST", one->Main("/analytics/batch"), Batch({"1", "2", "3"}))),
+              (json{{"accepted", 3}, {"duplicates", 0}}));
+    EXPECT_EQ(Parse(two->Send("POST", two->Main("/analytics/batch"), Batch({"1", "2", "3", "4"}))),
+              (json{{"accepted", 1}, {"duplicates", 3}}));
+    const json counts = Parse(one->Get(one->Main("/operator/analytics"), one->OperatorToken()));
+    EXPECT_EQ(counts, (json{{"events", 4}, {"counts", {{"DataUser_EnemyKill", 4}}}}));
+
+    // Payout forms sent to each are listed by both.
+    for (ServicesWorld* w : worlds) {
+        const WebForm form{{"emailAddress", "p@example.org"},
+                           {"entry.785109500", "id"},
+                           {"entry.1417047358", "PayPal"},
+                           {"entry.1143269957", w == one.get() ? "first" : "second"}};
+        WebRequest r = w->web->Post(w->Main("/forms/payout/formResponse"), form);
+        w->web->Settle(std::chrono::seconds(10));
+        ASSERT_TRUE(r.Response().Ok()) << r.Response().body;
+    }
+    for (ServicesWorld* w : worlds) {
+        const auto forms = w->server->Forms();
+        ASSERT_EQ(forms.size(), 2u);
+        EXPECT_EQ(forms[0].fields[3].second, "first");
+        EXPECT_EQ(forms[1].fields[3].second, "second");
+    }
+
+    // An account closed at one instance is closed at both.
+    ASSERT_TRUE(two->Send("POST", two->Main("/cloud/auth/delete"), "", token).Ok());
+    EXPECT_EQ(one->Send("PUT", one->Main(node + "/CurrencyStar"), "1", token).status, 401);
+}
+
+TEST_F(SharedDatabaseTest, TheDatabaseGoneGives503AndItsReturnIsFoundWithoutARestart) {
+    const json signedIn = Parse(one->Send("POST", one->Main("/cloud/auth/anonymous"), ""));
+    const std::string token = signedIn.value("token", "");
+    const std::string path = "/cloud/db/users/" + signedIn.value("user_id", "") + "/User/Level";
+    const std::string node = one->Main(path);
+    ASSERT_TRUE(one->Send("PUT", node, "1", token).Ok());
+    ASSERT_EQ(Parse(one->Send("POST", one->Main("/analytics/batch"), Batch({"a"})))["accepted"], 1);
+
+    // A restart ends every pooled connection; the next requests make new ones.
+    cluster->Restart();
+    for (ServicesWorld* w : {one.get(), two.get()}) {
+        EXPECT_TRUE(w->Send("PUT", w->Main(path), "2", token).Ok());
+        // "b" is new to the first instance only: the second finds it stored by the first.
+        const json answer = Parse(w->Send("POST", w->Main("/analytics/batch"), Batch({"a", "b"})));
+        EXPECT_EQ(answer["accepted"], w == one.get() ? 1 : 0);
+    }
+
+    cluster->Stop();
+    const WebResponse down = one->Send("PUT", node, "3", token);
+    EXPECT_EQ(down.status, 503);
+    EXPECT_NE(down.body.find("database"), std::string::npos) << down.body;
+    EXPECT_EQ(two->Send("POST", two->Main("/analytics/batch"), Batch({"c"})).status, 503);
+    EXPECT_TRUE(one->Get(one->Main("/time")).Ok()) << "what needs no database goes on";
+
+    cluster->Start();
+    EXPECT_TRUE(one->Send("PUT", node, "4", token).Ok());
+    EXPECT_EQ(Parse(two->Send("POST", two->Main("/analytics/batch"), Batch({"c"})))["accepted"], 1);
+    EXPECT_EQ(two->server->CloudTree()["users"][signedIn.value("user_id", "")],
+              (json{{"User", {{"Level", 4}}}}));
+    EXPECT_EQ(two->server->AnalyticsEvents().size(), 3u) << "a, b and c, each once";
+    bool logged = false;
+    for (const auto& line : one->Log()) logged |= line.find("get 503") != std::string::npos;
+    EXPECT_TRUE(logged) << "the outage is in the log";
+}
+
+}  // namespace
+}  // namespace gorlanth
