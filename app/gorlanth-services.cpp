@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/ForwardedFor.h"
 #include "server/PgStorage.h"
 #include "server/ServicesServer.h"
 
@@ -30,6 +31,8 @@ const char* kUsage =
     "                 several instances may share; default: $DATABASE_URL, else DIR/services.db\n"
     "                 (SQLite). The password goes in an owner-only password file (~/.pgpass or\n"
     "                 the file $PGPASSFILE names), never in the URL on the command line.\n"
+    "  --trusted-proxy ADDR  a reverse proxy in front (repeatable): for its requests the client is\n"
+    "                 the address it appends to X-Forwarded-For, for the limits and the log\n"
     "  --help         show this text\n"
     "\n"
     "Limits (0 switches a limit off where it says so):\n"
@@ -118,6 +121,13 @@ int main(int argc, char** argv) {
                     throw std::invalid_argument(
                         "option --database holds a password; put it in an owner-only password file "
                         "(~/.pgpass, or the file PGPASSFILE names) instead");
+            } else if (name == "--trusted-proxy") {
+                const std::string v = value();
+                const auto address = gorlanth::server::CanonicalAddress(v);
+                if (!address)
+                    throw std::invalid_argument("option --trusted-proxy needs a numeric address, not \"" + v +
+                                                "\"");
+                options.trustedProxies.push_back(*address);
             } else if (name == "--bind") {
                 options.bindAddress = value();
             } else if (name == "--port") {

@@ -19,6 +19,7 @@
 
 #include "platform/util/Text.h"
 #include "server/DataFolder.h"
+#include "server/ForwardedFor.h"
 #include "server/PgStorage.h"
 #include "server/RemoteConfigFile.h"
 #include "server/SqliteStorage.h"
@@ -203,7 +204,8 @@ struct ServerCallbacks {
         request.path = url ? url : "";
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectArgument, &request.query);
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &request.headers);
-        request.client = ClientAddress(connection);
+        request.client = ClientBehindProxy(ClientAddress(connection), request.Header("x-forwarded-for"),
+                                           s.options_.trustedProxies);
         request.body = std::move(pending->body);
         s.pendingBodyBytes_.fetch_sub(pending->counted);
         pending->counted = 0;

@@ -39,6 +39,9 @@ struct ServicesServerOptions {
     std::size_t databaseConnections = 8;
     /// A numeric IPv4 or IPv6 address; loopback unless told otherwise.
     std::string bindAddress = "127.0.0.1";
+    /// Reverse proxies in front (numeric addresses as inet_ntop writes them): for a request from one of
+    /// them, the client is the address it put in X-Forwarded-For, for the limits and the log.
+    std::vector<std::string> trustedProxies;
     /// The main port; 0 picks free ports for every listener. Otherwise geolocation services 1, 2 and 3
     /// listen on the three ports after it.
     int port = 0;

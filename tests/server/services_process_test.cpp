@@ -274,7 +274,7 @@ TEST(ServicesProcessTest, BadOptionsExitWithStatusTwo) {
     for (const char* bad :
          {"--port=70000", "--bogus", "--data", "--max-data-bytes=-1", "--accounts-per-minute=x",
           // Any user of the machine can read a command line.
-          "--database=postgresql://svc:pw@127.0.0.1/db", "--database="}) {
+          "--database=postgresql://svc:pw@127.0.0.1/db", "--database=", "--trusted-proxy=proxy.example"}) {
         SCOPED_TRACE(bad);
         pid_t pid = ::fork();
         if (pid == 0) {
