@@ -103,6 +103,7 @@ struct ServerCallbacks {
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectArgument, &request.query);
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &request.headers);
         request.client = ClientAddress(connection);
+        request.secure = lc->listener == Listener::Geo1;
         request.body = std::move(pending->body);
         HttpReply reply = s.router_->Handle(request);
         switch (reply.action) {
@@ -233,7 +234,8 @@ void ServicesServer::Start() {
     if (token.size() < 32)
         throw std::runtime_error(tokenFile_.string() + ": the operator token is too short");
     if (narrowed) Log(tokenFile_.string() + " was readable by others; now it is readable by its owner only");
-    router_ = std::make_unique<ServicesRouter>(*storage_, *config_, token, log);
+    // A pass phrase that is not usable throws here; the message says why without quoting it.
+    router_ = std::make_unique<ServicesRouter>(*storage_, *config_, token, log, options_.reportPassPhrase);
     std::vector<std::string> hosts;
     if (options_.bindAddress != "0.0.0.0" && options_.bindAddress != "::")
         hosts.push_back(options_.bindAddress);

@@ -48,6 +48,9 @@ struct ServicesServerOptions {
     double holdSeconds = 60;
     /// Log lines; nullptr writes them to stderr.
     ServerLog log;
+    /// The report pass phrase, for the console to decode payout reports; "" shows them enciphered. Never
+    /// logged, never sent to a browser.
+    std::string reportPassPhrase;
 };
 
 /// The local services server: the connectivity probe, three geolocation services (1 over TLS), the time

@@ -10,7 +10,33 @@ namespace {
 const char* KindName(AccountKind kind) {
     return kind == AccountKind::Services ? "services" : "cloud";
 }
+
+PayoutStatus StatusOf(const std::string& name) {
+    // The column only ever holds names written here; an unknown one reads as the first state.
+    return PayoutStatusFromName(name).value_or(PayoutStatus::Received);
+}
 }  // namespace
+
+const char* PayoutStatusName(PayoutStatus status) {
+    switch (status) {
+        case PayoutStatus::Received:
+            return "received";
+        case PayoutStatus::Approved:
+            return "approved";
+        case PayoutStatus::Refused:
+            return "refused";
+        case PayoutStatus::Paid:
+            return "paid";
+    }
+    return "received";
+}
+
+std::optional<PayoutStatus> PayoutStatusFromName(std::string_view name) {
+    for (PayoutStatus s :
+         {PayoutStatus::Received, PayoutStatus::Approved, PayoutStatus::Refused, PayoutStatus::Paid})
+        if (name == PayoutStatusName(s)) return s;
+    return std::nullopt;
+}
 
 /// A prepared statement with bound values, finalized when it goes.
 class SqliteStorage::Statement {
@@ -86,6 +112,30 @@ SqliteStorage::SqliteStorage(const std::string& file) {
         "CREATE TABLE IF NOT EXISTS events (seq INTEGER PRIMARY KEY AUTOINCREMENT, device TEXT NOT NULL, "
         "event_id TEXT NOT NULL, name TEXT NOT NULL, params TEXT NOT NULL, received TEXT NOT NULL DEFAULT "
         "(strftime('%Y-%m-%dT%H:%M:%SZ','now')), UNIQUE (device, event_id))");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS payout_history (seq INTEGER PRIMARY KEY AUTOINCREMENT, form_id INTEGER "
+        "NOT "
+        "NULL, at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ','now')), session TEXT NOT NULL, "
+        "from_status TEXT NOT NULL, to_status TEXT NOT NULL, note TEXT NOT NULL)");
+    // Databases written before requests had owners and a status gain the columns, every old request
+    // "received" and without owner.
+    AddColumn("forms", "owner", "TEXT NOT NULL DEFAULT ''");
+    AddColumn("forms", "client", "TEXT NOT NULL DEFAULT ''");
+    AddColumn("forms", "status", "TEXT NOT NULL DEFAULT 'received'");
+    AddColumn("forms", "reason", "TEXT NOT NULL DEFAULT ''");
+    AddColumn("forms", "reference", "TEXT NOT NULL DEFAULT ''");
+    AddColumn("events", "owner", "TEXT NOT NULL DEFAULT ''");
+    Exec("CREATE INDEX IF NOT EXISTS forms_owner ON forms (owner)");
+    Exec("CREATE INDEX IF NOT EXISTS events_owner ON events (owner, name)");
+    Exec("CREATE INDEX IF NOT EXISTS payout_history_form ON payout_history (form_id)");
+}
+
+void SqliteStorage::AddColumn(const char* table, const char* column, const char* declaration) {
+    Statement s(db_,
+                (std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = ?").c_str());
+    s.Bind(1, std::string(column));
+    if (s.Step()) return;
+    Exec((std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + declaration).c_str());
 }
 
 SqliteStorage::~SqliteStorage() {
@@ -170,11 +220,15 @@ std::vector<std::pair<std::string, CloudValue>> SqliteStorage::CloudNodes() {
     return nodes;
 }
 
-std::int64_t SqliteStorage::AddForm(const std::vector<std::pair<std::string, std::string>>& fields) {
+std::int64_t SqliteStorage::AddForm(const std::vector<std::pair<std::string, std::string>>& fields,
+                                    const std::string& owner, const std::string& client) {
     std::lock_guard lock(mutex_);
     Exec("BEGIN IMMEDIATE");
     try {
-        Statement(db_, "INSERT INTO forms DEFAULT VALUES").Run();
+        Statement(db_, "INSERT INTO forms (owner, client) VALUES (?, ?)")
+            .Bind(1, owner)
+            .Bind(2, client)
+            .Run();
         const std::int64_t id = sqlite3_last_insert_rowid(db_);
         for (std::size_t i = 0; i < fields.size(); ++i)
             Statement(db_, "INSERT INTO form_fields (form_id, position, name, value) VALUES (?, ?, ?, ?)")
@@ -191,18 +245,96 @@ std::int64_t SqliteStorage::AddForm(const std::vector<std::pair<std::string, std
     }
 }
 
-std::vector<StoredForm> SqliteStorage::Forms() {
-    std::lock_guard lock(mutex_);
+std::vector<StoredForm> SqliteStorage::SelectForms(const char* where, const std::string* value,
+                                                   std::int64_t id) {
     std::vector<StoredForm> forms;
-    Statement s(
-        db_,
-        "SELECT f.id, f.received, ff.name, ff.value FROM forms f LEFT JOIN form_fields ff ON ff.form_id = "
-        "f.id ORDER BY f.id, ff.position");
+    Statement s(db_,
+                (std::string("SELECT f.id, f.received, f.owner, f.client, f.status, f.reason, f.reference, "
+                             "ff.name, ff.value FROM forms f LEFT JOIN form_fields ff ON ff.form_id = f.id "
+                             "WHERE ") +
+                 where + " ORDER BY f.id, ff.position")
+                    .c_str());
+    if (value) s.Bind(1, *value);
+    if (id) s.Bind(1, id);
     while (s.Step()) {
-        if (forms.empty() || forms.back().id != s.Int(0)) forms.push_back({s.Int(0), s.Text(1), {}});
-        if (!s.IsNull(2)) forms.back().fields.emplace_back(s.Text(2), s.Text(3));
+        if (forms.empty() || forms.back().id != s.Int(0)) {
+            StoredForm f;
+            f.id = s.Int(0);
+            f.received = s.Text(1);
+            f.owner = s.Text(2);
+            f.client = s.Text(3);
+            f.status = StatusOf(s.Text(4));
+            f.reason = s.Text(5);
+            f.reference = s.Text(6);
+            forms.push_back(std::move(f));
+        }
+        if (!s.IsNull(7)) forms.back().fields.emplace_back(s.Text(7), s.Text(8));
     }
     return forms;
+}
+
+std::vector<StoredForm> SqliteStorage::Forms() {
+    std::lock_guard lock(mutex_);
+    return SelectForms("1", nullptr);
+}
+
+std::optional<StoredForm> SqliteStorage::FormById(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    auto forms = SelectForms("f.id = ?", nullptr, id);
+    if (forms.empty()) return std::nullopt;
+    return std::move(forms.front());
+}
+
+std::vector<StoredForm> SqliteStorage::FormsOf(const std::string& owner) {
+    std::lock_guard lock(mutex_);
+    return SelectForms("f.owner = ? AND f.owner <> ''", &owner);
+}
+
+bool SqliteStorage::ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to, const std::string& note,
+                                 const std::string& session) {
+    std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        // The status it is moved from is part of the condition: of two operators acting at once, one wins.
+        Statement update(db_, to == PayoutStatus::Paid
+                                  ? "UPDATE forms SET status = ?, reference = ? WHERE id = ? AND status = ?"
+                                  : "UPDATE forms SET status = ?, reason = ? WHERE id = ? AND status = ?");
+        update.Bind(1, std::string(PayoutStatusName(to)))
+            .Bind(2, to == PayoutStatus::Approved ? std::string() : note)
+            .Bind(3, id)
+            .Bind(4, std::string(PayoutStatusName(from)))
+            .Run();
+        if (sqlite3_changes(db_) == 0) {
+            Exec("ROLLBACK");
+            return false;
+        }
+        Statement(db_,
+                  "INSERT INTO payout_history (form_id, session, from_status, to_status, note) VALUES (?, ?, "
+                  "?, ?, ?)")
+            .Bind(1, id)
+            .Bind(2, session)
+            .Bind(3, std::string(PayoutStatusName(from)))
+            .Bind(4, std::string(PayoutStatusName(to)))
+            .Bind(5, note)
+            .Run();
+        Exec("COMMIT");
+        return true;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<PayoutChange> SqliteStorage::History(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    std::vector<PayoutChange> changes;
+    Statement s(db_,
+                "SELECT at, session, from_status, to_status, note FROM payout_history WHERE form_id = ? "
+                "ORDER BY seq");
+    s.Bind(1, id);
+    while (s.Step())
+        changes.push_back({s.Text(0), s.Text(1), StatusOf(s.Text(2)), StatusOf(s.Text(3)), s.Text(4)});
+    return changes;
 }
 
 std::size_t SqliteStorage::AddEvents(const std::vector<StoredEvent>& events) {
@@ -210,10 +342,12 @@ std::size_t SqliteStorage::AddEvents(const std::vector<StoredEvent>& events) {
     Exec("BEGIN IMMEDIATE");
     try {
         std::size_t added = 0;
-        Statement s(db_, "INSERT OR IGNORE INTO events (device, event_id, name, params) VALUES (?, ?, ?, ?)");
+        Statement s(
+            db_,
+            "INSERT OR IGNORE INTO events (device, event_id, name, params, owner) VALUES (?, ?, ?, ?, ?)");
         for (const auto& e : events) {
             s.Reset();
-            s.Bind(1, e.device).Bind(2, e.id).Bind(3, e.name).Bind(4, e.params).Run();
+            s.Bind(1, e.device).Bind(2, e.id).Bind(3, e.name).Bind(4, e.params).Bind(5, e.owner).Run();
             added += static_cast<std::size_t>(sqlite3_changes(db_));
         }
         Exec("COMMIT");
@@ -227,8 +361,20 @@ std::size_t SqliteStorage::AddEvents(const std::vector<StoredEvent>& events) {
 std::vector<StoredEvent> SqliteStorage::Events() {
     std::lock_guard lock(mutex_);
     std::vector<StoredEvent> events;
-    Statement s(db_, "SELECT device, event_id, name, params FROM events ORDER BY seq");
-    while (s.Step()) events.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3)});
+    Statement s(db_, "SELECT device, event_id, name, params, owner, received FROM events ORDER BY seq");
+    while (s.Step()) events.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5)});
+    return events;
+}
+
+std::vector<StoredEvent> SqliteStorage::EventsOf(const std::string& owner, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    std::vector<StoredEvent> events;
+    Statement s(
+        db_,
+        "SELECT device, event_id, name, params, owner, received FROM events WHERE owner = ? AND owner <> '' "
+        "AND name = ? ORDER BY seq");
+    s.Bind(1, owner).Bind(2, name);
+    while (s.Step()) events.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5)});
     return events;
 }
 

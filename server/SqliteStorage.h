@@ -24,15 +24,26 @@ class SqliteStorage : public Storage {
     bool CloseAccount(AccountKind kind, const std::string& userId) override;
     void WriteCloud(const std::string& path, const CloudValue& value) override;
     std::vector<std::pair<std::string, CloudValue>> CloudNodes() override;
-    std::int64_t AddForm(const std::vector<std::pair<std::string, std::string>>& fields) override;
+    std::int64_t AddForm(const std::vector<std::pair<std::string, std::string>>& fields,
+                         const std::string& owner = "", const std::string& client = "") override;
     std::vector<StoredForm> Forms() override;
+    std::optional<StoredForm> FormById(std::int64_t id) override;
+    std::vector<StoredForm> FormsOf(const std::string& owner) override;
+    bool ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to, const std::string& note,
+                      const std::string& session) override;
+    std::vector<PayoutChange> History(std::int64_t id) override;
     std::size_t AddEvents(const std::vector<StoredEvent>& events) override;
     std::vector<StoredEvent> Events() override;
+    std::vector<StoredEvent> EventsOf(const std::string& owner, const std::string& name) override;
     std::map<std::string, std::int64_t> EventCounts() override;
 
   private:
     class Statement;
     void Exec(const char* sql);
+    /// Adds `column` (with its declaration) to `table` when a database of an older version lacks it.
+    void AddColumn(const char* table, const char* column, const char* declaration);
+    /// The forms matching `where` (a condition on f, with one optional bound text), oldest first.
+    std::vector<StoredForm> SelectForms(const char* where, const std::string* value, std::int64_t id = 0);
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;

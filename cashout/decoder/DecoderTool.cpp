@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cashout/Base64.h"
+#include "cashout/ReportFigures.h"
 #include "cashout/ReportPassPhrase.h"
 #include "cashout/decoder/DecoderSession.h"
 #include "cashout/decoder/PayEnter.h"
@@ -41,57 +42,16 @@ std::size_t LineOf(std::string_view text, std::size_t offset) {
            static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
 }
 
-/// A number of a report, written in the player's culture ("2.5", "2,5", "1E+07"); nullopt when it is not one.
-std::optional<double> ReportNumber(std::string text) {
-    std::replace(text.begin(), text.end(), ',', '.');
-    if (text.empty()) return std::nullopt;
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    double v = 0;
-    in >> v;
-    if (!in || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
-    return v;
-}
-
-/// The text between `open` and `close` after the start of `line`, or "".
-std::string Between(const std::string& line, std::string_view open, std::string_view close) {
-    const auto a = line.find(open);
-    if (a == std::string::npos) return "";
-    const auto b = line.find(close, a + open.size());
-    if (b == std::string::npos) return "";
-    return line.substr(a + open.size(), b - a - open.size());
-}
-
 /// What an operator weighs a request by: the money asked and the advert revenue, from the report.
 std::string Weighing(const std::string& report) {
-    std::vector<std::string> lines;
-    std::istringstream in(report);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (lines.size() < 3 || lines[0].rfind("ID - ", 0) != 0 || lines[2].rfind("$Revenue - ", 0) != 0)
-        return "the report does not have the usual lines: weigh it by hand";
-    // "ID - {units}$ - {money}({currency}/{currency})" and "$Revenue - {lifetime}*{since the last payout}".
-    const std::string& first = lines[0];
-    const auto dollar = first.find("$ - ");
-    const auto paren = first.find('(', dollar == std::string::npos ? 0 : dollar);
-    std::optional<double> units, money;
-    if (dollar != std::string::npos && paren != std::string::npos) {
-        units = ReportNumber(first.substr(5, dollar - 5));
-        money = ReportNumber(first.substr(dollar + 4, paren - dollar - 4));
-    }
-    const std::string revenue = lines[2].substr(11);
-    const auto star = revenue.find('*');
-    std::optional<double> lifetime, session;
-    if (star != std::string::npos) {
-        lifetime = ReportNumber(revenue.substr(0, star));
-        session = ReportNumber(revenue.substr(star + 1));
-    }
-    if (!units || !money || !lifetime || !session)
-        return "the amounts of the report cannot be read: weigh it by hand";
+    std::string why;
+    const auto f = ReadReportFigures(report, &why);
+    if (!f) return why + ": weigh it by hand";
     std::ostringstream out;
-    out << "asked " << first.substr(dollar + 4, paren - dollar - 4) << " " << Between(first, "(", ")")
-        << " for " << first.substr(5, dollar - 5) << " units; advert revenue since the last payout "
-        << revenue.substr(star + 1) << ", lifetime " << revenue.substr(0, star) << ": "
-        << (*session >= *money ? "paid for by the adverts" : "NOT paid for by the adverts");
+    out << "asked " << f->moneyText << " " << f->currencies << " for " << f->unitsText
+        << " units; advert revenue since the last payout " << f->revenueSinceText << ", lifetime "
+        << f->revenueText << ": "
+        << (f->Covered() ? "paid for by the adverts" : "NOT paid for by the adverts");
     return out.str();
 }
 

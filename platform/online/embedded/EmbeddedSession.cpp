@@ -27,6 +27,8 @@ class EmbeddedSession : public OnlineSession {
             options.bindAddress = "127.0.0.1";
             options.port = 0;
             options.threads = 2;
+            // The operator's console of the embedded server decodes reports with the game's own phrase.
+            options.reportPassPhrase = settings.report_pass_phrase.Reveal();
             server_ = std::make_unique<server::ServicesServer>(options);
             server_->Start();
             settings.ResolvePlaceholders(server_->Placeholders(), settingsFile);
