@@ -190,25 +190,26 @@ nlohmann::json PayoutDesk::Signs(const Snapshot& all, std::size_t index) const {
     }
     // The player's period: after their previous request, up to their next one (an impression's batch may
     // arrive after the request it paid for).
-    std::string after, upTo;
+    // Events are placed by their sequence, not their time: a batch and a request within the same second
+    // still fall on the right sides.
+    std::int64_t after = 0;
+    std::optional<std::int64_t> upTo;
     double starsAsked = 0;
     for (std::size_t i = 0; i < all.forms.size(); ++i) {
         const StoredForm& o = all.forms[i];
         if (o.owner != f.owner) continue;
-        if (o.id < f.id) after = o.received;
-        if (o.id > f.id && upTo.empty()) upTo = o.received;
+        if (o.id < f.id) after = o.eventsBefore;
+        if (o.id > f.id && !upTo) upTo = o.eventsBefore;
         if (o.id <= f.id && all.decoded[i].figures)
             starsAsked += all.decoded[i].figures->units * kStarsPerUnit;
     }
-    auto inPeriod = [&](const StoredEvent& e) {
-        return e.received > after && (upTo.empty() || e.received <= upTo);
-    };
+    auto beforeNext = [&](const StoredEvent& e) { return !upTo || e.seq <= *upTo; };
     double recorded = 0;
     for (const auto& e : storage_.EventsOf(f.owner, "ad_impression"))
-        if (inPeriod(e)) recorded += NumberParam(e.params, "value", 0);
+        if (e.seq > after && beforeNext(e)) recorded += NumberParam(e.params, "value", 0);
     double seconds = 0;
     for (const auto& e : storage_.EventsOf(f.owner, "DataUser_TimePlayed"))
-        if (upTo.empty() || e.received <= upTo) seconds += NumberParam(e.params, "Value", 1);
+        if (beforeNext(e)) seconds += NumberParam(e.params, "Value", 1);
 
     if (d.figures) {
         // The report writes three decimals of a single-precision sum.

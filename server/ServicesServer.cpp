@@ -371,6 +371,10 @@ std::vector<StoredForm> ServicesServer::Forms() {
     return storage_->Forms();
 }
 
+std::vector<PayoutChange> ServicesServer::PayoutHistory(std::int64_t id) {
+    return storage_->History(id);
+}
+
 nlohmann::json ServicesServer::CloudTree() {
     return router_->CloudTree();
 }

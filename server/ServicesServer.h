@@ -96,6 +96,8 @@ class ServicesServer {
 
     // --- what was received, for dumps ---
     std::vector<StoredForm> Forms();
+    /// The status changes of payout request `id`, oldest first.
+    std::vector<PayoutChange> PayoutHistory(std::int64_t id);
     nlohmann::json CloudTree();
     nlohmann::json ConfigContent();
     std::vector<StoredEvent> AnalyticsEvents();

@@ -124,6 +124,7 @@ SqliteStorage::SqliteStorage(const std::string& file) {
     AddColumn("forms", "status", "TEXT NOT NULL DEFAULT 'received'");
     AddColumn("forms", "reason", "TEXT NOT NULL DEFAULT ''");
     AddColumn("forms", "reference", "TEXT NOT NULL DEFAULT ''");
+    AddColumn("forms", "events_before", "INTEGER NOT NULL DEFAULT 0");
     AddColumn("events", "owner", "TEXT NOT NULL DEFAULT ''");
     Exec("CREATE INDEX IF NOT EXISTS forms_owner ON forms (owner)");
     Exec("CREATE INDEX IF NOT EXISTS events_owner ON events (owner, name)");
@@ -225,7 +226,9 @@ std::int64_t SqliteStorage::AddForm(const std::vector<std::pair<std::string, std
     std::lock_guard lock(mutex_);
     Exec("BEGIN IMMEDIATE");
     try {
-        Statement(db_, "INSERT INTO forms (owner, client) VALUES (?, ?)")
+        Statement(db_,
+                  "INSERT INTO forms (owner, client, events_before) VALUES (?, ?, (SELECT IFNULL(MAX(seq), "
+                  "0) FROM events))")
             .Bind(1, owner)
             .Bind(2, client)
             .Run();
@@ -248,12 +251,14 @@ std::int64_t SqliteStorage::AddForm(const std::vector<std::pair<std::string, std
 std::vector<StoredForm> SqliteStorage::SelectForms(const char* where, const std::string* value,
                                                    std::int64_t id) {
     std::vector<StoredForm> forms;
-    Statement s(db_,
-                (std::string("SELECT f.id, f.received, f.owner, f.client, f.status, f.reason, f.reference, "
-                             "ff.name, ff.value FROM forms f LEFT JOIN form_fields ff ON ff.form_id = f.id "
-                             "WHERE ") +
-                 where + " ORDER BY f.id, ff.position")
-                    .c_str());
+    Statement s(
+        db_,
+        (std::string(
+             "SELECT f.id, f.received, f.owner, f.client, f.status, f.reason, f.reference, f.events_before, "
+             "ff.name, ff.value FROM forms f LEFT JOIN form_fields ff ON ff.form_id = f.id "
+             "WHERE ") +
+         where + " ORDER BY f.id, ff.position")
+            .c_str());
     if (value) s.Bind(1, *value);
     if (id) s.Bind(1, id);
     while (s.Step()) {
@@ -266,9 +271,10 @@ std::vector<StoredForm> SqliteStorage::SelectForms(const char* where, const std:
             f.status = StatusOf(s.Text(4));
             f.reason = s.Text(5);
             f.reference = s.Text(6);
+            f.eventsBefore = s.Int(7);
             forms.push_back(std::move(f));
         }
-        if (!s.IsNull(7)) forms.back().fields.emplace_back(s.Text(7), s.Text(8));
+        if (!s.IsNull(8)) forms.back().fields.emplace_back(s.Text(8), s.Text(9));
     }
     return forms;
 }
@@ -361,20 +367,22 @@ std::size_t SqliteStorage::AddEvents(const std::vector<StoredEvent>& events) {
 std::vector<StoredEvent> SqliteStorage::Events() {
     std::lock_guard lock(mutex_);
     std::vector<StoredEvent> events;
-    Statement s(db_, "SELECT device, event_id, name, params, owner, received FROM events ORDER BY seq");
-    while (s.Step()) events.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5)});
+    Statement s(db_, "SELECT device, event_id, name, params, owner, received, seq FROM events ORDER BY seq");
+    while (s.Step())
+        events.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5), s.Int(6)});
     return events;
 }
 
 std::vector<StoredEvent> SqliteStorage::EventsOf(const std::string& owner, const std::string& name) {
     std::lock_guard lock(mutex_);
     std::vector<StoredEvent> events;
-    Statement s(
-        db_,
-        "SELECT device, event_id, name, params, owner, received FROM events WHERE owner = ? AND owner <> '' "
-        "AND name = ? ORDER BY seq");
+    Statement s(db_,
+                "SELECT device, event_id, name, params, owner, received, seq FROM events WHERE owner = ? AND "
+                "owner <> '' "
+                "AND name = ? ORDER BY seq");
     s.Bind(1, owner).Bind(2, name);
-    while (s.Step()) events.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5)});
+    while (s.Step())
+        events.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5), s.Int(6)});
     return events;
 }
 

@@ -32,6 +32,9 @@ struct StoredForm {
     /// The reason given to the player for a refusal, the operator's reference of a payment.
     std::string reason;
     std::string reference;
+    /// The sequence number of the last analytics event stored before it: where the player's events before
+    /// and after the request part.
+    std::int64_t eventsBefore = 0;
 
     /// The value of the field `name`, "" when it was not sent.
     std::string Field(std::string_view name) const {
@@ -71,6 +74,8 @@ struct StoredEvent {
     std::string owner;
     /// UTC, "YYYY-MM-DDTHH:MM:SSZ"; set by the storage.
     std::string received;
+    /// Its place among all events stored, from 1; set by the storage.
+    std::int64_t seq = 0;
 };
 
 /// Whom a token belongs to. The services platform and the cloud keep separate anonymous accounts.

@@ -77,6 +77,12 @@ std::string DecoderTool::Usage() {
            "                           (its operator endpoint): e-mail, payment system, account, the\n"
            "                           decoded report, and the money asked against the advert revenue\n"
            "  --token FILE             the operator token for --server is the first line of FILE\n"
+           "  --approve ID             with --server: approve request ID\n"
+           "  --refuse ID --reason TEXT\n"
+           "                           with --server: refuse request ID; TEXT is shown to the player\n"
+           "  --paid ID --reference TEXT\n"
+           "                           with --server: mark approved request ID paid, with the payment's\n"
+           "                           reference\n"
            "  --help                   show this text\n"
            "\n"
            "The pass phrase comes from --pass-phrase-file, else the environment variable\n"
@@ -115,6 +121,18 @@ DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
             o.server = value();
         } else if (name == "--token") {
             o.tokenFile = value();
+        } else if (name == "--approve" || name == "--refuse" || name == "--paid") {
+            if (!o.setStatus.empty())
+                throw std::invalid_argument("one of --approve, --refuse and --paid at a time");
+            o.setStatus = name == "--approve" ? "approved" : name == "--refuse" ? "refused" : "paid";
+            o.setId = value();
+            if (o.setId.empty() || o.setId.size() > 18 ||
+                o.setId.find_first_not_of("0123456789") != std::string::npos)
+                throw std::invalid_argument(name + " needs a request number");
+        } else if (name == "--reason") {
+            o.reason = value();
+        } else if (name == "--reference") {
+            o.reference = value();
         } else if (name == "--pass-phrase" || name == "--pass") {
             // A phrase on the command line would sit in the shell history and in every process listing.
             throw std::invalid_argument(
@@ -129,25 +147,75 @@ DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
     if (o.server && !o.inputs.empty()) throw std::invalid_argument("--server takes no input files");
     if (o.server && o.server->rfind("http://", 0) != 0 && o.server->rfind("https://", 0) != 0)
         throw std::invalid_argument("--server needs an http:// or https:// address");
+    if (!o.setStatus.empty() && !o.server)
+        throw std::invalid_argument("--" +
+                                    std::string(o.setStatus == "approved"  ? "approve"
+                                                : o.setStatus == "refused" ? "refuse"
+                                                                           : "paid") +
+                                    " needs --server URL --token FILE");
+    if (o.setStatus == "refused" && (!o.reason || o.reason->empty()))
+        throw std::invalid_argument("--refuse needs --reason TEXT, the reason the player is shown");
+    if (o.setStatus == "paid" && (!o.reference || o.reference->empty()))
+        throw std::invalid_argument("--paid needs --reference TEXT, the payment's reference");
+    if (o.reason && o.setStatus != "refused") throw std::invalid_argument("--reason goes with --refuse ID");
+    if (o.reference && o.setStatus != "paid") throw std::invalid_argument("--reference goes with --paid ID");
     return o;
+}
+
+std::string DecoderTool::ReadToken(const std::filesystem::path& tokenFile) {
+    std::string token;
+    std::ifstream file(tokenFile);
+    if (!file || std::filesystem::is_directory(tokenFile)) {
+        err_ << kName << ": cannot read the operator token file " << tokenFile.string() << "\n";
+        return "";
+    }
+    std::getline(file, token);
+    while (!token.empty() && (token.back() == '\r' || token.back() == ' ')) token.pop_back();
+    if (token.empty()) err_ << kName << ": the operator token file " << tokenFile.string() << " is empty\n";
+    return token;
+}
+
+int DecoderTool::SetStatus(const Options& options) {
+    const std::string token = ReadToken(*options.tokenFile);
+    if (token.empty()) return kUsage;
+    if (!fetch_) {
+        err_ << kName << ": this build cannot reach a server\n";
+        return kUndecoded;
+    }
+    std::string base = *options.server;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    WebRequestInfo info;
+    info.method = "POST";
+    info.url = base + "/operator/forms/" + options.setId + "/status";
+    info.headers.push_back("Authorization: Bearer " + token);
+    info.headers.push_back("Content-Type: application/json");
+    nlohmann::json body = {{"status", options.setStatus}};
+    if (options.reason) body["note"] = *options.reason;
+    if (options.reference) body["note"] = *options.reference;
+    info.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const WebResponse r = fetch_(info);
+    // The server says why in {"error": ...}; without it the transport's message is all there is.
+    const nlohmann::json answer = nlohmann::json::parse(r.body, nullptr, false);
+    const std::string said =
+        answer.is_object() && answer.contains("error") && answer["error"].is_string()
+            ? answer["error"].get<std::string>()
+        : answer.is_object() && answer.contains("message") && answer["message"].is_string()
+            ? answer["message"].get<std::string>()
+            : "";
+    if (!r.Ok()) {
+        err_ << kName << ": " << info.url << ": "
+             << (r.status == 401 ? "the operator token was refused: " : "")
+             << Printable(said.empty() ? r.error : said) << "\n";
+        return kUndecoded;
+    }
+    out_ << Printable(said.empty() ? "request " + options.setId + " is " + options.setStatus : said) << "\n";
+    return kOk;
 }
 
 int DecoderTool::ListRequests(DecoderSession& session, const std::string& server,
                               const std::filesystem::path& tokenFile) {
-    std::string token;
-    {
-        std::ifstream file(tokenFile);
-        if (!file || std::filesystem::is_directory(tokenFile)) {
-            err_ << kName << ": cannot read the operator token file " << tokenFile.string() << "\n";
-            return kUsage;
-        }
-        std::getline(file, token);
-        while (!token.empty() && (token.back() == '\r' || token.back() == ' ')) token.pop_back();
-        if (token.empty()) {
-            err_ << kName << ": the operator token file " << tokenFile.string() << " is empty\n";
-            return kUsage;
-        }
-    }
+    const std::string token = ReadToken(tokenFile);
+    if (token.empty()) return kUsage;
     if (!fetch_) {
         err_ << kName << ": this build cannot reach a server\n";
         return kUndecoded;
@@ -194,7 +262,11 @@ int DecoderTool::ListRequests(DecoderSession& session, const std::string& server
              << Printable(text("received")) << ")\n"
              << "E-mail: " << Printable(field("emailAddress")) << "\n"
              << "Payment system: " << Printable(field("entry.1417047358")) << "\n"
-             << "Account: " << Printable(field("entry.1143269957")) << "\n";
+             << "Account: " << Printable(field("entry.1143269957")) << "\n"
+             << "Status: " << Printable(text("status") == "?" ? "received" : text("status"));
+        if (text("status") == "refused") out_ << " (reason: " << Printable(text("reason")) << ")";
+        if (text("status") == "paid") out_ << " (reference: " << Printable(text("reference")) << ")";
+        out_ << "\n";
         const std::string enciphered = field("entry.785109500");
         try {
             (void)Base64Decode(enciphered);
@@ -299,6 +371,12 @@ int DecoderTool::Run(const std::vector<std::string>& args) {
     if (options.help) {
         out_ << Usage();
         return kOk;
+    }
+    // Setting a status decodes nothing: no pass phrase is needed for it.
+    if (!options.setStatus.empty()) {
+        const int status = SetStatus(options);
+        out_.flush();
+        return status;
     }
 
     std::unique_ptr<DecoderSession> session;

@@ -70,7 +70,11 @@ class EmbeddedSession : public OnlineSession {
         for (const auto& f : server_->Forms()) {
             nlohmann::json fields = nlohmann::json::array();
             for (const auto& [name, value] : f.fields) fields.push_back({{"name", name}, {"value", value}});
-            forms.push_back({{"received", f.received}, {"fields", fields}});
+            forms.push_back({{"received", f.received},
+                             {"fields", fields},
+                             {"status", server::PayoutStatusName(f.status)},
+                             {"reason", f.reason},
+                             {"owned", !f.owner.empty()}});
         }
         nlohmann::json events = nlohmann::json::array();
         for (const auto& e : server_->AnalyticsEvents()) {
