@@ -185,7 +185,11 @@ class ConsoleTest(unittest.TestCase):
         folder = os.environ.get("GORLANTH_CONSOLE_SCREENSHOTS")
         if folder:
             os.makedirs(folder, exist_ok=True)
+            # The whole page, not only what the window shows.
+            height = self.browser.execute_script("return document.documentElement.scrollHeight")
+            self.browser.set_window_size(1280, max(1000, height))
             self.browser.save_screenshot(os.path.join(folder, name))
+            self.browser.set_window_size(1280, 1000)
 
     def test_an_operator_signs_in_reads_a_decoded_request_and_refuses_it_with_a_reason(self):
         s = self.services
