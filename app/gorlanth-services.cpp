@@ -47,7 +47,7 @@ std::string ReadPassPhrase(const std::string& file) {
         throw std::invalid_argument("--pass-phrase-file " + file +
                                     ": others may read it; make it readable by its owner only (chmod 600)");
     try {
-        const std::string phrase = gorlanth::PassPhraseFromFile(file);
+        std::string phrase = gorlanth::PassPhraseFromFile(file);
         (void)gorlanth::PassPhraseKey(phrase, file);
         return phrase;
     } catch (const gorlanth::PassPhraseError& e) {

@@ -188,7 +188,7 @@ int DecoderTool::SetStatus(const Options& options) {
     info.method = "POST";
     info.url = base + "/operator/forms/" + options.setId + "/status";
     info.headers.push_back("Authorization: Bearer " + token);
-    info.headers.push_back("Content-Type: application/json");
+    info.headers.emplace_back("Content-Type: application/json");
     nlohmann::json body = {{"status", options.setStatus}};
     if (options.reason) body["note"] = *options.reason;
     if (options.reference) body["note"] = *options.reference;
