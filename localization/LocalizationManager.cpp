@@ -160,7 +160,7 @@ void LocalizationManager::AutoLanguage() {
         NowLanguage = stored;
         return;
     }
-    const std::string& system = engine.Services().systemLanguage;
+    const std::string& system = engine.Facilities().systemLanguage;
     NowLanguage =
         system == "Belarusian" || system == "Russian" || system == "Ukrainian" ? "Russian" : "English";
     prefs.SetString("Language", NowLanguage);
@@ -172,7 +172,7 @@ void LocalizationManager::LoadCurrentBDLocalization() {
 }
 
 void LocalizationManager::ReadDefault() {
-    const fs::path folder = fs::path(RequireEngine().Services().assetsDir) / "Lang";
+    const fs::path folder = fs::path(RequireEngine().Facilities().assetsDir) / "Lang";
     std::vector<fs::path> files;
     std::error_code ec;
     if (fs::is_directory(folder, ec)) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "localization/LocalizedText.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -41,6 +42,16 @@ inline Image& AddImage(GameObject& o, SpriteRef sprite, unsigned color = 0xFFFFF
 inline Label& TextBox(GameObject& parent, std::string name, float x, float y, float w, float h,
                       std::string text, int fontSize, unsigned color = 0xFFFFFFFFu) {
     return AddLabel(Box(parent, std::move(name), x, y, w, h), std::move(text), fontSize, color);
+}
+
+/// A labelled child of `parent` whose text is the current language's caption of `key`.
+inline Label& Caption(GameObject& parent, std::string name, float x, float y, float w, float h,
+                      std::string key, int fontSize, unsigned color = 0xFFFFFFFFu) {
+    Label& label = TextBox(parent, std::move(name), x, y, w, h, "", fontSize, color);
+    LocalizedText& text = label.Object().AddComponent<LocalizedText>();
+    text.Target = &label;
+    text.Key = std::move(key);
+    return label;
 }
 
 }  // namespace gorlanth::scenekit

@@ -2,11 +2,11 @@
 
 #include "content/Art.h"
 #include "platform/anim/Animator.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/Binding.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
-#include "scenes/Binding.h"
 #include "scenes/SceneKit.h"
 #include "services/AppRemoteConfig.h"
 #include "services/InitFirebase.h"
@@ -62,7 +62,7 @@ GameObject& Popup(GameObject& root, const char* name, const char* title, const c
 }  // namespace
 
 void BuildStartScene(Engine& engine) {
-    const OnlineServices* online = engine.Online();
+    const OnlineFacilities* online = engine.Online();
     const Settings* settings = online ? online->settings : nullptr;
 
     // The gate, its fade and its popups on one root: the periodic probe shows them in every scene.
@@ -95,7 +95,7 @@ void BuildStartScene(Engine& engine) {
     GameObject& noInternet = *retry.Parent();
     noInternet.SetActive(false);
     gate.PopupNoInternet = &noInternet;
-    BindPress(retry.AddComponent<Button>(), gate, "LoadSceneAgain");
+    BindPress(retry.AddComponent<Button>(), gate, &InternetAccess::LoadSceneAgain);
     retry.SetActive(false);
     gate.Button = &retry;
 
@@ -117,7 +117,7 @@ void BuildStartScene(Engine& engine) {
     GameObject& updateButton = Popup(configObj, "UpdatePanel", "A new version is out",
                                      "Update the game to go on collecting Stars.", "Update");
     GameObject& update = *updateButton.Parent();
-    BindPress(updateButton.AddComponent<Button>(), config, "OpenUrlGooglePlay");
+    BindPress(updateButton.AddComponent<Button>(), config, &AppRemoteConfig::OpenUrlGooglePlay);
     update.SetActive(false);
     config.UpdatePanel = &update;
 

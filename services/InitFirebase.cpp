@@ -3,7 +3,7 @@
 #include "platform/device/Application.h"
 #include "platform/engine/SingleInstance.h"
 #include "platform/log/DebugLog.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Label.h"
 
@@ -37,7 +37,7 @@ void InitFirebase::OnFrame(float) {
 
 void InitFirebase::FakeStart() {
     DebugLog::Get().Info("Firebase - Initialization");
-    OnlineServices* online = GetEngine().Online();
+    OnlineFacilities* online = GetEngine().Online();
     if (online && online->cloud) {
         Ref<InitFirebase> self = this;
         online->cloud->CheckDependencies([self](DependencyStatus status) {
@@ -60,7 +60,7 @@ void InitFirebase::OnDependencies(DependencyStatus status) {
 
 void InitFirebase::InitializeFirebase() {
     DebugLog::Get().Info("Firebase - \u0421onnected");
-    OnlineServices* online = GetEngine().Online();
+    OnlineFacilities* online = GetEngine().Online();
     FBAuth = online ? online->cloud : nullptr;
     Database = FBAuth;
     SignInUser();

@@ -46,7 +46,7 @@ void InitIP::OnDestroy() {
 }
 
 std::string InitIP::ServiceUrl(int n) const {
-    OnlineServices* online = GetEngine().Online();
+    OnlineFacilities* online = GetEngine().Online();
     if (!online || !online->settings) return "";
     const Settings& s = *online->settings;
     switch (n) {

@@ -11,10 +11,10 @@
 #include "platform/engine/ClassInfo.h"
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
-#include "platform/headless/OnlineSession.h"
 #include "platform/headless/ScenarioError.h"
 #include "platform/headless/ScenarioScript.h"
 #include "platform/headless/StateDump.h"
+#include "platform/online/ServicesControl.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
@@ -109,34 +109,34 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
             break;
         case Kind::Dump:
             try {
-                StateDump(engine_, firstLogLine_, online_).Write(command.text);
+                StateDump(engine_, firstLogLine_, control_).Write(command.text);
             } catch (const std::runtime_error& e) {
                 Fail(command, e.what());
             }
             break;
         case Kind::Net:
-            Online(command).SetNetworkOff(command.number != 0);
+            Control(command).SetNetworkOff(command.number != 0);
             break;
         case Kind::ServicesFault:
         case Kind::ServicesGeo:
         case Kind::ServicesTime:
         case Kind::ServicesConfig:
             try {
-                OnlineSession& online = Online(command);
+                ServicesControl& control = Control(command);
                 if (command.kind == Kind::ServicesFault) {
-                    online.SetFault(command.className, command.member, command.text);
+                    control.SetFault(command.className, command.member, command.text);
                 } else if (command.kind == Kind::ServicesGeo) {
-                    online.SetGeo(command.text, command.member);
+                    control.SetGeo(command.text, command.member);
                 } else if (command.kind == Kind::ServicesTime) {
-                    online.SetTime(command.text == "real" ? std::nullopt
-                                                          : std::optional<std::int64_t>(
-                                                                static_cast<std::int64_t>(command.number)));
+                    control.SetTime(command.text == "real" ? std::nullopt
+                                                           : std::optional<std::int64_t>(
+                                                                 static_cast<std::int64_t>(command.number)));
                 } else {
                     std::ifstream in(command.text, std::ios::binary);
                     if (!in) Fail(command, "cannot read the configuration file " + command.text);
                     std::ostringstream text;
                     text << in.rdbuf();
-                    online.SetConfig(text.str());
+                    control.SetConfig(text.str());
                 }
             } catch (const std::invalid_argument& e) {
                 Fail(command, e.what());
@@ -154,9 +154,9 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
     return true;
 }
 
-OnlineSession& ScenarioDriver::Online(const ScenarioCommand& command) const {
-    if (!online_) Fail(command, "this run has no online services");
-    return *online_;
+ServicesControl& ScenarioDriver::Control(const ScenarioCommand& command) const {
+    if (!control_) Fail(command, "this run has no online services");
+    return *control_;
 }
 
 Component& ScenarioDriver::FindComponent(const ScenarioCommand& command) const {

@@ -12,7 +12,7 @@ namespace gorlanth {
 class Component;
 class Engine;
 class HeadlessRunner;
-class OnlineSession;
+class ServicesControl;
 class ScenarioScript;
 
 /// Plays a scenario on a running engine as a player would: waits run frames on the runner's clock, calls go
@@ -25,8 +25,8 @@ class ScenarioDriver {
     ScenarioDriver(Engine& engine, HeadlessRunner& runner, std::size_t firstLogLine = 0)
         : engine_(engine), runner_(runner), firstLogLine_(firstLogLine) {}
 
-    /// The online session the net and services commands control (not owned; nullptr: none).
-    void SetOnline(OnlineSession* online) { online_ = online; }
+    /// What the net and services commands control (not owned; nullptr: none).
+    void SetServicesControl(ServicesControl* control) { control_ = control; }
     /// Runs every command in order. Throws ScenarioError for a line that names something that does not
     /// exist. Returns false when the run was stopped (a signal, the game quit) before the end.
     bool Run(const ScenarioScript& script);
@@ -39,7 +39,7 @@ class ScenarioDriver {
     }
 
   private:
-    OnlineSession& Online(const ScenarioCommand& command) const;
+    ServicesControl& Control(const ScenarioCommand& command) const;
     Component& FindComponent(const ScenarioCommand& command) const;
     void Call(const ScenarioCommand& command);
     /// The ads commands, on the simulated ad network.
@@ -52,7 +52,7 @@ class ScenarioDriver {
     Engine& engine_;
     HeadlessRunner& runner_;
     std::size_t firstLogLine_;
-    OnlineSession* online_ = nullptr;
+    ServicesControl* control_ = nullptr;
     std::function<void(const std::filesystem::path&)> screenshot_;
 };
 

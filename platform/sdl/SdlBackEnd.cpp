@@ -9,7 +9,6 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/FramePresenter.h"
-#include "platform/headless/HeadlessOptions.h"
 #include "platform/log/DebugLog.h"
 #include "platform/ui/PointerInput.h"
 #include "platform/ui/Screen.h"
@@ -18,7 +17,7 @@ namespace gorlanth::sdl {
 
 namespace {
 
-std::string FontPath(const HeadlessOptions& options) {
+std::string FontPath(const WindowOptions& options) {
     return options.font ? options.font->string() : std::string(kDefaultFont);
 }
 
@@ -42,7 +41,7 @@ class Window : public GameWindow, public FramePresenter {
     }
 
     /// Empty on success, else why there is no window.
-    std::string Open(const HeadlessOptions& options) {
+    std::string Open(const WindowOptions& options) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
         videoUp_ = true;
         // With no display SDL falls back to drivers that show nothing; those only when asked for by name.
@@ -224,7 +223,7 @@ class Window : public GameWindow, public FramePresenter {
 
 class SoftwareCapture : public ScreenCapture {
   public:
-    SoftwareCapture(Engine& engine, const HeadlessOptions& options, Painter::PictureMaker pictures)
+    SoftwareCapture(Engine& engine, const WindowOptions& options, Painter::PictureMaker pictures)
         : engine_(engine) {
         surface_ =
             SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -265,7 +264,7 @@ class SoftwareCapture : public ScreenCapture {
 }  // namespace
 
 WindowOpener MakeWindowOpener(ArtSource art) {
-    return [art](const HeadlessOptions& options, std::string& error) -> std::unique_ptr<GameWindow> {
+    return [art](const WindowOptions& options, std::string& error) -> std::unique_ptr<GameWindow> {
         auto w = std::make_unique<Window>(art);
         error = w->Open(options);
         if (!error.empty()) return nullptr;
@@ -274,7 +273,7 @@ WindowOpener MakeWindowOpener(ArtSource art) {
 }
 
 CaptureMaker MakeCaptureMaker(Painter::PictureMaker pictures) {
-    return [pictures](Engine& engine, const HeadlessOptions& options) -> std::unique_ptr<ScreenCapture> {
+    return [pictures](Engine& engine, const WindowOptions& options) -> std::unique_ptr<ScreenCapture> {
         return std::make_unique<SoftwareCapture>(engine, options, pictures);
     };
 }

@@ -15,10 +15,10 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 /// The Main scene on the simulated ad network with videos always ready unless a test says otherwise.
-struct AdWorld : GameWorld {
+struct AdWorld : GameFixture {
     AdWorld() { withAds = true; }
     void Begin() {
         Start();

@@ -10,12 +10,12 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 constexpr const char* kNotShown = "DataUser_AdsNotShow_Inter";
 
 /// The Main scene with the auto-clicker off: its hits would kill monsters and so call the offer.
-struct OfferWorld : GameWorld {
+struct OfferWorld : GameFixture {
     void Begin() {
         Start();
         Get<EngineClicker>().ActiveClicker();

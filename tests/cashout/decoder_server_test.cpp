@@ -10,7 +10,7 @@
 #include "cashout/ReportPassPhrase.h"
 #include "cashout/decoder/DecoderTool.h"
 #include "support/ServicesWorld.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {

@@ -16,7 +16,7 @@
 #include "cashout/ReportPassPhrase.h"
 #include "cashout/decoder/PayEnter.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/GameFixture.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 class ReportWorld {
   public:
     explicit ReportWorld(const Culture& culture = Culture::EnUS()) {
-        EngineServices s = testing::InMemoryServices(prefs, analytics, audio, device);
+        EngineFacilities s = testing::InMemoryFacilities(prefs, analytics, audio, device);
         s.culture = culture;
         s.systemLanguage = "Russian";
         engine = std::make_unique<Engine>(std::move(s));

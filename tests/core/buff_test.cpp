@@ -13,11 +13,11 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 /// The Main scene with the auto-clicker off, so the balance moves only by the boosts. `Begin` stops half
 /// way between two ticks: each `Tick` then runs exactly one `TimeCalc`.
-struct BuffWorld : GameWorld {
+struct BuffWorld : GameFixture {
     Buff* buff = nullptr;
 
     /// Starts (or restarts) the game and runs its first frame, which holds the first tick.

@@ -9,7 +9,7 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 EnemyData Monster(float healthMax, bool armor = false, bool isDouble = false) {
     EnemyData d;
@@ -21,7 +21,7 @@ EnemyData Monster(float healthMax, bool armor = false, bool isDouble = false) {
 }
 
 /// The Main scene with the roster replaced and the saved monster set up again from the profile.
-struct RosterWorld : GameWorld {
+struct RosterWorld : GameFixture {
     Enemy* enemy = nullptr;
     void StartWith(std::vector<EnemyData> roster) {
         Start();
@@ -116,7 +116,7 @@ TEST(EnemyTest, SetupShowsTheKillBonusAndFollowsTheDoubleFlag) {
 TEST(EnemyTest, SavedIdOutsideTheRosterFallsBackToMonsterZeroAtFullHealth) {
     // A profile saved with a longer roster than the scene's.
     for (int savedId : {8, 50, -1}) {
-        GameWorld w;
+        GameFixture w;
         w.prefs.SetInt("FirstStart", 1);
         w.prefs.SetInt("CurrentEnemyID", savedId);
         w.prefs.SetInt("CurrentEnemyHealth", 3);

@@ -10,11 +10,11 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 /// The Main scene with a monster too strong to die during a test, the auto-clicker switched off unless
 /// asked for, and the first frame run.
-struct ClickerWorld : GameWorld {
+struct ClickerWorld : GameFixture {
     EngineClicker* clicker = nullptr;
     Enemy* enemy = nullptr;
     void StartClicker(bool autoClicker) {
@@ -35,7 +35,7 @@ struct ClickerWorld : GameWorld {
 };
 
 TEST(EngineClickerTest, CreationSwitchesTheAutoClickerOnAtThirtyPoints) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
     EngineClicker& c = w.Get<EngineClicker>();
     EXPECT_TRUE(EngineClicker::AutoClicker);

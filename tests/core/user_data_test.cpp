@@ -9,10 +9,10 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 TEST(UserDataTest, NewProfileGetsFirstStartValuesAndCountsTheStart) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
     struct IntKey {
         const char* key;
@@ -65,14 +65,14 @@ TEST(UserDataTest, NewProfileGetsFirstStartValuesAndCountsTheStart) {
 }
 
 TEST(UserDataTest, RegistrationDateUsesTheCultureSeparators) {
-    GameWorld w;
+    GameFixture w;
     w.culture = Culture::RuRU();
     w.Start();
     EXPECT_EQ(w.prefs.GetString("DataUser_Date_Registration"), "22.12.2026 19:30:05");
 }
 
 TEST(UserDataTest, BalanceIsShownGroupedWithDots) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
     w.Run(0.1);
     UserData& u = w.Get<UserData>();
@@ -93,7 +93,7 @@ TEST(UserDataTest, BalanceIsShownGroupedWithDots) {
 }
 
 TEST(UserDataTest, BalanceStopsAtTheEndsOfItsRange) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
     UserData& u = w.Get<UserData>();
     constexpr int kMax = std::numeric_limits<int>::max();
@@ -127,7 +127,7 @@ class DeviceIdTest : public ::testing::TestWithParam<DeviceCase> {};
 
 TEST_P(DeviceIdTest, FollowsTheFallbackChain) {
     const DeviceCase& c = GetParam();
-    GameWorld w;
+    GameFixture w;
     w.device.telephony = c.telephony;
     w.device.secure = c.secure;
     w.device.addressLine = c.address;
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Sources, DeviceIdTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UserDataTest, ExistingDeviceIdIsNeverReplacedEvenWhenEmpty) {
-    GameWorld w;
+    GameFixture w;
     w.prefs.SetString("DataUser_DeviceID", "");
     w.device.secure = "android-123";
     w.Start();
@@ -166,7 +166,7 @@ TEST(UserDataTest, ExistingDeviceIdIsNeverReplacedEvenWhenEmpty) {
 }
 
 TEST(UserDataTest, TimePlayedTicksOnceASecondWithItsEvents) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
     w.prefs.SetInt("DataUser_CurrencyStar", 0);
     w.Run(10.0);

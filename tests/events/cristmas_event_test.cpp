@@ -12,10 +12,10 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 /// The Main scene with a server clock that the test sets, in place of one that polls the network.
-struct ChristmasWorld : GameWorld {
+struct ChristmasWorld : GameFixture {
     void Begin() {
         Start();
         TimeServer& clock = engine->CreateObject("TestClock").AddComponent<TimeServer>();

@@ -6,12 +6,12 @@
 
 #include "platform/analytics/AnalyticsUploader.h"
 #include "platform/cloud/HttpCloud.h"
-#include "platform/net/FakeTransport.h"
 #include "platform/net/WebClient.h"
 #include "platform/online/RequestPump.h"
 #include "platform/remoteconfig/HttpServicesPlatform.h"
+#include "support/FakeTransport.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {

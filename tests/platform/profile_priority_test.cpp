@@ -10,7 +10,7 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/log/DebugLog.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {

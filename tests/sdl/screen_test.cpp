@@ -12,7 +12,6 @@
 #include "core/UserData.h"
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizationSystem.h"
-#include "platform/headless/HeadlessOptions.h"
 #include "platform/sdl/SdlBackEnd.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/RichText.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiTree.h"
+#include "platform/window/WindowOptions.h"
 #include "sdl/ScreenProbe.h"
 #include "support/GameFixture.h"
 #include "support/TempFolder.h"
@@ -34,7 +34,7 @@ class ScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
         world.Start();
-        capture = sdl::MakeCaptureMaker(MakePicture)(*world.engine, HeadlessOptions{});
+        capture = sdl::MakeCaptureMaker(MakePicture)(*world.engine, WindowOptions{});
     }
     void TearDown() override { capture.reset(); }
     Shot Take(const std::string& name) {
@@ -54,7 +54,7 @@ class ScreenTest : public ::testing::Test {
     static constexpr std::uint32_t kOtherMonsterSeed = 2;
 
     TempFolder dir;
-    GameWorld world;
+    GameFixture world;
     std::unique_ptr<ScreenCapture> capture;
 };
 
@@ -80,7 +80,7 @@ TEST_F(ScreenTest, TheMonsterAreaChangesAfterAKill) {
     world.seed = kOtherMonsterSeed;
     capture.reset();
     world.Start();
-    capture = sdl::MakeCaptureMaker(MakePicture)(*world.engine, HeadlessOptions{});
+    capture = sdl::MakeCaptureMaker(MakePicture)(*world.engine, WindowOptions{});
     world.Run(0.3);
     const Shot before = Take("before");
     world.Run(0.7);
@@ -110,7 +110,7 @@ TEST_F(ScreenTest, RussianCaptionsReplaceTheEnglishOnes) {
 }
 
 /// Every sign of the Main scene shown at once, with texts in them: what the layout must hold.
-void ShowEverything(GameWorld& w) {
+void ShowEverything(GameFixture& w) {
     Buff& buff = w.Get<Buff>();
     buff.Btn_Click_x3();
     buff.Btn_Click_MoreClick();

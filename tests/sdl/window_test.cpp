@@ -13,10 +13,10 @@
 #include "content/Pictures.h"
 #include "content/Sounds.h"
 #include "core/Enemy.h"
-#include "platform/headless/HeadlessOptions.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlBackEnd.h"
 #include "platform/ui/Screen.h"
+#include "platform/window/WindowOptions.h"
 #include "scenes/GameScenes.h"
 #include "support/GameFixture.h"
 
@@ -87,10 +87,10 @@ TEST(SdlWindowTest, MouseClicksOnTheMonsterRaiseTheStarsBalance) {
     ScopedEnv audioDriver("SDL_AUDIODRIVER", "dummy");
     sdl::ArtSource art{MakePicture, MakeSound, {}};
     std::string error;
-    std::unique_ptr<GameWindow> window = sdl::MakeWindowOpener(art)(HeadlessOptions{}, error);
+    std::unique_ptr<GameWindow> window = sdl::MakeWindowOpener(art)(WindowOptions{}, error);
     ASSERT_NE(window, nullptr) << error;
     {
-        GameWorld world;
+        GameFixture world;
         world.Start();
         window->Attach(*world.engine);
         ASSERT_TRUE(window->PumpEvents());

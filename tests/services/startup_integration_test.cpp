@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/headless/HeadlessApp.h"
+#include "app/GameApp.h"
 #include "platform/online/embedded/EmbeddedSession.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {
@@ -27,7 +27,7 @@ class StartupTest : public ::testing::Test {
     json Play(const std::string& script, int expected = 0) {
         std::ofstream(dir.Path() / "s.txt") << script;
         std::ostringstream out, err;
-        HeadlessApp app(
+        GameApp app(
             [](const std::filesystem::path& folder, std::vector<std::string>&)
                 -> std::unique_ptr<Preferences> { return std::make_unique<SqlitePreferences>(folder); },
             out, err);

@@ -23,8 +23,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameApp.h"
 #include "headless/GadgetScene.h"
-#include "platform/headless/HeadlessApp.h"
 #include "platform/log/DebugLog.h"
 #include "platform/store/PreferencesError.h"
 #include "platform/store/ProfileLockedError.h"
@@ -63,7 +63,7 @@ void WriteText(const fs::path& file, const std::string& text) {
 }
 
 /// The app in this process, on the gadget scenes and an in-memory store, with its own environment.
-class HeadlessAppTest : public ::testing::Test {
+class GameAppTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir = MakeTempDir();
@@ -79,7 +79,7 @@ class HeadlessAppTest : public ::testing::Test {
     int Run(std::vector<std::string> args) {
         out.str("");
         err.str("");
-        HeadlessApp app(opener, out, err);
+        GameApp app(opener, out, err);
         app.SetScenes(scenes);
         app.SetEnvironment([this](const char* name) -> const char* {
             auto it = env.find(name);
@@ -105,8 +105,8 @@ class HeadlessAppTest : public ::testing::Test {
     std::function<void(Engine&)> scenes = RegisterGadgetScenes;
     std::map<std::string, std::string> env;
     int opened = 0;
-    HeadlessApp::StoreOpener opener = [this](const fs::path&,
-                                             std::vector<std::string>&) -> std::unique_ptr<Preferences> {
+    GameApp::StoreOpener opener = [this](const fs::path&,
+                                         std::vector<std::string>&) -> std::unique_ptr<Preferences> {
         ++opened;
         return std::make_unique<MemoryPreferences>();
     };
@@ -114,11 +114,11 @@ class HeadlessAppTest : public ::testing::Test {
     std::ostringstream err;
 };
 
-TEST_F(HeadlessAppTest, ParsesEveryOption) {
+TEST_F(GameAppTest, ParsesEveryOption) {
     const auto o =
-        HeadlessOptions::Parse({"--headless", "--realtime", "--profile", "p", "--seed=4294967295",
-                                "--culture", "ru_RU.UTF-8", "--scene=Start", "--script", "s.txt", "--dump",
-                                "d.json", "--system-language", "Ukrainian", "--settings", "my.json"});
+        GameOptions::Parse({"--headless", "--realtime", "--profile", "p", "--seed=4294967295", "--culture",
+                            "ru_RU.UTF-8", "--scene=Start", "--script", "s.txt", "--dump", "d.json",
+                            "--system-language", "Ukrainian", "--settings", "my.json"});
     EXPECT_TRUE(o.headless);
     EXPECT_TRUE(o.realtime);
     EXPECT_EQ(o.profile, fs::path("p"));
@@ -130,9 +130,9 @@ TEST_F(HeadlessAppTest, ParsesEveryOption) {
     EXPECT_EQ(o.dump, fs::path("d.json"));
     EXPECT_EQ(o.systemLanguage, "Ukrainian");
     EXPECT_EQ(o.settings, fs::path("my.json"));
-    EXPECT_EQ(HeadlessOptions::Parse({"--headless", "--decoder"}).scene, "Decoder");
-    EXPECT_THROW(HeadlessOptions::Parse({"--decoder=yes"}), std::invalid_argument);
-    const auto none = HeadlessOptions::Parse({});
+    EXPECT_EQ(GameOptions::Parse({"--headless", "--decoder"}).scene, "Decoder");
+    EXPECT_THROW(GameOptions::Parse({"--decoder=yes"}), std::invalid_argument);
+    const auto none = GameOptions::Parse({});
     EXPECT_FALSE(none.headless || none.realtime || none.help || none.seed || none.culture || none.script);
 
     EXPECT_EQ(Run({"--help"}), 0);
@@ -140,7 +140,7 @@ TEST_F(HeadlessAppTest, ParsesEveryOption) {
     EXPECT_EQ(opened, 0);
 }
 
-TEST_F(HeadlessAppTest, ABadOptionExitsWithStatus2AndAMessage) {
+TEST_F(GameAppTest, ABadOptionExitsWithStatus2AndAMessage) {
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -172,7 +172,7 @@ TEST_F(HeadlessAppTest, ABadOptionExitsWithStatus2AndAMessage) {
     }
 }
 
-TEST_F(HeadlessAppTest, AScenarioLineThatNamesNothingExitsWithStatus2NamingTheLine) {
+TEST_F(GameAppTest, AScenarioLineThatNamesNothingExitsWithStatus2NamingTheLine) {
     const std::string script =
         Script("call Gadget.Bump\n# fine so far\ncall Gadget.Jump 1\ncall Gadget.Bump\n");
     EXPECT_EQ(RunHeadless({"--script", script, "--dump", (dir / "end.json").string()}), 2);
@@ -187,7 +187,7 @@ TEST_F(HeadlessAppTest, AScenarioLineThatNamesNothingExitsWithStatus2NamingTheLi
     EXPECT_EQ(opened, 0);
 }
 
-TEST_F(HeadlessAppTest, ASceneThatCannotBeAssembledEndsTheRunWithStatus1AndItsName) {
+TEST_F(GameAppTest, ASceneThatCannotBeAssembledEndsTheRunWithStatus1AndItsName) {
     scenes = [](Engine& e) {
         RegisterGadgetScenes(e);
         e.RegisterScene("Broken", [](Engine& b) {
@@ -202,14 +202,14 @@ TEST_F(HeadlessAppTest, ASceneThatCannotBeAssembledEndsTheRunWithStatus1AndItsNa
     EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
 }
 
-TEST_F(HeadlessAppTest, EveryGameClassIsKnownBeforeItsFirstObjectAppears) {
+TEST_F(GameAppTest, EveryGameClassIsKnownBeforeItsFirstObjectAppears) {
     // The gadget scene holds no game component; the driver still knows them by name.
     EXPECT_EQ(RunHeadless({"--script", Script("call Buff.Btn_Click_x3\n")}), 2);
     EXPECT_NE(err.str().find("no live Buff in scene"), std::string::npos) << err.str();
     EXPECT_EQ(err.str().find("no component class"), std::string::npos) << err.str();
 }
 
-TEST_F(HeadlessAppTest, TheScenarioStartsBeforeTheFirstFrameAndTheDumpsShowTheRun) {
+TEST_F(GameAppTest, TheScenarioStartsBeforeTheFirstFrameAndTheDumpsShowTheRun) {
     const fs::path start = dir / "start.json";
     const fs::path end = dir / "end.json";
     const std::string script =
@@ -233,14 +233,14 @@ TEST_F(HeadlessAppTest, TheScenarioStartsBeforeTheFirstFrameAndTheDumpsShowTheRu
     EXPECT_TRUE(fs::exists(profile / "analytics.jsonl"));
 }
 
-TEST_F(HeadlessAppTest, WithoutADumpNothingIsRememberedInMemory) {
+TEST_F(GameAppTest, WithoutADumpNothingIsRememberedInMemory) {
     const std::size_t before = DebugLog::Get().Lines().size();
     ASSERT_EQ(RunHeadless({"--script", Script("call Gadget.Fail\nwait 1\n")}), 0) << err.str();
     EXPECT_EQ(DebugLog::Get().Lines().size(), before);
     EXPECT_NE(ReadText(profile / "logs" / "game.log").find("Gadget.Fail failed"), std::string::npos);
 }
 
-TEST_F(HeadlessAppTest, SeedLanguageAndCultureComeFromTheOptionsElseTheEnvironment) {
+TEST_F(GameAppTest, SeedLanguageAndCultureComeFromTheOptionsElseTheEnvironment) {
     struct Case {
         std::vector<std::string> args;
         std::map<std::string, std::string> env;
@@ -280,7 +280,7 @@ TEST_F(HeadlessAppTest, SeedLanguageAndCultureComeFromTheOptionsElseTheEnvironme
     EXPECT_NE(draw("5"), draw("6"));
 }
 
-TEST_F(HeadlessAppTest, AProfileThatCannotBeOpenedStopsTheRunBeforeAnythingIsWritten) {
+TEST_F(GameAppTest, AProfileThatCannotBeOpenedStopsTheRunBeforeAnythingIsWritten) {
     struct Case {
         std::function<void(const fs::path&)> fail;
         int status;

@@ -1,4 +1,4 @@
-#include "platform/headless/HeadlessOptions.h"
+#include "app/GameOptions.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 
 namespace gorlanth {
 
-std::string HeadlessOptions::Usage() {
+std::string GameOptions::Usage() {
     return "Usage: gorlanth [OPTIONS]\n"
            "\n"
            "  --headless              run without a window on a virtual clock, as fast as possible\n"
@@ -36,8 +36,8 @@ std::string HeadlessOptions::Usage() {
            "interrupted (Ctrl-C) or the scenario ends; screenshots work there too.\n";
 }
 
-HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
-    HeadlessOptions o;
+GameOptions GameOptions::Parse(const std::vector<std::string>& args) {
+    GameOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         CommandLineOption option(args, i);
         const std::string name = option.Name();
