@@ -49,15 +49,6 @@ bool Telling(const std::string& address) {
            address.rfind("::ffff:127.", 0) != 0;
 }
 
-double NumberParam(const std::string& params, const char* name, double otherwise) {
-    const nlohmann::json p = nlohmann::json::parse(params, nullptr, false);
-    if (!p.is_object()) return otherwise;
-    auto it = p.find(name);
-    if (it == p.end() || !it->is_number()) return otherwise;
-    const double v = it->get<double>();
-    return std::isfinite(v) ? v : otherwise;
-}
-
 nlohmann::json Ids(const std::vector<std::int64_t>& ids) {
     nlohmann::json a = nlohmann::json::array();
     for (auto id : ids) a.push_back(id);
@@ -203,13 +194,11 @@ nlohmann::json PayoutDesk::Signs(const Snapshot& all, std::size_t index) const {
         if (o.id <= f.id && all.decoded[i].figures)
             starsAsked += all.decoded[i].figures->units * kStarsPerUnit;
     }
-    auto beforeNext = [&](const StoredEvent& e) { return !upTo || e.seq <= *upTo; };
-    double recorded = 0;
-    for (const auto& e : storage_.EventsOf(f.owner, "ad_impression"))
-        if (e.seq > after && beforeNext(e)) recorded += NumberParam(e.params, "value", 0);
-    double seconds = 0;
-    for (const auto& e : storage_.EventsOf(f.owner, "DataUser_TimePlayed"))
-        if (beforeNext(e)) seconds += NumberParam(e.params, "Value", 1);
+    double recorded = storage_.SumOfEvents(f.owner, "ad_impression", "value", after, upTo, 0);
+    double seconds = storage_.SumOfEvents(f.owner, "DataUser_TimePlayed", "Value", 0, upTo, 1);
+    // A player can send any number; a sum past what a double holds weighs as nothing recorded.
+    if (!std::isfinite(recorded)) recorded = 0;
+    if (!std::isfinite(seconds)) seconds = 0;
 
     if (d.figures) {
         // The report writes three decimals of a single-precision sum.

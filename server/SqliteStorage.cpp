@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <stdexcept>
 
 namespace gorlanth::server {
@@ -72,7 +73,12 @@ class SqliteStorage::Statement {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
         return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
     }
+    Statement& Bind(int i, double v) {
+        sqlite3_bind_double(stmt_, i, v);
+        return *this;
+    }
     std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+    double Real(int col) const { return sqlite3_column_double(stmt_, col); }
     bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
     void Reset() {
         sqlite3_reset(stmt_);
@@ -373,17 +379,22 @@ std::vector<StoredEvent> SqliteStorage::Events() {
     return events;
 }
 
-std::vector<StoredEvent> SqliteStorage::EventsOf(const std::string& owner, const std::string& name) {
+double SqliteStorage::SumOfEvents(const std::string& owner, const std::string& name, const std::string& param,
+                                  std::int64_t after, std::optional<std::int64_t> upTo, double otherwise) {
     std::lock_guard lock(mutex_);
-    std::vector<StoredEvent> events;
-    Statement s(db_,
-                "SELECT device, event_id, name, params, owner, received, seq FROM events WHERE owner = ? AND "
-                "owner <> '' "
-                "AND name = ? ORDER BY seq");
-    s.Bind(1, owner).Bind(2, name);
-    while (s.Step())
-        events.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5), s.Int(6)});
-    return events;
+    // Summed where they are: a player's seconds of play are one event each.
+    Statement s(
+        db_,
+        "SELECT TOTAL(CASE WHEN json_type(params, ?1) IN ('integer', 'real') THEN json_extract(params, ?1) "
+        "ELSE ?2 END) FROM events WHERE owner = ?3 AND owner <> '' AND name = ?4 AND seq > ?5 AND seq <= ?6");
+    s.Bind(1, "$.\"" + param + "\"")
+        .Bind(2, otherwise)
+        .Bind(3, owner)
+        .Bind(4, name)
+        .Bind(5, after)
+        .Bind(6, upTo.value_or(std::numeric_limits<std::int64_t>::max()));
+    s.Step();
+    return s.Real(0);
 }
 
 std::map<std::string, std::int64_t> SqliteStorage::EventCounts() {

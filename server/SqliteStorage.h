@@ -34,7 +34,8 @@ class SqliteStorage : public Storage {
     std::vector<PayoutChange> History(std::int64_t id) override;
     std::size_t AddEvents(const std::vector<StoredEvent>& events) override;
     std::vector<StoredEvent> Events() override;
-    std::vector<StoredEvent> EventsOf(const std::string& owner, const std::string& name) override;
+    double SumOfEvents(const std::string& owner, const std::string& name, const std::string& param,
+                       std::int64_t after, std::optional<std::int64_t> upTo, double otherwise) override;
     std::map<std::string, std::int64_t> EventCounts() override;
 
   private:

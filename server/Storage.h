@@ -119,8 +119,11 @@ class Storage {
     /// Stores the events not seen before; returns how many were new.
     virtual std::size_t AddEvents(const std::vector<StoredEvent>& events) = 0;
     virtual std::vector<StoredEvent> Events() = 0;
-    /// The events named `name` whose owner is `owner`, oldest first.
-    virtual std::vector<StoredEvent> EventsOf(const std::string& owner, const std::string& name) = 0;
+    /// The sum of the number parameter `param` ("value") over the events named `name` of player `owner`
+    /// whose sequence number is above `after` and, when given, at most `upTo`; an event without that number
+    /// counts `otherwise`.
+    virtual double SumOfEvents(const std::string& owner, const std::string& name, const std::string& param,
+                               std::int64_t after, std::optional<std::int64_t> upTo, double otherwise) = 0;
     /// Events received per name.
     virtual std::map<std::string, std::int64_t> EventCounts() = 0;
 };

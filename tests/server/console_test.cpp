@@ -356,8 +356,9 @@ TEST_F(ConsoleTest, APlayerSeesOnlyTheirOwnRequestsNewestFirst) {
                  .dump(),
              {{"content-type", "application/json"}, {"authorization", "Bearer " + pat}});
     ASSERT_EQ(batch.status, 200) << batch.body;
-    ASSERT_EQ(storage.EventsOf(storage.FormById(first)->owner, "ad_impression").size(), 1u);
-    EXPECT_TRUE(storage.EventsOf(storage.Forms()[1].owner, "ad_impression").empty());
+    const auto events = storage.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].owner, storage.FormById(first)->owner);
 }
 
 }  // namespace
