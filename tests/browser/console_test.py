@@ -2,7 +2,9 @@
 """The operator's console in a real browser (headless Chromium through chromedriver) against a real
 gorlanth-services on loopback. Each test is a whole operator task.
 
-    /usr/bin/python3 tests/browser/console_test.py PATH/TO/gorlanth-services [unittest options]
+    /usr/bin/python3 tests/browser/console_test.py PATH/TO/gorlanth-services [PATH/TO/gorlanth] [unittest options]
+
+The game binary, when given, is in GAME for tests that post their requests through the game itself.
 
 GORLANTH_CONSOLE_SCREENSHOTS=DIR keeps screenshots of the queue and of a request page there.
 """
@@ -27,6 +29,7 @@ from selenium.webdriver.support import expected_conditions as ec
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 SERVICES = None
+GAME = None
 PASS_PHRASE = "Gorlanth-local-1"
 
 
@@ -303,4 +306,6 @@ if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     SERVICES = sys.argv.pop(1)
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-") and os.path.isfile(sys.argv[1]):
+        GAME = sys.argv.pop(1)
     unittest.main()
