@@ -137,8 +137,10 @@ async function showRequest(id) {
       ' units; the report\'s advert revenue since the last payout is ' + d.check.revenue_since_payout +
       ' (lifetime ' + d.check.revenue_lifetime + '): '), covered(d.check.covered),
       el('span', d.check.covered ? ' — the report says the adverts pay for it.' : ' — the adverts do not pay for it.'));
+  } else if (!d.report.decoded) {
+    check.textContent = 'The report is not decoded, so the amounts are not known: weigh it by hand.';
   } else {
-    check.textContent = 'The amounts cannot be read from the report.';
+    check.textContent = 'The amounts cannot be read from the report: weigh it by hand.';
   }
 
   const signs = $('signs');
