@@ -247,32 +247,22 @@ HttpReply Console::Request(const HttpRequest& r, const std::string& rest, const 
     const auto slash = rest.find('/');
     const std::string idText = rest.substr(0, slash);
     const std::string tail = slash == std::string::npos ? "" : rest.substr(slash + 1);
-    char* end = nullptr;
-    const long long id = std::strtoll(idText.c_str(), &end, 10);
-    if (idText.empty() || idText.size() > 18 || *end != '\0' || id < 1)
-        return HttpReply::Error(404, "no such request");
+    const auto id = PayoutDesk::RequestId(idText);
+    if (!id) return HttpReply::Error(404, "no such request");
 
     if (tail == "status") {
         if (r.method != "POST") return HttpReply::Error(405, "method not allowed");
-        const nlohmann::json body = ParseBoundedJson(r.body, false);
-        if (!body.is_object() || !body.contains("status") || !body["status"].is_string())
-            return HttpReply::Error(400, "the body must be {\"status\": ..., \"note\": ...}");
-        const auto to = PayoutStatusFromName(body["status"].get<std::string>());
-        if (!to) return HttpReply::Error(400, "status is one of approved, refused, paid");
-        const std::string note =
-            body.contains("note") && body["note"].is_string() ? body["note"].get<std::string>() : "";
-        std::string message;
-        const int code = desk_.SetStatus(id, *to, note, session, message);
-        if (code != 200) return HttpReply::Error(code, message);
+        const auto change = desk_.SetStatusFromJson(*id, r.body, session);
+        if (change.code != 200) return HttpReply::Error(change.code, change.message);
         if (log_)
-            log_("console: " + session + " set request " + std::to_string(id) + " to " +
-                 PayoutStatusName(*to));
-        return Json(200, {{"message", message}, {"status", PayoutStatusName(*to)}});
+            log_("console: " + session + " set request " + std::to_string(*id) + " to " +
+                 PayoutStatusName(change.to));
+        return Json(200, {{"message", change.message}, {"status", PayoutStatusName(change.to)}});
     }
     if (r.method != "GET") return HttpReply::Error(405, "method not allowed");
     const PayoutDesk::Snapshot all = desk_.Take();
     auto it =
-        std::find_if(all.forms.begin(), all.forms.end(), [&](const StoredForm& f) { return f.id == id; });
+        std::find_if(all.forms.begin(), all.forms.end(), [&](const StoredForm& f) { return f.id == *id; });
     if (it == all.forms.end()) return HttpReply::Error(404, "no such request");
     const auto index = static_cast<std::size_t>(it - all.forms.begin());
     if (tail == "account") return Json(200, {{"account", it->Field("entry.1143269957")}});

@@ -7,6 +7,7 @@
 #include "cashout/Base64Error.h"
 #include "cashout/ReportCipher.h"
 #include "cashout/ReportPassPhrase.h"
+#include "platform/util/BoundedJson.h"
 
 namespace gorlanth::server {
 
@@ -326,6 +327,32 @@ int PayoutDesk::SetStatus(std::int64_t id, PayoutStatus to, const std::string& n
     }
     message = std::string("request ") + std::to_string(id) + " is " + PayoutStatusName(to);
     return 200;
+}
+
+PayoutDesk::Change PayoutDesk::SetStatusFromJson(std::int64_t id, std::string_view body,
+                                                 const std::string& session) {
+    Change change;
+    const nlohmann::json j = ParseBoundedJson(body, false);
+    const auto to = j.is_object() && j.contains("status") && j["status"].is_string()
+                        ? PayoutStatusFromName(j["status"].get<std::string>())
+                        : std::nullopt;
+    if (!to) {
+        change.message =
+            "the body must be {\"status\": \"approved\" | \"refused\" | \"paid\", \"note\": TEXT}";
+        return change;
+    }
+    change.to = *to;
+    const std::string note = j.contains("note") && j["note"].is_string() ? j["note"].get<std::string>() : "";
+    change.code = SetStatus(id, *to, note, session, change.message);
+    return change;
+}
+
+std::optional<std::int64_t> PayoutDesk::RequestId(std::string_view text) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    const std::int64_t id = std::stoll(std::string(text));
+    if (id < 1) return std::nullopt;
+    return id;
 }
 
 }  // namespace gorlanth::server

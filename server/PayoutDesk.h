@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -62,6 +63,19 @@ class PayoutDesk {
     /// and sets `message`.
     int SetStatus(std::int64_t id, PayoutStatus to, const std::string& note, const std::string& session,
                   std::string& message);
+
+    /// The outcome of a change asked for as JSON: the HTTP status, what to say, and the status asked for.
+    struct Change {
+        int code = 400;
+        std::string message;
+        PayoutStatus to = PayoutStatus::Received;
+    };
+    /// Applies the change a console or an operator asked for as {"status": ..., "note": ...}; as SetStatus,
+    /// with 400 for a body of another shape.
+    Change SetStatusFromJson(std::int64_t id, std::string_view body, const std::string& session);
+
+    /// The id of a request as a path writes it: 1 to 18 digits, nothing else.
+    static std::optional<std::int64_t> RequestId(std::string_view text);
 
     /// The account number as the queue shows it: all but its last four characters hidden.
     static std::string Masked(const std::string& account);

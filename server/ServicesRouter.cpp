@@ -2,10 +2,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 
-#include "platform/util/BoundedJson.h"
 #include "server/Tokens.h"
 
 namespace gorlanth::server {
@@ -445,24 +443,14 @@ HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what
 }
 
 HttpReply ServicesRouter::OperatorStatus(const HttpRequest& r, const std::string& idText) {
-    char* end = nullptr;
-    const long long id = std::strtoll(idText.c_str(), &end, 10);
-    if (idText.empty() || idText.size() > 18 || *end != '\0' || id < 1)
-        return HttpReply::Error(404, "no such request");
-    const nlohmann::json body = ParseBoundedJson(r.body, false);
-    if (!body.is_object() || !body.contains("status") || !body["status"].is_string())
-        return HttpReply::Error(400, "the body must be {\"status\": ..., \"note\": ...}");
-    const auto to = PayoutStatusFromName(body["status"].get<std::string>());
-    if (!to) return HttpReply::Error(400, "status is one of approved, refused, paid");
-    const std::string note =
-        body.contains("note") && body["note"].is_string() ? body["note"].get<std::string>() : "";
-    const std::string session = "operator token (" + ClientOf(r) + ")";
-    std::string message;
-    const int code = desk_->SetStatus(id, *to, note, session, message);
-    if (code != 200) return HttpReply::Error(code, message);
-    if (log_) log_("operator: set request " + std::to_string(id) + " to " + PayoutStatusName(*to));
-    return HttpReply::Json(200, nlohmann::json{{"message", message}, {"status", PayoutStatusName(*to)}}.dump(
-                                    -1, ' ', false, kReplace));
+    const auto id = PayoutDesk::RequestId(idText);
+    if (!id) return HttpReply::Error(404, "no such request");
+    const auto change = desk_->SetStatusFromJson(*id, r.body, "operator token (" + ClientOf(r) + ")");
+    if (change.code != 200) return HttpReply::Error(change.code, change.message);
+    if (log_) log_("operator: set request " + std::to_string(*id) + " to " + PayoutStatusName(change.to));
+    return HttpReply::Json(
+        200, nlohmann::json{{"message", change.message}, {"status", PayoutStatusName(change.to)}}.dump(
+                 -1, ' ', false, kReplace));
 }
 
 }  // namespace gorlanth::server
