@@ -299,8 +299,12 @@ TEST_F(ConsoleTest, ARequestPageHasTheFieldsTheDecodedReportAndTheHistoryButNeve
     EXPECT_EQ(d["history"][0]["to"], "refused");
     EXPECT_EQ(d["history"][0]["note"], "<b>no</b>");
     EXPECT_EQ(d["reason"], "<b>no</b>");
-    for (const char* missing : {"/console/api/requests/99", "/console/api/requests/0",
-                                "/console/api/requests/x", "/console/api/requests/99999999999999999999"})
+    for (const json& bad :
+         {json{{"status", "lost"}}, json{{"note", "x"}}, json::array(), json{{"status", 1}}})
+        EXPECT_EQ(Post(s, base + "/status", bad).status, 400) << bad;
+    for (const char* missing :
+         {"/console/api/requests/99", "/console/api/requests/0", "/console/api/requests/x",
+          "/console/api/requests/+1", "/console/api/requests/99999999999999999999"})
         EXPECT_EQ(Get(s, missing).status, 404) << missing;
     for (const auto& b : bodies) EXPECT_EQ(b.find(kPhrase), std::string::npos) << b;
     for (const auto& l : log) EXPECT_EQ(l.find(kPhrase), std::string::npos) << l;
