@@ -85,7 +85,7 @@ GameOptions GameOptions::Parse(const std::vector<std::string>& args) {
             o.screenshot = value();
         } else if (name == "--font") {
             o.font = value();
-        } else if (name.rfind("-", 0) == 0) {
+        } else if (name.starts_with("-")) {
             throw std::invalid_argument("unknown option " + name);
         } else {
             throw std::invalid_argument("unexpected argument \"" + name + "\"");

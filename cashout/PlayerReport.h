@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/PrefKeys.h"
 #include "services/pricedata.h"
 
 namespace gorlanth {
@@ -41,8 +42,8 @@ class PlayerReport {
     std::int32_t AdsClicked() const;
 
   private:
-    float RaiseSum(const char* sumKey, const char* revenueKey, float units);
-    std::int32_t SumOfInts(const char* const (&keys)[4]) const;
+    float RaiseSum(FloatKey sumKey, FloatKey revenueKey, float units);
+    std::int32_t SumOfInts(const IntKey (&counters)[4]) const;
 
     Preferences& prefs_;
     const Culture& culture_;

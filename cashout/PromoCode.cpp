@@ -12,6 +12,7 @@
 #include "cashout/ReferralCode.h"
 #include "cashout/ReportCipher.h"
 #include "core/Buff.h"
+#include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "core/SysNotification.h"
 #include "core/UserData.h"
@@ -44,11 +45,6 @@ constexpr float kSubPanelLock = 0.525f;
 const Settings* SettingsOf(const Engine& engine) {
     const OnlineFacilities* o = engine.Online();
     return o ? o->settings : nullptr;
-}
-
-void PlayClip(GameObject* object, const char* clip) {
-    if (!object) return;
-    if (Animation* a = object->GetComponent<Animation>()) a->Play(clip);
 }
 
 }  // namespace
@@ -180,7 +176,7 @@ void PromoCode::FindCurrentPrice() {
     const AppRemoteConfig* config = AppRemoteConfig::Instance;
     if (!config) return;
     const pricedata* chosen = PriceRow::Choose(config->List_PayoutCountry.payout_country,
-                                               GetEngine().Prefs().GetString("Data_Country"));
+                                               Read(GetEngine().Prefs(), keys::Data_Country));
     if (!chosen) return;
     // A copy: the table is replaced by every applied fetch, the row stays as it was chosen.
     if (!pricecode || !PriceRow::Same(*pricecode, *chosen))
@@ -203,7 +199,7 @@ void PromoCode::ValueChanged() {
     const Preferences& p = GetEngine().Prefs();
     if (tPrice) {
         const PriceRow price(*pricecode, GetEngine().GetCulture());
-        const bool unlocked = p.GetInt("OpenGemsPanel") != 0 || p.GetInt("PromoCode_Pay") != 0;
+        const bool unlocked = Read(p, keys::OpenGemsPanel) != 0 || Read(p, keys::PromoCode_Pay) != 0;
         tPrice->SetText(price.MoneyText(
             v, unlocked,
             price.CurrencyCode(InitIP::Instance ? InitIP::Instance->UserLocation.CurrencyCode : "")));
@@ -213,7 +209,7 @@ void PromoCode::ValueChanged() {
     if (DarkImg) DarkImg->SetSize({pack.icon, pack.icon});
 
     if (BlockBtnRecive) return;
-    SetPayoutButton(v != 0 && StarsFor(v) <= p.GetInt("DataUser_CurrencyStar"));
+    SetPayoutButton(v != 0 && StarsFor(v) <= Read(p, keys::DataUser_CurrencyStar));
 }
 
 void PromoCode::SetPayoutButton(bool interactable) {
@@ -242,16 +238,16 @@ void PromoCode::CheckCode() {
     // An empty list says nothing at all.
     if (const promocode* row = ReferralCode::Find(List_PromoCode, typed)) {
         const std::string name = ReferralCode::Key(row->Name);
-        if (p.GetString("PromoCode_Referral") == name) {
+        if (Read(p, keys::PromoCode_Referral) == name) {
             Notify("Code \"" + typed + "\" - was activated!");
-        } else if (p.GetInt("PromoCode_Pay") != 0) {
+        } else if (Read(p, keys::PromoCode_Pay) != 0) {
             Notify("Bonuses of this type have already been activated.");
         } else {
             Notify("Code \"" + typed + "\" - activated!\n+" + std::to_string(row->Reward) + " Stars Coins");
-            p.SetString("PromoCode_Referral", name);
-            p.SetInt("PromoCode_Referral_Reward", row->Reward);
+            Write(p, keys::PromoCode_Referral, name);
+            Write(p, keys::PromoCode_Referral_Reward, row->Reward);
             if (UserData* user = GetEngine().FindObjectOfType<UserData>()) user->CurrencyPlus(row->Reward);
-            p.SetInt("PromoCode_Pay", 1);
+            Write(p, keys::PromoCode_Pay, 1);
         }
     } else if (!List_PromoCode.promocode.empty()) {
         Notify("Code \"" + typed + "\" - not found!");
@@ -267,7 +263,7 @@ void PromoCode::BtnBuyGems() {
     const float v = Slider->Value();
     Preferences& p = GetEngine().Prefs();
     // The refresh runs once a second; a drag and a press within that second must not outrun the balance.
-    if (v == 0 || StarsFor(v) > p.GetInt("DataUser_CurrencyStar")) {
+    if (v == 0 || StarsFor(v) > Read(p, keys::DataUser_CurrencyStar)) {
         ValueChanged();
         return;
     }
@@ -285,8 +281,8 @@ void PromoCode::BtnBuyGems() {
         StartSequence("TestConnection", access->TestConnection([self](bool ok) { self->OnProbe(ok); }));
         return;
     }
-    if (p.GetInt("OpenGemsPanel") != 1) {
-        p.SetInt("OpenGemsPanel", 1);
+    if (Read(p, keys::OpenGemsPanel) != 1) {
+        Write(p, keys::OpenGemsPanel, 1);
         if (UIWithdrawal) UIWithdrawal->SetActive(true);
     }
     Notify("Fill in the data to send the payment!");
@@ -335,7 +331,7 @@ void PromoCode::OnProbe(bool ok) {
 bool PromoCode::ReferralWaivesAdverts() const {
     const AppRemoteConfig* config = AppRemoteConfig::Instance;
     return config && ReferralCode::WaivesAdverts(config->List_PromoCode,
-                                                 GetEngine().Prefs().GetString("PromoCode_Referral"));
+                                                 Read(GetEngine().Prefs(), keys::PromoCode_Referral));
 }
 
 Sequence PromoCode::Post() {
@@ -363,11 +359,11 @@ Sequence PromoCode::Post() {
         user->UpdateCurrency();
     }
     if (Buff* buff = engine.FindObjectOfType<Buff>()) buff->Update_Point();
-    AddToProfileInt(p, "DataUser_PromoCode_Used_New", 1);
+    AddToProfileInt(p, keys::DataUser_PromoCode_Used_New, 1);
     DataClear();
     ValueChanged();
     engine.GetAnalytics().LogEvent("PayOutTotal", 1);
-    engine.GetAnalytics().LogEvent("PayOut_" + std::to_string(p.GetInt("Vouchers_Used")), 1);
+    engine.GetAnalytics().LogEvent("PayOut_" + std::to_string(Read(p, keys::Vouchers_Used)), 1);
     Notify("Request was sent successfully.\nPayment will be received within 2-14 days.");
     DebugLog::Get().Info("Send");
 }
@@ -402,13 +398,13 @@ void PromoCode::SavePayment() {
 
 void PromoCode::LoadPayment() {
     const Preferences& p = GetEngine().Prefs();
-    if (tEmail) tEmail->text = p.GetString("Payment_Email");
+    if (tEmail) tEmail->text = Read(p, keys::Payment_Email);
     if (tPaySystem) {
-        const int index = p.GetInt("Payment_Card_ID");
+        const int index = Read(p, keys::Payment_Card_ID);
         // A stored index the list does not have shows the first option rather than none.
         tPaySystem->value = index >= 0 && index < static_cast<int>(tPaySystem->options.size()) ? index : 0;
     }
-    if (tPayment) tPayment->text = p.GetString("Payment_Card_Data");
+    if (tPayment) tPayment->text = Read(p, keys::Payment_Card_Data);
 }
 
 // ---- Sub-panels and social pages ----

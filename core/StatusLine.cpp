@@ -1,6 +1,7 @@
 #include "core/StatusLine.h"
 
 #include "core/Enemy.h"
+#include "core/PrefKeys.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/Preferences.h"
 #include "platform/util/Culture.h"
@@ -12,13 +13,13 @@ namespace {
 std::string MonsterHealth(const Engine& engine) {
     if (const Enemy* enemy = engine.FindObjectOfType<Enemy>())
         if (const Label* label = enemy->CurrentHealth) return label->Text();
-    return std::to_string(engine.Prefs().GetInt("CurrentEnemyHealth"));
+    return std::to_string(Read(engine.Prefs(), keys::CurrentEnemyHealth));
 }
 
 }  // namespace
 
 std::string GameStatusLine(const Engine& engine) {
-    return "Stars: " + FormatN0(engine.Prefs().GetInt("DataUser_CurrencyStar")) +
+    return "Stars: " + FormatN0(Read(engine.Prefs(), keys::DataUser_CurrencyStar)) +
            "  Health: " + MonsterHealth(engine);
 }
 

@@ -8,7 +8,6 @@
 #include "content/Art.h"
 #include "platform/anim/Animation.h"
 #include "platform/ui/Binding.h"
-#include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
@@ -67,10 +66,7 @@ Label& CloseControl(GameObject& panel, float y, T& target, void (T::*op)()) {
 }  // namespace
 
 CashoutPanel BuildCashoutPanel(Engine& engine) {
-    GameObject& root = engine.CreateObject("Cashout");
-    root.AddComponent<Canvas>().sortingOrder = kSortingOrder;
-    root.Transform().pivot = {0, 0};
-    root.Transform().size = {kCanvasWidth, kCanvasHeight};
+    GameObject& root = OverlayRoot(engine, "Cashout", kSortingOrder);
     PromoCode& promo = root.AddComponent<PromoCode>();
     UIGem& gem = root.AddComponent<UIGem>();
 

@@ -5,7 +5,6 @@
 #include "events/CristmasEvent.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Canvas.h"
 #include "scenes/MainLayout.h"
 #include "scenes/SceneKit.h"
 
@@ -23,10 +22,7 @@ void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow, 
     AddImage(toggle, ArtSprite("button", 120, 44), 0xC8323CFFu);
     Caption(toggle, "Caption", 0, 0, 112, 38, "Main.Christmas", 18);
 
-    GameObject& panelRoot = engine.CreateObject("Christmas");
-    panelRoot.AddComponent<Canvas>().sortingOrder = 5;
-    panelRoot.Transform().pivot = {0, 0};
-    panelRoot.Transform().size = {kCanvasWidth, kCanvasHeight};
+    GameObject& panelRoot = OverlayRoot(engine, "Christmas", 5);
     GameObject& panel = Box(panelRoot, "UICristmas", S(360), S(640), S(600), S(760));
     AddImage(panel, ArtSprite("panel", 600, 760));
     CristmasEvent& event = panelRoot.AddComponent<CristmasEvent>();

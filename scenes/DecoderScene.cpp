@@ -7,7 +7,6 @@
 #include "cashout/decoder/ReportList.h"
 #include "content/Art.h"
 #include "platform/ui/Binding.h"
-#include "platform/ui/Canvas.h"
 #include "platform/ui/InputField.h"
 #include "scenes/SceneKit.h"
 
@@ -28,10 +27,7 @@ void BuildDecoderScene(Engine& engine) {
                                    : "there is no settings file " + settings.string()));
     }
 
-    GameObject& canvasObj = engine.CreateObject("Canvas");
-    canvasObj.AddComponent<Canvas>().sortingOrder = 0;
-    canvasObj.Transform().pivot = {0, 0};
-    canvasObj.Transform().size = {kCanvasWidth, kCanvasHeight};
+    GameObject& canvasObj = OverlayRoot(engine, "Canvas", 0);
     AddImage(Box(canvasObj, "Background", 360, 640, kCanvasWidth, kCanvasHeight),
              ArtSprite("background_decoder", 720, 1280));
     TextBox(canvasObj, "Title", 360, 1230, 680, 56, "Payout report decoder", 34);

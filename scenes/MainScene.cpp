@@ -18,7 +18,6 @@
 #include "platform/online/OnlineFacilities.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Binding.h"
-#include "platform/ui/Canvas.h"
 #include "scenes/CashoutPanel.h"
 #include "scenes/ChristmasPanel.h"
 #include "scenes/MainLayout.h"
@@ -95,10 +94,7 @@ void BuildBalance(GameObject& canvasObj, UserData& userData) {
 // its children in the order they were added, and components are created in the order they were added.
 void BuildMainScene(Engine& engine) {
     AddGameClips();
-    GameObject& canvasObj = engine.CreateObject("Canvas");
-    canvasObj.AddComponent<Canvas>().sortingOrder = 0;
-    canvasObj.Transform().pivot = {0, 0};
-    canvasObj.Transform().size = {kCanvasWidth, kCanvasHeight};
+    GameObject& canvasObj = OverlayRoot(engine, "Canvas", 0);
     AddImage(Box(canvasObj, "Background", kCanvasWidth / 2, kCanvasHeight / 2, kCanvasWidth, kCanvasHeight),
              ArtSprite("background_main", kScreenWidth, kScreenHeight));
 

@@ -5,7 +5,6 @@
 #include "platform/anim/Animation.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Canvas.h"
 #include "scenes/SceneKit.h"
 
 namespace gorlanth {
@@ -13,11 +12,7 @@ namespace gorlanth {
 using namespace scenekit;
 
 Label& BuildNotificationPanel(Engine& engine) {
-    GameObject& notifyObj = engine.CreateObject("Notification");
-    Canvas& overlay = notifyObj.AddComponent<Canvas>();
-    overlay.sortingOrder = 10;
-    notifyObj.Transform().pivot = {0, 0};
-    notifyObj.Transform().size = {kCanvasWidth, kCanvasHeight};
+    GameObject& notifyObj = OverlayRoot(engine, "Notification", 10);
     GameObject& pane = Box(notifyObj, "PaneNotification", kCanvasWidth / 2, 500, 440, 300);
     // The panel stops taps: the monster under it is not hit through it.
     AddImage(pane, ArtSprite("panel", 64, 64)).raycastTarget = true;

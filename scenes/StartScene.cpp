@@ -6,7 +6,6 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Canvas.h"
 #include "scenes/SceneKit.h"
 #include "services/AppRemoteConfig.h"
 #include "services/InitFirebase.h"
@@ -35,16 +34,6 @@ const AllCountry kCountries[] = {
     {"France", "FR", "Euro", "EUR"},
     {"Other", "", "United States dollar", "USD"},
 };
-
-/// A root object with a screen-space canvas of its own over the whole screen, drawn above the scenes at
-/// `order`; its children are placed from the screen's bottom-left corner.
-GameObject& OverlayRoot(Engine& engine, const char* name, int order) {
-    GameObject& root = engine.CreateObject(name);
-    root.AddComponent<Canvas>().sortingOrder = order;
-    root.Transform().pivot = {0, 0};
-    root.Transform().size = {kCanvasWidth, kCanvasHeight};
-    return root;
-}
 
 /// A centred popup panel with a title, a line of text and one button; returns the button's object.
 GameObject& Popup(GameObject& root, const char* name, const char* title, const char* text,

@@ -22,10 +22,6 @@ HttpReply Json(int status, const nlohmann::json& j) {
     return HttpReply::Json(status, j.dump(-1, ' ', false, kReplace));
 }
 
-bool StartsWith(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::string CookieValue(const HttpRequest& r, const std::string& name) {
     const std::string* header = r.Header("cookie");
     if (!header) return "";
@@ -79,7 +75,7 @@ std::string Text(const nlohmann::json& v) {
 
 }  // namespace
 
-Console::Console(PayoutDesk& desk, const std::string& operatorDigest, ServerLog log)
+Console::Console(PayoutDesk& desk, const std::string& operatorDigest, KeyedLog log)
     : desk_(desk), operatorDigest_(operatorDigest), log_(std::move(log)) {}
 
 HttpReply Console::Handle(const HttpRequest& r) {
@@ -100,7 +96,7 @@ HttpReply Console::Route(const HttpRequest& r) {
             return HttpReply::Text(200, std::string(asset.body), asset.contentType);
         }
     }
-    if (!StartsWith(p, "/console/api/")) return HttpReply::Error(404, "not found");
+    if (!p.starts_with("/console/api/")) return HttpReply::Error(404, "not found");
     const std::string what = p.substr(13);
 
     if (what == "signin") {
@@ -115,7 +111,9 @@ HttpReply Console::Route(const HttpRequest& r) {
         // A page elsewhere can make the browser post here with the cookie, but it cannot read the token.
         const std::string* csrf = r.Header(kCsrfHeader);
         if (!csrf || !SameSecret(*csrf, sessions_.CsrfOf(id))) {
-            if (log_) log_("console: refused a POST to " + p + " without the session's CSRF token");
+            if (log_)
+                log_("console-csrf:" + r.client, "console: refused a POST to " + p +
+                                                     " without the session's CSRF token (" + r.client + ")");
             return HttpReply::Error(403, "the request lacks this session's CSRF token; reload the console");
         }
     } else if (r.method != "GET") {
@@ -132,7 +130,8 @@ HttpReply Console::Route(const HttpRequest& r) {
     if (what == "signout") {
         if (r.method != "POST") return HttpReply::Error(405, "method not allowed");
         sessions_.Close(id);
-        if (log_) log_("console: " + *session + " signed out");
+        // The operator's own actions are rare: each line is its own kind, never summarised away.
+        if (log_) log_("console: " + *session + " signed out", "console: " + *session + " signed out");
         HttpReply reply = Json(200, {{"signed_out", true}});
         reply.headers.emplace_back("Set-Cookie", SessionCookie("", r.secure, true));
         return reply;
@@ -145,7 +144,7 @@ HttpReply Console::Route(const HttpRequest& r) {
         if (r.method != "GET") return HttpReply::Error(405, "method not allowed");
         return Export(r);
     }
-    if (StartsWith(what, "requests/")) return Request(r, what.substr(9), *session);
+    if (what.starts_with("requests/")) return Request(r, what.substr(9), *session);
     return HttpReply::Error(404, "not found");
 }
 
@@ -159,19 +158,21 @@ HttpReply Console::SignIn(const HttpRequest& r) {
         return reply;
     }
     const std::string* type = r.Header("content-type");
-    if (!type || !StartsWith(*type, "application/json"))
+    if (!type || !type->starts_with("application/json"))
         return HttpReply::Error(415, "expected application/json");
     const nlohmann::json body = ParseBoundedJson(r.body, false);
     const bool given = body.is_object() && body.contains("token") && body["token"].is_string();
     const std::string token = given ? body["token"].get<std::string>() : "";
     if (!given || token.size() > 256 || !SameSecret(Sha256Hex(token), operatorDigest_)) {
         sessions_.SignInFailed(client);
-        if (log_) log_("console: refused a sign-in with a wrong operator token (" + client + ")");
+        if (log_)
+            log_("console-refused:" + client,
+                 "console: refused a sign-in with a wrong operator token (" + client + ")");
         return HttpReply::Error(401, "that is not the operator token");
     }
     sessions_.SignInSucceeded(client);
     const auto opened = sessions_.Open(client);
-    if (log_) log_("console: " + opened.label + " signed in");
+    if (log_) log_("console: " + opened.label + " signed in", "console: " + opened.label + " signed in");
     HttpReply reply = Json(200, {{"session", opened.label},
                                  {"csrf", sessions_.CsrfOf(opened.id)},
                                  {"decoding", desk_.CanDecode()},
@@ -254,9 +255,11 @@ HttpReply Console::Request(const HttpRequest& r, const std::string& rest, const 
         if (r.method != "POST") return HttpReply::Error(405, "method not allowed");
         const auto change = desk_.SetStatusFromJson(*id, r.body, session);
         if (change.code != 200) return HttpReply::Error(change.code, change.message);
-        if (log_)
-            log_("console: " + session + " set request " + std::to_string(*id) + " to " +
-                 PayoutStatusName(change.to));
+        if (log_) {
+            const std::string line = "console: " + session + " set request " + std::to_string(*id) + " to " +
+                                     PayoutStatusName(change.to);
+            log_(line, line);
+        }
         return Json(200, {{"message", change.message}, {"status", PayoutStatusName(change.to)}});
     }
     if (r.method != "GET") return HttpReply::Error(405, "method not allowed");

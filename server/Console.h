@@ -20,7 +20,7 @@ class Console {
     static constexpr std::size_t kPageSize = 25;
 
     /// None are owned; all outlive the console.
-    Console(PayoutDesk& desk, const std::string& operatorDigest, ServerLog log);
+    Console(PayoutDesk& desk, const std::string& operatorDigest, KeyedLog log);
 
     /// A request whose path is /console or below it.
     HttpReply Handle(const HttpRequest& r);
@@ -36,7 +36,7 @@ class Console {
 
     PayoutDesk& desk_;
     const std::string& operatorDigest_;
-    ServerLog log_;
+    KeyedLog log_;
     ConsoleSessions sessions_;
 };
 

@@ -24,12 +24,14 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameApp.h"
+#include "core/PrefKeys.h"
 #include "headless/GadgetScene.h"
 #include "platform/log/DebugLog.h"
 #include "platform/store/PreferencesError.h"
 #include "platform/store/ProfileLockedError.h"
 #include "platform/store/memory/MemoryPreferences.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
+#include "support/ReadFile.h"
 
 extern char** environ;
 
@@ -43,13 +45,6 @@ fs::path MakeTempDir() {
     std::string pattern = (fs::path(::testing::TempDir()) / "gorlanth-app-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     return pattern;
-}
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 json ReadJson(const fs::path& file) {
@@ -228,7 +223,7 @@ TEST_F(GameAppTest, TheScenarioStartsBeforeTheFirstFrameAndTheDumpsShowTheRun) {
     EXPECT_TRUE(last["analytics"].is_array());
     EXPECT_TRUE(last["sounds"].is_array());
     // The log and the analytics go to the profile folder.
-    EXPECT_NE(ReadText(profile / "logs" / "game.log").find("[error] Gadget.Fail failed: boom"),
+    EXPECT_NE(ReadFile(profile / "logs" / "game.log").find("[error] Gadget.Fail failed: boom"),
               std::string::npos);
     EXPECT_TRUE(fs::exists(profile / "analytics.jsonl"));
 }
@@ -237,7 +232,7 @@ TEST_F(GameAppTest, WithoutADumpNothingIsRememberedInMemory) {
     const std::size_t before = DebugLog::Get().Lines().size();
     ASSERT_EQ(RunHeadless({"--script", Script("call Gadget.Fail\nwait 1\n")}), 0) << err.str();
     EXPECT_EQ(DebugLog::Get().Lines().size(), before);
-    EXPECT_NE(ReadText(profile / "logs" / "game.log").find("Gadget.Fail failed"), std::string::npos);
+    EXPECT_NE(ReadFile(profile / "logs" / "game.log").find("Gadget.Fail failed"), std::string::npos);
 }
 
 TEST_F(GameAppTest, SeedLanguageAndCultureComeFromTheOptionsElseTheEnvironment) {
@@ -386,7 +381,7 @@ TEST_F(GorlanthBinaryTest, AScenarioOnTheMainSceneEndsWithItsDump) {
     ASSERT_EQ(RunToEnd({"--headless", "--profile", profile.string(), "--seed", "1", "--script",
                         script.string(), "--dump", end.string()}),
               0)
-        << ReadText(dir / "err.txt");
+        << ReadFile(dir / "err.txt");
 
     const json first = ReadJson(start);
     EXPECT_EQ(first["time"]["frames"], 0);
@@ -422,7 +417,7 @@ TEST_F(GorlanthBinaryTest, AnAssetsFolderGivenOnTheCommandLineReplacesTheBuiltIn
                   "--settings", GORLANTH_ASSETS_DIR "/settings.json", "--scene", "Main", "--system-language",
                   "English", "--script", (dir / "scenario.txt").string(), "--dump", end.string()}),
         0)
-        << ReadText(dir / "err.txt");
+        << ReadFile(dir / "err.txt");
     const json state = ReadJson(end);
     EXPECT_EQ(state["components"]["LocalizationSystem"]["TMenu"][0]["text"], "Cash out");
     bool robot = false;
@@ -441,8 +436,8 @@ TEST_F(GorlanthBinaryTest, AProfileInUseByAnotherProcessIsLeftAlone) {
     EXPECT_EQ(
         RunToEnd({"--headless", "--profile", profile.string(), "--script", (dir / "scenario.txt").string()}),
         3);
-    EXPECT_NE(ReadText(dir / "err.txt").find("in use by another Gorlanth process"), std::string::npos)
-        << ReadText(dir / "err.txt");
+    EXPECT_NE(ReadFile(dir / "err.txt").find("in use by another Gorlanth process"), std::string::npos)
+        << ReadFile(dir / "err.txt");
     EXPECT_FALSE(fs::exists(profile / "logs"));
     EXPECT_FALSE(fs::exists(profile / "analytics.jsonl"));
     EXPECT_EQ(fs::last_write_time(profile / "prefs.db"), before);
@@ -452,7 +447,7 @@ TEST_F(GorlanthBinaryTest, AProfileInUseByAnotherProcessIsLeftAlone) {
 
 /// Width and height from a PNG's header, or {0, 0} when the file is not a PNG.
 std::pair<int, int> PngSize(const fs::path& file) {
-    const std::string bytes = ReadText(file);
+    const std::string bytes = ReadFile(file);
     if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
     auto be32 = [&](std::size_t at) {
         int v = 0;
@@ -473,14 +468,14 @@ TEST_F(GorlanthBinaryTest, HeadlessScreenshotsFromTheScenarioAndAtTheEnd) {
                          dir / "out.txt", dir / "err.txt",
                          {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}})),
               0)
-        << ReadText(dir / "err.txt");
+        << ReadFile(dir / "err.txt");
     EXPECT_EQ(PngSize(dir / "mid.png"), std::make_pair(540, 960));
     EXPECT_EQ(PngSize(dir / "end.png"), std::make_pair(540, 960));
-    EXPECT_NE(ReadText(dir / "mid.png"), ReadText(dir / "end.png"));
-    // A screenshot that cannot be written names the scenario line and leaves the run a failure of the script.
+    EXPECT_NE(ReadFile(dir / "mid.png"), ReadFile(dir / "end.png"));
+    // A screenshot that cannot be written names the scenario line and fails the run.
     WriteText(script, "wait 0.1\nscreenshot /nonexistent-folder/x.png\n");
-    EXPECT_EQ(RunToEnd({"--headless", "--profile", profile.string(), "--script", script.string()}), 2);
-    EXPECT_NE(ReadText(dir / "err.txt").find("line 2"), std::string::npos) << ReadText(dir / "err.txt");
+    EXPECT_EQ(RunToEnd({"--headless", "--profile", profile.string(), "--script", script.string()}), 1);
+    EXPECT_NE(ReadFile(dir / "err.txt").find("line 2"), std::string::npos) << ReadFile(dir / "err.txt");
 }
 
 TEST_F(GorlanthBinaryTest, WithoutADisplayPlayExitsOneAndNamesHeadless) {
@@ -489,7 +484,7 @@ TEST_F(GorlanthBinaryTest, WithoutADisplayPlayExitsOneAndNamesHeadless) {
         {"--profile", profile.string()}, dir / "out.txt", dir / "err.txt",
         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}}));
     EXPECT_EQ(status, 1);
-    const std::string err = ReadText(dir / "err.txt");
+    const std::string err = ReadFile(dir / "err.txt");
     EXPECT_NE(err.find("--headless"), std::string::npos) << err;
     // Nothing of the player's was touched.
     EXPECT_FALSE(fs::exists(profile));
@@ -510,15 +505,15 @@ TEST_F(GorlanthBinaryTest, PlayOpensTheWindowAndATerminationIsACleanExit) {
     // game time, however slowly a loaded machine draws).
     const std::regex earned(R"(Stars: [1-9])");
     while (std::chrono::steady_clock::now() < deadline &&
-           !std::regex_search(ReadText(dir / "out.txt"), earned))
+           !std::regex_search(ReadFile(dir / "out.txt"), earned))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(Wait(pid), 0) << ReadText(dir / "err.txt");
-    EXPECT_NE(ReadText(dir / "err.txt").find("Window open"), std::string::npos) << ReadText(dir / "err.txt");
+    EXPECT_EQ(Wait(pid), 0) << ReadFile(dir / "err.txt");
+    EXPECT_NE(ReadFile(dir / "err.txt").find("Window open"), std::string::npos) << ReadFile(dir / "err.txt");
     // The store was written back on the way out, with the Stars the auto-clicker earned meanwhile.
     SqlitePreferences reopened(profile);
-    EXPECT_GT(reopened.GetInt("DataUser_CurrencyStar"), 0);
-    EXPECT_TRUE(reopened.HasKey("CurrentEnemyHealth"));
+    EXPECT_GT(Read(reopened, keys::DataUser_CurrencyStar), 0);
+    EXPECT_TRUE(Has(reopened, keys::CurrentEnemyHealth));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "core/PrefKeys.h"
 #include "core/SetFps.h"
 #include "core/Setting.h"
 #include "core/SysNotification.h"
@@ -251,8 +252,8 @@ TEST_P(SettingTest, SwitchFollowsAndFlipsTheStoredChoice) {
     const MusicCase& c = GetParam();
     GameFixture w;
     // A profile past its first start, so the key is what the case says.
-    w.prefs.SetInt("FirstStart", 1);
-    if (c.stored) w.prefs.SetString("StMusic", *c.stored);
+    Write(w.prefs, keys::FirstStart, 1);
+    if (c.stored) Write(w.prefs, keys::StMusic, *c.stored);
     w.Start();
     w.Run(0.1);
     Setting& setting = w.Get<Setting>();
@@ -261,9 +262,9 @@ TEST_P(SettingTest, SwitchFollowsAndFlipsTheStoredChoice) {
     for (int i = 0; i < c.presses; ++i) ASSERT_TRUE(button->Press());
 
     if (c.storedAfter) {
-        EXPECT_EQ(w.prefs.GetString("StMusic"), c.storedAfter);
+        EXPECT_EQ(Read(w.prefs, keys::StMusic), c.storedAfter);
     } else {
-        EXPECT_FALSE(w.prefs.HasKey("StMusic"));
+        EXPECT_FALSE(Has(w.prefs, keys::StMusic));
     }
     EXPECT_EQ(setting.Audio->Mute(), !c.playing);
     ASSERT_NE(setting.Music->sprite, nullptr);
@@ -286,7 +287,7 @@ TEST(SettingTest, NewProfileStartsWithTheMusicPlaying) {
     GameFixture w;
     w.Start();
     w.Run(0.1);
-    EXPECT_EQ(w.prefs.GetString("StMusic"), "True");
+    EXPECT_EQ(Read(w.prefs, keys::StMusic), "True");
     EXPECT_FALSE(w.Get<Setting>().Audio->Mute());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Enemy.h"
+#include "core/PrefKeys.h"
 #include "platform/ui/Label.h"
 #include "support/GameFixture.h"
 
@@ -14,11 +15,11 @@ using testing::GameFixture;
 TEST(StatusLineTest, ShowsTheBalanceAndTheHealthTheMonsterOnScreenShows) {
     GameFixture w;
     w.Start();
-    w.prefs.SetInt("DataUser_CurrencyStar", 1234567);
+    Write(w.prefs, keys::DataUser_CurrencyStar, 1234567);
     Enemy& enemy = w.Get<Enemy>();
     // The label, not the stored health: the two differ until the monster is set up again.
     enemy.CurrentHealth->SetText("37/150");
-    w.prefs.SetInt("CurrentEnemyHealth", 90);
+    Write(w.prefs, keys::CurrentEnemyHealth, 90);
     EXPECT_EQ(GameStatusLine(*w.engine), "Stars: 1.234.567  Health: 37/150");
 }
 
@@ -31,9 +32,9 @@ TEST(StatusLineTest, WithoutAMonsterOrItsLabelTheStoredHealthStandsIn) {
         SCOPED_TRACE(c.scene);
         GameFixture w;
         w.Start(c.scene);
-        w.prefs.SetInt("DataUser_CurrencyStar", 42);
+        Write(w.prefs, keys::DataUser_CurrencyStar, 42);
         if (c.dropLabel) w.Get<Enemy>().CurrentHealth = nullptr;
-        w.prefs.SetInt("CurrentEnemyHealth", 88);
+        Write(w.prefs, keys::CurrentEnemyHealth, 88);
         EXPECT_EQ(GameStatusLine(*w.engine), "Stars: 42  Health: 88");
     }
 }

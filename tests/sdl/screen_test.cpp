@@ -8,6 +8,7 @@
 #include "core/Buff.h"
 #include "core/Enemy.h"
 #include "core/EngineClicker.h"
+#include "core/PrefKeys.h"
 #include "core/SysNotification.h"
 #include "core/UserData.h"
 #include "localization/LocalizationManager.h"
@@ -70,7 +71,7 @@ TEST_F(ScreenTest, TheScreenIsDrawnAndTheBalanceChangesWithTaps) {
     const Shot idle = Take("idle");
     EXPECT_EQ(start.Differences(idle, kBalance), 0);  // nothing earned, nothing changed
     for (int i = 0; i < 3; ++i) Tap();
-    ASSERT_EQ(world.prefs.GetInt("DataUser_CurrencyStar"), 3);
+    ASSERT_EQ(Read(world.prefs, keys::DataUser_CurrencyStar), 3);
     const Shot tapped = Take("tapped");
     EXPECT_GT(idle.Differences(tapped, kBalance), 60);
 }
@@ -91,7 +92,7 @@ TEST_F(ScreenTest, TheMonsterAreaChangesAfterAKill) {
     const EnemyData* first = enemy.EnemyData;
     enemy.EnemyData->Health = 1;
     Tap();
-    ASSERT_EQ(world.prefs.GetInt("DataUser_EnemyKill"), 1);
+    ASSERT_EQ(Read(world.prefs, keys::DataUser_EnemyKill), 1);
     ASSERT_NE(enemy.EnemyData, first) << "this seed draws the same monster again";
     world.Run(0.6);  // past the new monster's entrance
     const Shot after = Take("after");

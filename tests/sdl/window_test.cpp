@@ -13,6 +13,7 @@
 #include "content/Pictures.h"
 #include "content/Sounds.h"
 #include "core/Enemy.h"
+#include "core/PrefKeys.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlBackEnd.h"
 #include "platform/ui/Screen.h"
@@ -103,14 +104,14 @@ TEST(SdlWindowTest, MouseClicksOnTheMonsterRaiseTheStarsBalance) {
             ASSERT_TRUE(window->PumpEvents());
             world.Run(0.12);  // past the tap cooldown, and all under a second: no auto-click yet
         }
-        EXPECT_EQ(world.prefs.GetInt("DataUser_ClickedEnemy"), 6);
-        EXPECT_EQ(world.prefs.GetInt("DataUser_CurrencyStar"), 6);
+        EXPECT_EQ(Read(world.prefs, keys::DataUser_ClickedEnemy), 6);
+        EXPECT_EQ(Read(world.prefs, keys::DataUser_CurrencyStar), 6);
         // A click beside the monster hits nothing.
         Push(SDL_MOUSEBUTTONDOWN, 20, y);
         Push(SDL_MOUSEBUTTONUP, 20, y);
         ASSERT_TRUE(window->PumpEvents());
         world.Run(0.12);
-        EXPECT_EQ(world.prefs.GetInt("DataUser_CurrencyStar"), 6);
+        EXPECT_EQ(Read(world.prefs, keys::DataUser_CurrencyStar), 6);
         // Closing the window ends the game's loop.
         SDL_Event quit{};
         quit.type = SDL_QUIT;
