@@ -33,9 +33,12 @@ class ConsoleTest : public ::testing::Test {
     server::SqliteStorage storage{":memory:"};
     server::RemoteConfigFile config{folder.Path() / "remote-config.json",
                                     [this](const std::string& l) { log.push_back(l); }};
-    server::ServicesRouter router{storage, config, kOperatorToken,
+    server::ServicesRouter router{storage,
+                                  config,
+                                  kOperatorToken,
                                   [this](const std::string&, const std::string& l) { log.push_back(l); },
-                                  server::RouterLimits{}, kPhrase};
+                                  server::RouterLimits{},
+                                  kPhrase};
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     std::vector<std::string> bodies;
 
