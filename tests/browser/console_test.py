@@ -283,6 +283,7 @@ class ConsoleTest(unittest.TestCase):
         self.assertEqual(self.text("d-system"), "<b>PayPal</b>")
         self.assertEqual(self.browser.find_elements(By.CSS_SELECTOR, "#detail script, #detail img, #detail b"), [])
         self.assertEqual(self.browser.title, "Gorlanth payouts")
+        self.screenshot("markup.png")
 
     def test_a_post_without_the_csrf_token_is_refused(self):
         self.services.post_request("a@example.com", encipher(report(1, 0.5, "0.600")), "PayPal", "12345678")
