@@ -14,8 +14,10 @@ namespace gorlanth::server {
 class SqliteStorage : public Storage {
   public:
     /// Opens (or makes) the database at `file` (never through a symbolic link); ":memory:" keeps it in
-    /// memory. Past `maxBytes` (0: no cap) writes fail with StorageFull. Throws std::runtime_error.
-    explicit SqliteStorage(const std::string& file, std::uint64_t maxBytes = 0);
+    /// memory. Past `maxBytes` (0: no cap) writes fail with StorageFull. With `verify`, every page of an
+    /// existing file is checked first. Throws StorageDamaged for a file that is not a database or is
+    /// damaged, std::runtime_error for other failures.
+    explicit SqliteStorage(const std::string& file, std::uint64_t maxBytes = 0, bool verify = false);
     ~SqliteStorage() override;
     SqliteStorage(const SqliteStorage&) = delete;
     SqliteStorage& operator=(const SqliteStorage&) = delete;
@@ -43,6 +45,7 @@ class SqliteStorage : public Storage {
   private:
     class Statement;
     void Exec(const char* sql);
+    void SetUp(std::uint64_t maxBytes, bool verify);
     /// Adds `column` (with its declaration) to `table` when a database of an older version lacks it.
     void AddColumn(const char* table, const char* column, const char* declaration);
     /// The forms matching `where` (a condition on f, with one optional bound text), oldest first.
