@@ -350,6 +350,26 @@ bool StartsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
+/// A soft white dot, brightest in the middle: a particle, tinted when drawn.
+Bitmap Spark(int w, int h) {
+    Bitmap b(w, h, 0);
+    const float cx = static_cast<float>(w) / 2, cy = static_cast<float>(h) / 2, r = std::min(cx, cy);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f - cx) / r,
+                        dy = (static_cast<float>(y) + 0.5f - cy) / r;
+            const float t = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.f, 1.f);
+            if (t > 0) b.At(x, y) = Pack(Rgba{1, 1, 1, t * t * (3 - 2 * t)});
+        }
+    return b;
+}
+
+/// `picture` turned white where it is drawn, its edges kept: the flash of a struck monster.
+Bitmap Silhouette(Bitmap picture) {
+    for (std::uint32_t& p : picture.pixels) p = 0xFFFFFF00u | (p & 0xFFu);
+    return picture;
+}
+
 }  // namespace
 
 Bitmap MakePicture(const Sprite& sprite) {
@@ -357,6 +377,9 @@ Bitmap MakePicture(const Sprite& sprite) {
     const int w = std::max(1, sprite.width), h = std::max(1, sprite.height);
     if (const CreatureRecipe* c = FindCreatureRecipe(n))
         return GrowCreature(c->id, c->armored, std::min(w, h), kArtSeed);
+    if (StartsWith(n, "flash_"))
+        return Silhouette(MakePicture(Sprite{n.substr(6), sprite.width, sprite.height}));
+    if (n == "spark") return Spark(w, h);
     if (n == "monster_shadow") return CreatureShadow(w, h);
     if (n == "coin") return Coin(w, h);
     if (n == "star_0" || n == "star_icon") return StarPicture(w, h, {1, 0.95f, 0.55f, 1}, {1, 0.7f, 0.1f, 1});

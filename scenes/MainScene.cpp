@@ -22,6 +22,7 @@
 #include "platform/ui/Canvas.h"
 #include "scenes/Binding.h"
 #include "scenes/CashoutPanel.h"
+#include "scenes/FeedbackViews.h"
 #include "scenes/MonsterView.h"
 #include "scenes/SceneKit.h"
 #include "services/TimeServer.h"
@@ -459,6 +460,7 @@ void BuildMainScene(Engine& engine) {
         timeObj.AddComponent<TimeServer>().serverUri = online->settings->time_service;
     }
     BuildChristmasPanel(engine, canvasObj, adShow, engine.FindObjectOfType<TimeServer>());
+    BuildFeedbackViews(engine);
 }
 
 }  // namespace gorlanth

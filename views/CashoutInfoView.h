@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cashout/PromoCode.h"
+#include "platform/engine/Registered.h"
+#include "platform/ui/Label.h"
+
+namespace gorlanth {
+
+class Preferences;
+
+/// Lines on the cash-out panel that tell the player where they stand: the Stars balance, how far it is from
+/// the first pack (the least amount the slider can ask for), and under the payout button the one reason it
+/// will not pay now (a request under way, prices not here yet, no amount chosen, Stars missing, payment
+/// details missing). Reads the panel and the profile; changes neither.
+class CashoutInfoView : public Registered<CashoutInfoView> {
+  public:
+    static constexpr const char* kClassName = "CashoutInfoView";
+    static void Describe(ClassBuilder<CashoutInfoView>& c) { c.EngineClass(); }
+
+    void OnFrame(float dt) override;
+
+    /// What the panel shows at one moment.
+    struct Facts {
+        std::int64_t balance = 0;
+        /// Whether a price row has come; without one the slider has no range yet.
+        bool prices = false;
+        float minUnits = 0;
+        float units = 0;
+        bool buttonEnabled = false;
+        bool busy = false;
+        bool detailsComplete = false;
+    };
+    /// The balance line, the first-pack line and the reason line for `facts`, in the current language.
+    static std::string BalanceText(const Facts& facts);
+    static std::string FirstPackText(const Facts& facts);
+    static std::string ReasonText(const Facts& facts);
+    /// Whether the stored payment details would let a payout request go out (the request's own rule).
+    static bool DetailsComplete(const Preferences& prefs);
+
+    Ref<PromoCode> Promo;
+    Ref<Label> Balance;
+    Ref<Label> FirstPack;
+    Ref<Label> Reason;
+
+  private:
+    Facts Read() const;
+    std::string shown_;
+};
+
+}  // namespace gorlanth
