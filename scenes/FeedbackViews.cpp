@@ -97,9 +97,11 @@ void CashoutInfo(Engine& engine, GameObject& views) {
     view.Promo = promo;
     // On the panel's 720 x 1280 grid: the balance between the title and the Stars cost, the reason right
     // under the payout button.
-    view.Balance = &TextBox(panel, "Balance", -150, 476, 290, 34, "", 24, 0xFFE27AFFu);
-    view.FirstPack = &TextBox(panel, "FirstPack", 150, 476, 290, 34, "", 22, 0xC8D0E0FFu);
+    view.Balance = &TextBox(panel, "Balance", 0, 478, 600, 34, "", 24, 0xFFE27AFFu);
     view.Reason = &TextBox(panel, "PayoutReason", 0, 7, 600, 26, "", 20, 0xFFB080FFu);
+    // The sub-panels stay on top of these lines when they slide in.
+    for (GameObject* sub : {promo->UIWithdrawal.Get(), promo->UICode.Get(), promo->UIDetails.Get()})
+        if (sub) sub->SetAsLastSibling();
 }
 
 void ChristmasTouches(Engine& engine, GameObject& views) {

@@ -22,7 +22,6 @@
 #include "platform/ui/Canvas.h"
 #include "scenes/Binding.h"
 #include "scenes/CashoutPanel.h"
-#include "scenes/FeedbackViews.h"
 #include "scenes/MonsterView.h"
 #include "scenes/SceneKit.h"
 #include "services/TimeServer.h"
@@ -460,7 +459,6 @@ void BuildMainScene(Engine& engine) {
         timeObj.AddComponent<TimeServer>().serverUri = online->settings->time_service;
     }
     BuildChristmasPanel(engine, canvasObj, adShow, engine.FindObjectOfType<TimeServer>());
-    BuildFeedbackViews(engine);
 }
 
 }  // namespace gorlanth

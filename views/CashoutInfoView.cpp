@@ -29,14 +29,12 @@ bool CashoutInfoView::DetailsComplete(const Preferences& p) {
 }
 
 std::string CashoutInfoView::BalanceText(const Facts& f) {
-    return ViewText("Main.CashoutBalance", {FormatN0(f.balance)});
-}
-
-std::string CashoutInfoView::FirstPackText(const Facts& f) {
-    if (!f.prices) return {};
+    std::string line = ViewText("Main.CashoutBalance", {FormatN0(f.balance)});
+    if (!f.prices) return line;
     const std::int64_t missing = FirstPackStars(f.minUnits) - f.balance;
-    if (missing <= 0) return ViewText("Main.CashoutFirstReady");
-    return ViewText("Main.CashoutToFirst", {FormatN0(missing)});
+    const std::string first = missing <= 0 ? ViewText("Main.CashoutFirstReady")
+                                           : ViewText("Main.CashoutToFirst", {FormatN0(missing)});
+    return first.empty() ? line : line + "  \u00B7  " + first;
 }
 
 std::string CashoutInfoView::ReasonText(const Facts& f) {
@@ -71,12 +69,11 @@ void CashoutInfoView::OnFrame(float) {
     // Only while the panel can be seen: the lines are cheap, but not free, and nobody reads them hidden.
     if (Balance && !Balance->Object().ActiveInHierarchy()) return;
     const Facts f = Read();
-    std::string balance = BalanceText(f), first = FirstPackText(f), reason = ReasonText(f);
-    std::string all = balance + '\n' + first + '\n' + reason;
+    std::string balance = BalanceText(f), reason = ReasonText(f);
+    std::string all = balance + '\n' + reason;
     if (all == shown_) return;
     shown_ = std::move(all);
     if (Balance) Balance->SetText(std::move(balance));
-    if (FirstPack) FirstPack->SetText(std::move(first));
     if (Reason) Reason->SetText(std::move(reason));
 }
 

@@ -11,10 +11,10 @@ namespace gorlanth {
 
 class Preferences;
 
-/// Lines on the cash-out panel that tell the player where they stand: the Stars balance, how far it is from
-/// the first pack (the least amount the slider can ask for), and under the payout button the one reason it
-/// will not pay now (a request under way, prices not here yet, no amount chosen, Stars missing, payment
-/// details missing). Reads the panel and the profile; changes neither.
+/// Lines on the cash-out panel that tell the player where they stand: the Stars balance with how far it is
+/// from the first pack (the least amount the slider can ask for) on one line, and under the payout button
+/// the one reason it will not pay now (a request under way, prices not here yet, no amount chosen, Stars
+/// missing, payment details missing). Reads the panel and the profile; changes neither.
 class CashoutInfoView : public Registered<CashoutInfoView> {
   public:
     static constexpr const char* kClassName = "CashoutInfoView";
@@ -33,16 +33,15 @@ class CashoutInfoView : public Registered<CashoutInfoView> {
         bool busy = false;
         bool detailsComplete = false;
     };
-    /// The balance line, the first-pack line and the reason line for `facts`, in the current language.
+    /// The balance line (with the distance to the first pack once prices are here) and the reason line for
+    /// `facts`, in the current language.
     static std::string BalanceText(const Facts& facts);
-    static std::string FirstPackText(const Facts& facts);
     static std::string ReasonText(const Facts& facts);
     /// Whether the stored payment details would let a payout request go out (the request's own rule).
     static bool DetailsComplete(const Preferences& prefs);
 
     Ref<PromoCode> Promo;
     Ref<Label> Balance;
-    Ref<Label> FirstPack;
     Ref<Label> Reason;
 
   private:

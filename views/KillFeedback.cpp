@@ -16,8 +16,8 @@ constexpr int kKillBonus = 30;
 constexpr int kDoubleBonus = 15;
 
 const SparkBurst kKillBurst = {.count = 20,
-                               .speedMin = 180,
-                               .speedMax = 420,
+                               .speedMin = 280,
+                               .speedMax = 600,
                                .lifeMin = 0.35f,
                                .lifeMax = 0.65f,
                                .sizeMin = 14,
@@ -37,7 +37,28 @@ void KillFeedback::OnFirstRun() {
     kills_ = p.GetInt("DataUser_EnemyKill");
     stars_ = p.GetInt("DataUser_CurrencyStar");
     if (Enemy && Enemy->EnemyData) wasDouble_ = Enemy->EnemyData->Double;
-    if (Bonus) Bonus->SetActive(false);
+    if (Bonus) {
+        Bonus->SetActive(false);
+        bonusIcon_ = Bonus->GetComponentInChildren<Image>();
+        if (bonusIcon_) iconColor_ = bonusIcon_->color;
+    }
+    if (BonusAmount) {
+        amountColor_ = BonusAmount->color;
+        amountOutline_ = BonusAmount->outline;
+        amountShadow_ = BonusAmount->shadow;
+    }
+}
+
+void KillFeedback::FadeBonus(float alpha) {
+    const auto faded = [alpha](unsigned c) {
+        return (c & 0xFFFFFF00u) | static_cast<unsigned>(std::lround(alpha * static_cast<float>(c & 0xFF)));
+    };
+    if (bonusIcon_) bonusIcon_->color = faded(iconColor_);
+    if (BonusAmount) {
+        BonusAmount->color = faded(amountColor_);
+        BonusAmount->outline = faded(amountOutline_);
+        BonusAmount->shadow = faded(amountShadow_);
+    }
 }
 
 Vec2 KillFeedback::MonsterCentre() const {
@@ -80,6 +101,7 @@ void KillFeedback::Killed(int kills) {
     to_ = BalanceCentre();
     flightAge_ = 0;
     if (BonusAmount) BonusAmount->SetText("+" + std::to_string(stars));
+    FadeBonus(1);
     if (Bonus) {
         Bonus->SetActive(true);
         Bonus->Transform().localPosition = {from_.x, from_.y, 0};
@@ -108,8 +130,11 @@ void KillFeedback::OnFrame(float dt) {
             const float lift = 90.f * std::sin(3.14159265f * t);
             Bonus->Transform().localPosition = {from_.x + (to_.x - from_.x) * t,
                                                 from_.y + (to_.y - from_.y) * t + lift, 0};
-            const float s = 1.25f - 0.45f * t;
+            // Big as it leaves the monster, small as it sinks into the balance, fading on the last stretch.
+            const float s = 1.3f - 0.8f * t;
             Bonus->Transform().localScale = {s, s, 1};
+            const float age = flightAge_ / kFlightTime;
+            FadeBonus(age < 0.7f ? 1.f : 1 - (age - 0.7f) / 0.3f);
         }
     }
     if (pulseAge_ < kPulseTime) pulseAge_ += dt;

@@ -2,6 +2,7 @@
 
 #include "core/Enemy.h"
 #include "platform/engine/Registered.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "views/Sparks.h"
 
@@ -43,6 +44,10 @@ class KillFeedback : public Registered<KillFeedback> {
     Vec2 MonsterCentre() const;
     Vec2 BalanceCentre() const;
 
+    void FadeBonus(float alpha);
+
+    Image* bonusIcon_ = nullptr;
+    unsigned iconColor_ = 0xFFFFFFFFu, amountColor_ = 0, amountOutline_ = 0, amountShadow_ = 0;
     int kills_ = 0;
     int stars_ = 0;
     /// What the killed monster pays: read before the next one takes its place.

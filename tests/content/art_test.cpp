@@ -93,6 +93,20 @@ double Rms(const SampleBuffer& s) {
     return s.samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(s.samples.size()));
 }
 
+TEST(PicturesTest, AFlashIsTheMonstersShapeInWhite) {
+    const SpriteRef monster = CreatureSprite("goblin", false, 64);
+    const Bitmap picture = MakePicture(*monster);
+    const Bitmap flash = MakePicture(Sprite{"flash_" + monster->name, 64, 64});
+    ASSERT_EQ(flash.pixels.size(), picture.pixels.size());
+    ASSERT_GT(Visible(flash), 100);
+    for (std::size_t i = 0; i < flash.pixels.size(); ++i) {
+        ASSERT_EQ(flash.pixels[i] & 0xFF, picture.pixels[i] & 0xFF) << i;
+        if (flash.pixels[i] & 0xFF) {
+            ASSERT_EQ(flash.pixels[i] >> 8, 0xFFFFFFu) << i;
+        }
+    }
+}
+
 TEST(SoundsTest, EightDistinctClicksAKillACoinAndALongMusicLoop) {
     std::vector<SampleBuffer> clicks;
     for (int i = 0; i < 8; ++i) {

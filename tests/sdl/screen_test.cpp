@@ -164,8 +164,10 @@ TEST_F(ScreenTest, NothingOnTheMainCanvasOverlaps) {
     std::vector<Box> boxes;
     for (const auto& child : canvas->Children()) {
         const std::string& name = child->Name();
-        // The backdrop and the sky the stars drift in lie behind everything; coins fly from SpawnCoin.
-        if (name == "Background" || name == "StarPanel" || name == "SpawnCoin" || !child->ActiveSelf())
+        // The backdrop and the sky the stars drift in lie behind everything; coins fly from SpawnCoin, and
+        // sparks and the kill bonus on a layer over the whole canvas.
+        if (name == "Background" || name == "StarPanel" || name == "SpawnCoin" || name == "Sparks" ||
+            !child->ActiveSelf())
             continue;
         const auto corners = child->WorldCorners();
         boxes.push_back({name, corners[0].x, corners[0].y, corners[2].x, corners[2].y});
