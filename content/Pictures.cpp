@@ -364,10 +364,22 @@ Bitmap Spark(int w, int h) {
     return b;
 }
 
-/// `picture` turned white where it is drawn, its edges kept: the flash of a struck monster.
-Bitmap Silhouette(Bitmap picture) {
-    for (std::uint32_t& p : picture.pixels) p = 0xFFFFFF00u | (p & 0xFFu);
-    return picture;
+/// `picture` turned white where it is drawn and halved in each direction (each pixel's cover is that of the
+/// 2 x 2 block it stands for): the flash of a struck monster. It shows for a tenth of a second, stretched
+/// over the monster; a quarter of the pixels is a quarter of the memory, for each monster of the roster.
+Bitmap HalfSilhouette(const Bitmap& picture) {
+    Bitmap b(std::max(1, picture.width / 2), std::max(1, picture.height / 2), 0);
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            unsigned cover = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int px = 2 * x + dx, py = 2 * y + dy;
+                    if (picture.Inside(px, py)) cover += picture.At(px, py) & 0xFFu;
+                }
+            b.At(x, y) = 0xFFFFFF00u | ((cover + 2) / 4);
+        }
+    return b;
 }
 
 }  // namespace
@@ -377,8 +389,7 @@ Bitmap MakePicture(const Sprite& sprite) {
     const int w = std::max(1, sprite.width), h = std::max(1, sprite.height);
     if (const CreatureRecipe* c = FindCreatureRecipe(n))
         return GrowCreature(c->id, c->armored, std::min(w, h), kArtSeed);
-    if (StartsWith(n, "flash_"))
-        return Silhouette(MakePicture(Sprite{n.substr(6), sprite.width, sprite.height}));
+    if (StartsWith(n, "flash_")) return HalfSilhouette(MakePicture(Sprite{n.substr(6), 2 * w, 2 * h}));
     if (n == "spark") return Spark(w, h);
     if (n == "monster_shadow") return CreatureShadow(w, h);
     if (n == "coin") return Coin(w, h);

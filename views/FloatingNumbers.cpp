@@ -36,8 +36,8 @@ void FloatingNumbers::OnFrame(float) {
     const double now = GetEngine().GameTime();
     // The coins stay in the order they came (each new one goes last), so the remembered numbers are walked
     // beside them: those whose coin is gone drop out, new coins join at the end.
-    std::vector<Number> kept;
-    kept.reserve(SpawnCoin->ChildCount());
+    std::vector<Number>& kept = scratch_;
+    kept.clear();
     std::size_t r = 0;
     for (const auto& coin : SpawnCoin->Children()) {
         if (coin->IsDestroyed()) continue;
@@ -65,7 +65,7 @@ void FloatingNumbers::OnFrame(float) {
         kept.push_back(n);
         r = numbers_.size();
     }
-    numbers_ = std::move(kept);
+    numbers_.swap(kept);
     int shown = 0;
     for (auto it = numbers_.rbegin(); it != numbers_.rend(); ++it) {
         const float fade = shown < kMaxShown ? Fade(static_cast<float>(now - it->startedAt)) : 0.f;

@@ -43,6 +43,8 @@ class FloatingNumbers : public Registered<FloatingNumbers> {
         unsigned color = 0, shadow = 0, outline = 0;
     };
     std::vector<Number> numbers_;
+    /// Reused each frame, so the walk allocates nothing once the air is full.
+    std::vector<Number> scratch_;
     long long spawned_ = 0;
 };
 

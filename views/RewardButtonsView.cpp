@@ -22,9 +22,16 @@ void RewardButtonsView::OnFrame(float) {
     if (!Ads) return;
     const AdMediation* ads = GetEngine().Ads();
     const bool ready = ads && ads->IsRewardedVideoAvailable();
-    const std::string text = StatusText(Ads->CheckLoadAds, Ads->ValueWait, ready);
-    if (text == shown_ && language_ == LocalizationManager::NowLanguage) return;
-    shown_ = text;
+    // What the line says changes a few times a run: look the text up only then.
+    const bool enabled = Ads->CheckLoadAds;
+    const float wait = ADInitialize::kButtonWait;
+    const int state = enabled                 ? -1
+                      : Ads->ValueWait < wait ? static_cast<int>(std::ceil(wait - Ads->ValueWait - 1e-4f))
+                      : ready                 ? -2
+                                              : -3;
+    if (state == state_ && language_ == LocalizationManager::NowLanguage) return;
+    const std::string text = StatusText(enabled, Ads->ValueWait, ready);
+    state_ = state;
     language_ = LocalizationManager::NowLanguage;
     for (Label* label : Status) {
         if (!label) continue;

@@ -29,7 +29,8 @@ class RewardButtonsView : public Registered<RewardButtonsView> {
     std::vector<Ref<Label>> Status;
 
   private:
-    std::string shown_ = "-";
+    /// What the line was last made for: the wait's whole seconds left, or a code for working, ready, loading.
+    int state_ = 1 << 30;
     std::string language_;
 };
 

@@ -47,7 +47,9 @@ void TapFeedback::Accepted() {
         // The silhouette follows the monster on screen: a new one after each kill.
         if (flashOf_ != Picture->sprite.get()) {
             const gorlanth::Sprite& s = *Picture->sprite;
-            Flash->sprite = ArtSprite("flash_" + s.name, s.width, s.height);
+            // At half the picture's size: stretched over the monster for a tenth of a second, nobody sees
+            // the difference, and each silhouette costs a quarter of the memory.
+            Flash->sprite = ArtSprite("flash_" + s.name, s.width / 2, s.height / 2);
             flashOf_ = Picture->sprite.get();
         }
         Flash->color = 0xFFFFFF00u | static_cast<unsigned>(255.f * kFlashPeak);
