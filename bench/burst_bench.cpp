@@ -2,31 +2,23 @@
 // store beside the same run on a plain in-memory store.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include "bench/BenchWorld.h"
+#include "bench/ResidentMemory.h"
 #include "bench/ScreenBench.h"
 #include "core/Buff.h"
 #include "core/Enemy.h"
 #include "core/EngineClicker.h"
+#include "core/PrefKeys.h"
 #include "platform/store/memory/MemoryPreferences.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
 
 namespace gorlanth::bench {
 namespace {
-
-/// Resident memory of this process in KiB.
-long ResidentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 /// Sets both boosts running and a monster that cannot die, so every burst is 102 hits of the same kind.
 void PrepareBurst(BenchWorld& world) {
@@ -39,7 +31,7 @@ void PrepareBurst(BenchWorld& world) {
     EnemyData tough;
     tough.HealthMax = tough.Health = 1e9f;
     enemy->EnemyAI->Enemy = {tough};
-    e.Prefs().SetInt("CurrentEnemyID", 0);
+    Write(e.Prefs(), keys::CurrentEnemyID, 0);
     enemy->InitializationMeAfterDead();
     buff->fBuff_x3 = buff->fBuff_MoreClick = 1e6f;
     (void)clicker;

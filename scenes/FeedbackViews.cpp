@@ -7,7 +7,7 @@
 #include "core/EngineClicker.h"
 #include "core/UserData.h"
 #include "events/CristmasEvent.h"
-#include "scenes/Binding.h"
+#include "platform/ui/Binding.h"
 #include "scenes/SceneKit.h"
 #include "views/CashoutInfoView.h"
 #include "views/ChristmasView.h"
@@ -114,7 +114,7 @@ void ChristmasTouches(Engine& engine, GameObject& views) {
     view.Sparks = &SparkLayer(*panel.Parent());
     if (treeButton) {
         view.Tree = treeButton;
-        BindPress(*treeButton, view, "TreeTapped");
+        BindPress(*treeButton, view, &ChristmasView::TreeTapped);
     }
     if (event->tMoney) {
         const Vec3 at = event->tMoney->Object().Transform().localPosition;

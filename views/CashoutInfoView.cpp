@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cashout/PayoutRequest.h"
+#include "core/PrefKeys.h"
 #include "platform/engine/Engine.h"
-#include "platform/store/Preferences.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Slider.h"
 #include "platform/util/Culture.h"
@@ -20,13 +21,6 @@ std::int64_t FirstPackStars(float minUnits) {
 }
 
 }  // namespace
-
-bool CashoutInfoView::DetailsComplete(const Preferences& p) {
-    const std::string email = p.GetString("Payment_Email");
-    return email.size() >= 4 && email.find('@') != std::string::npos &&
-           email.find('.') != std::string::npos && p.GetString("Payment_Card_Text") != "Null" &&
-           p.GetString("Payment_Card_Data").size() >= 2;
-}
 
 std::string CashoutInfoView::BalanceText(const Facts& f) {
     std::string line = ViewText("Main.CashoutBalance", {FormatN0(f.balance)});
@@ -48,11 +42,11 @@ std::string CashoutInfoView::ReasonText(const Facts& f) {
     return f.detailsComplete ? std::string() : ViewText("Main.PayoutNeedDetails");
 }
 
-CashoutInfoView::Facts CashoutInfoView::Read() const {
-    const Preferences& p = GetEngine().Prefs();
+CashoutInfoView::Facts CashoutInfoView::Gather() const {
+    Preferences& p = GetEngine().Prefs();
     Facts f;
-    f.balance = p.GetInt("DataUser_CurrencyStar");
-    f.detailsComplete = DetailsComplete(p);
+    f.balance = Read(p, keys::DataUser_CurrencyStar);
+    f.detailsComplete = PayoutRequest(p).DetailsComplete();
     if (!Promo) return f;
     f.prices = Promo->pricecode != nullptr;
     f.busy = Promo->BlockBtnRecive;
@@ -68,7 +62,7 @@ CashoutInfoView::Facts CashoutInfoView::Read() const {
 void CashoutInfoView::OnFrame(float) {
     // Only while the panel can be seen: the lines are cheap, but not free, and nobody reads them hidden.
     if (Balance && !Balance->Object().ActiveInHierarchy()) return;
-    const Facts f = Read();
+    const Facts f = Gather();
     std::string balance = BalanceText(f), reason = ReasonText(f);
     std::string all = balance + '\n' + reason;
     if (all == shown_) return;

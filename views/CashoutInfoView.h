@@ -9,8 +9,6 @@
 
 namespace gorlanth {
 
-class Preferences;
-
 /// Lines on the cash-out panel that tell the player where they stand: the Stars balance with how far it is
 /// from the first pack (the least amount the slider can ask for) on one line, and under the payout button
 /// the one reason it will not pay now (a request under way, prices not here yet, no amount chosen, Stars
@@ -37,15 +35,13 @@ class CashoutInfoView : public Registered<CashoutInfoView> {
     /// `facts`, in the current language.
     static std::string BalanceText(const Facts& facts);
     static std::string ReasonText(const Facts& facts);
-    /// Whether the stored payment details would let a payout request go out (the request's own rule).
-    static bool DetailsComplete(const Preferences& prefs);
 
     Ref<PromoCode> Promo;
     Ref<Label> Balance;
     Ref<Label> Reason;
 
   private:
-    Facts Read() const;
+    Facts Gather() const;
     std::string shown_;
 };
 

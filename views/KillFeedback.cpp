@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/PrefKeys.h"
 #include "platform/engine/Engine.h"
-#include "platform/store/Preferences.h"
 
 namespace gorlanth {
 
@@ -34,8 +34,8 @@ float EaseInOut(float t) {
 
 void KillFeedback::OnFirstRun() {
     const Preferences& p = GetEngine().Prefs();
-    kills_ = p.GetInt("DataUser_EnemyKill");
-    stars_ = p.GetInt("DataUser_CurrencyStar");
+    kills_ = Read(p, keys::DataUser_EnemyKill);
+    stars_ = Read(p, keys::DataUser_CurrencyStar);
     if (Enemy && Enemy->EnemyData) wasDouble_ = Enemy->EnemyData->Double;
     if (Bonus) {
         Bonus->SetActive(false);
@@ -110,8 +110,8 @@ void KillFeedback::Killed(int kills) {
 
 void KillFeedback::OnFrame(float dt) {
     const Preferences& p = GetEngine().Prefs();
-    const int kills = p.GetInt("DataUser_EnemyKill");
-    const int stars = p.GetInt("DataUser_CurrencyStar");
+    const int kills = Read(p, keys::DataUser_EnemyKill);
+    const int stars = Read(p, keys::DataUser_CurrencyStar);
     if (kills > kills_) Killed(kills - kills_);
     kills_ = kills;
     if (Enemy && Enemy->EnemyData) wasDouble_ = Enemy->EnemyData->Double;

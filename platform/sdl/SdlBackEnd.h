@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/GameWindow.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlPainter.h"
+#include "platform/window/GameWindow.h"
 
 namespace gorlanth::sdl {
 

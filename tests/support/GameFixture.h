@@ -13,7 +13,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
 #include "scenes/GameScenes.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth::testing {
 
@@ -35,7 +35,7 @@ class FakeDevice : public DeviceIdentity {
 
 /// The real game scenes on an in-memory profile, a virtual clock at 60 frames a second, and every
 /// analytics event, log line and sound remembered.
-class GameWorld {
+class GameFixture {
   public:
     LogCapture logCapture;
     MemoryPreferences prefs;
@@ -56,17 +56,17 @@ class GameWorld {
     /// Registers scenes of the test's own beside the game's, before the first one opens.
     std::function<void(Engine&)> moreScenes;
 
-    GameWorld() {
+    GameFixture() {
         analytics.KeepInMemory(true);
         audio.Record(true);
     }
-    ~GameWorld() { engine.reset(); }
+    ~GameFixture() { engine.reset(); }
 
     /// Makes the engine and opens `scene`, as a start of the game does. May be called again (a restart on
     /// the same profile).
     Engine& Start(const std::string& scene = kGameScene) {
         engine.reset();
-        EngineServices s = InMemoryServices(prefs, analytics, audio, device, seed);
+        EngineFacilities s = InMemoryFacilities(prefs, analytics, audio, device, seed);
         s.systemLanguage = systemLanguage;
         s.culture = culture;
         s.utcNow = [this] { return now; };

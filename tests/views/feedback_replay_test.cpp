@@ -14,14 +14,14 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 /// A minute of a player's life on a fixed seed: taps on different spots of the monster (some inside the
 /// cooldown), kills by taps and by the auto-clicker, a watched video, the cash-out panel opened and closed,
 /// the Christmas tree tapped. Returns the state at the end and the game's next random draw.
 nlohmann::ordered_json PlayedRun(bool withViews) {
     LocalizationManager::ResetForTests();
-    GameWorld w;
+    GameFixture w;
     w.withAds = true;
     w.seed = 11;
     // The same scene under the same name (the game looks at it), only without the views.

@@ -7,6 +7,7 @@
 #include "ads/ADInitialize.h"
 #include "core/Enemy.h"
 #include "core/EngineClicker.h"
+#include "core/PrefKeys.h"
 #include "core/UserData.h"
 #include "events/CristmasEvent.h"
 #include "localization/LocalizationManager.h"
@@ -26,10 +27,10 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 /// The Main scene with its views, the language tables loaded, and a pointer to tap with.
-struct ViewWorld : GameWorld {
+struct ViewWorld : GameFixture {
     std::unique_ptr<PointerInput> input;
     Engine& Open(const char* language = "English") {
         LocalizationManager::ResetForTests();
@@ -128,9 +129,9 @@ TEST(KillFeedbackTest, TheKillBonusFliesToTheBalanceWhichSwellsAsItLands) {
     for (const KillCase& c : {KillCase{0, "+30"}, KillCase{3, "+45"}}) {
         ViewWorld w;
         // A profile past its first start, at the last hit point of the chosen monster.
-        w.prefs.SetInt("FirstStart", 1);
-        w.prefs.SetInt("CurrentEnemyID", c.monster);
-        w.prefs.SetInt("CurrentEnemyHealth", 1);
+        Write(w.prefs, keys::FirstStart, 1);
+        Write(w.prefs, keys::CurrentEnemyID, c.monster);
+        Write(w.prefs, keys::CurrentEnemyHealth, 1);
         w.Open();
         w.Run(0.2);
         KillFeedback& kill = w.Get<KillFeedback>();
@@ -321,24 +322,6 @@ TEST(CashoutInfoViewTest, TheLinesTellTheBalanceTheFirstPackAndWhyThePayoutWillN
     for (const CashoutCase& c : cases) {
         EXPECT_EQ(CashoutInfoView::BalanceText(c.facts), c.balance);
         EXPECT_EQ(CashoutInfoView::ReasonText(c.facts), c.reason) << c.balance;
-    }
-}
-
-TEST(CashoutInfoViewTest, DetailsAreCompleteByThePayoutRequestsRule) {
-    struct Case {
-        const char* email;
-        const char* system;
-        const char* account;
-        bool complete;
-    };
-    for (const Case& c : {Case{"a@b.c", "PayPal", "12", true}, Case{"a@b.c", "Null", "1234", false},
-                          Case{"ab.cd", "PayPal", "1234", false}, Case{"a@b.c", "PayPal", "1", false},
-                          Case{"a@b", "PayPal", "1234", false}, Case{"", "", "", false}}) {
-        MemoryPreferences p;
-        p.SetString("Payment_Email", c.email);
-        p.SetString("Payment_Card_Text", c.system);
-        p.SetString("Payment_Card_Data", c.account);
-        EXPECT_EQ(CashoutInfoView::DetailsComplete(p), c.complete) << c.email << " " << c.system;
     }
 }
 

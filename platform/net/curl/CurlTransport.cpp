@@ -71,7 +71,7 @@ struct CurlTransport::Transfer {
         const std::size_t n = size * count;
         std::string_view line(data, n);
         // The latest status line wins: redirects and "100 Continue" come before the final one.
-        if (line.rfind("HTTP/", 0) == 0) {
+        if (line.starts_with("HTTP/")) {
             while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
                 line.remove_suffix(1);
             t->statusLine = std::string(line.substr(0, 200));

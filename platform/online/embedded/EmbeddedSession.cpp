@@ -5,8 +5,10 @@
 
 #include "platform/net/WebClient.h"
 #include "platform/net/curl/CurlTransport.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
+#include "platform/online/ServicesControl.h"
 #include "platform/settings/Settings.h"
+#include "platform/util/BoundedJson.h"
 #include "server/ServicesServer.h"
 
 namespace gorlanth {
@@ -17,7 +19,7 @@ namespace {
 /// way ends as timed out, so a stuck peer cannot stall a scripted run.
 constexpr auto kSettleLimit = std::chrono::seconds(10);
 
-class EmbeddedSession : public OnlineSession {
+class EmbeddedSession : public OnlineSession, public ServicesControl {
   public:
     EmbeddedSession(Settings& settings, const std::string& settingsFile, const std::filesystem::path& profile,
                     const std::filesystem::path& analyticsQueue) {
@@ -38,7 +40,7 @@ class EmbeddedSession : public OnlineSession {
         if (!settings.geo1_ca_file.empty())
             transport->TrustForOrigin("https://" + settings.geo1_host, settings.geo1_ca_file);
         web_ = std::make_unique<WebClient>(std::move(transport), settings.Limits());
-        http_ = std::make_unique<HttpOnlineServices>(*web_, settings, analyticsQueue);
+        http_ = std::make_unique<HttpOnlineFacilities>(*web_, settings, analyticsQueue);
     }
     ~EmbeddedSession() override {
         // The clients go before the server they talk to.
@@ -47,7 +49,7 @@ class EmbeddedSession : public OnlineSession {
         if (server_) server_->Stop();
     }
 
-    OnlineServices& Online() override { return http_->Get(); }
+    OnlineFacilities& Online() override { return http_->Get(); }
 
     void BeforeFrame(bool virtualClock, double realTime) override {
         if (virtualClock) Settle();
@@ -72,7 +74,7 @@ class EmbeddedSession : public OnlineSession {
         }
         nlohmann::json events = nlohmann::json::array();
         for (const auto& e : server_->AnalyticsEvents()) {
-            nlohmann::json params = nlohmann::json::parse(e.params, nullptr, false);
+            nlohmann::json params = ParseBoundedJson(e.params, false);
             events.push_back(
                 {{"id", e.id}, {"name", e.name}, {"params", params.is_discarded() ? nullptr : params}});
         }
@@ -102,15 +104,17 @@ class EmbeddedSession : public OnlineSession {
 
     std::unique_ptr<server::ServicesServer> server_;
     std::unique_ptr<WebClient> web_;
-    std::unique_ptr<HttpOnlineServices> http_;
+    std::unique_ptr<HttpOnlineFacilities> http_;
 };
 
 }  // namespace
 
-std::unique_ptr<OnlineSession> OpenEmbeddedSession(Settings& settings, const std::string& settingsFile,
-                                                   const std::filesystem::path& profile,
-                                                   const std::filesystem::path& analyticsQueue) {
-    return std::make_unique<EmbeddedSession>(settings, settingsFile, profile, analyticsQueue);
+OpenedSession OpenEmbeddedSession(Settings& settings, const std::string& settingsFile,
+                                  const std::filesystem::path& profile,
+                                  const std::filesystem::path& analyticsQueue) {
+    auto session = std::make_unique<EmbeddedSession>(settings, settingsFile, profile, analyticsQueue);
+    ServicesControl* control = session.get();
+    return {std::move(session), control};
 }
 
 }  // namespace gorlanth
