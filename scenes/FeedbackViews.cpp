@@ -1,5 +1,7 @@
 #include "scenes/FeedbackViews.h"
 
+#include <cmath>
+
 #include "ads/ADInitialize.h"
 #include "cashout/PromoCode.h"
 #include "content/Art.h"
@@ -85,7 +87,7 @@ void RewardWait(Engine& engine, GameObject& views) {
         Label& line = AddLabel(tag, "", 14, 0xFFE9B0FFu);
         line.bold = true;
         tag.SetActive(false);
-        view.Status.push_back(&line);
+        view.Status.emplace_back(&line);
     }
 }
 
@@ -119,8 +121,9 @@ void ChristmasTouches(Engine& engine, GameObject& views) {
     if (event->tMoney) {
         const Vec3 at = event->tMoney->Object().Transform().localPosition;
         const float scale = kCanvasWidth / 720.f;
-        view.CurrencyCaption = &TextBox(panel, "MoneyCaption", at.x, at.y - 38 * scale, 400 * scale,
-                                        26 * scale, "", static_cast<int>(20 * scale + 0.5f), 0xB8E0C8FFu);
+        view.CurrencyCaption =
+            &TextBox(panel, "MoneyCaption", at.x, at.y - 38 * scale, 400 * scale, 26 * scale, "",
+                     static_cast<int>(std::lround(20 * scale)), 0xB8E0C8FFu);
     }
 }
 

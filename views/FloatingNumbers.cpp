@@ -19,8 +19,8 @@ unsigned Faded(unsigned color, float alpha) {
 
 Vec2 FloatingNumbers::Spread(long long n) {
     // Neighbours in time go to opposite sides and different heights, so two quick taps never stack.
-    static constexpr float kX[] = {0, 26, -26, 13, -13};
-    static constexpr float kY[] = {0, 12, 24};
+    static constexpr float kX[] = {0, 34, -34, 17, -17};
+    static constexpr float kY[] = {0, 18, 36};
     return {kX[n % 5], kY[n % 3]};
 }
 
@@ -66,10 +66,15 @@ void FloatingNumbers::OnFrame(float) {
         r = numbers_.size();
     }
     numbers_.swap(kept);
+    // Newest first: each number shown before it dims the next a little, so the eye finds the latest.
     int shown = 0;
+    float dim = 1;
     for (auto it = numbers_.rbegin(); it != numbers_.rend(); ++it) {
-        const float fade = shown < kMaxShown ? Fade(static_cast<float>(now - it->startedAt)) : 0.f;
-        if (fade > 0) ++shown;
+        const float fade = shown < kMaxShown ? dim * Fade(static_cast<float>(now - it->startedAt)) : 0.f;
+        if (fade > 0) {
+            ++shown;
+            dim *= kOlderDim;
+        }
         it->label->color = Faded(it->color, fade);
         it->label->shadow = Faded(it->shadow, fade);
         it->label->outline = Faded(it->outline, fade);

@@ -10,8 +10,9 @@ namespace gorlanth {
 
 /// Keeps the "+N" of the flying coins readable where they crowd: each number gets a dark outline, a small
 /// offset of its own from a fixed pattern (the n-th number of the run always lands at the same offset), a
-/// fade as it rises, and only the newest few are shown at once. The coins themselves keep the place and
-/// motion the tap engine gives them: only the number inside each is touched, and only how it looks.
+/// fade as it rises, older ones dimmer than newer, and only the newest few are shown at once. The coins
+/// themselves keep the place and motion the tap engine gives them: only the number inside each is touched,
+/// and only how it looks.
 class FloatingNumbers : public Registered<FloatingNumbers> {
   public:
     static constexpr const char* kClassName = "FloatingNumbers";
@@ -23,6 +24,8 @@ class FloatingNumbers : public Registered<FloatingNumbers> {
     static constexpr float kFadeFrom = 0.35f;
     static constexpr float kFadeTo = 0.8f;
     static constexpr unsigned kOutline = 0x3A1C00E6u;
+    /// How much each newer number on screen dims an older one.
+    static constexpr float kOlderDim = 0.8f;
 
     void OnFrame(float dt) override;
 

@@ -208,6 +208,12 @@ TEST(FloatingNumbersTest, OnlyTheNewestNumbersShowEachOutlinedAndSpreadTheCoinsU
         EXPECT_EQ(coins[i]->Transform().localPosition.x, static_cast<float>(i * 7 - 30));
         EXPECT_EQ(coins[i]->Transform().localPosition.y, 1.f);
     }
+    // The newest is the brightest: each newer number dims the older ones.
+    for (int i = 9 - FloatingNumbers::kMaxShown; i + 1 < 9; ++i)
+        EXPECT_LT(Alpha(CoinFixture::Number(*coins[i]).color),
+                  Alpha(CoinFixture::Number(*coins[i + 1]).color))
+            << i;
+    EXPECT_EQ(Alpha(CoinFixture::Number(*coins[8]).color), 0xFFu);
     // Numbers next to each other in time never share a spot.
     for (int i = 0; i + 1 < 30; ++i) {
         const Vec2 a = FloatingNumbers::Spread(i), b = FloatingNumbers::Spread(i + 1);
