@@ -82,9 +82,9 @@ void RewardWait(Engine& engine, GameObject& views) {
         GameObject& button = b->Object();
         // A tag standing on the button's top edge, so the icon and the caption keep their room.
         const float top = button.Transform().size.y / 2;
-        GameObject& tag = Box(button, "Status", 0, top + 10, button.Transform().size.x - 14, 24);
+        GameObject& tag = Box(button, "Status", 0, top + 10, button.Transform().size.x - 8, 24);
         AddImage(tag, ArtSprite("bar_back", 64, 64));
-        Label& line = AddLabel(tag, "", 14, 0xFFE9B0FFu);
+        Label& line = AddLabel(tag, "", 13, 0xFFE9B0FFu);
         line.bold = true;
         tag.SetActive(false);
         view.Status.emplace_back(&line);

@@ -260,8 +260,8 @@ TEST(RewardButtonsViewTest, TheStatusSaysHowLongTheWaitLastsOrThatAVideoIsLoadin
         {false, 0.5f, true, "Ready in 10 s", "Через 10 с"},
         {false, 3.01f, false, "Ready in 7 s", "Через 7 с"},
         {false, 9.99f, false, "Ready in 1 s", "Через 1 с"},
-        {false, 10, false, "Video loading…", "Видео загружается…"},
-        {false, 25, false, "Video loading…", "Видео загружается…"},
+        {false, 10, false, "Video loading…", "Загрузка видео…"},
+        {false, 25, false, "Video loading…", "Загрузка видео…"},
         {false, 10, true, "", ""},  // the next step enables the buttons
         {true, 0, true, "", ""},
     };
