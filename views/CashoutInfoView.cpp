@@ -61,7 +61,7 @@ CashoutInfoView::Facts CashoutInfoView::Gather() const {
 
 void CashoutInfoView::OnFrame(float) {
     // Only while the panel can be seen: the lines are cheap, but not free, and nobody reads them hidden.
-    if (Balance && !Balance->Object().ActiveInHierarchy()) return;
+    if (const Label* line = Balance; line && !line->Object().ActiveInHierarchy()) return;
     const Facts f = Gather();
     std::string balance = BalanceText(f), reason = ReasonText(f);
     std::string all = balance + '\n' + reason;

@@ -44,17 +44,20 @@ void ChristmasView::TreeTapped() {
 }
 
 void ChristmasView::OnFrame(float dt) {
-    if (CurrencyCaption && language_ != LocalizationManager::NowLanguage) {
-        const std::string text = ViewText(CurrencyKey);
+    if (language_ != LocalizationManager::NowLanguage) {
+        Label* caption = CurrencyCaption;
+        const std::string text = caption ? ViewText(CurrencyKey) : std::string();
         // Tables not loaded yet: try again next frame.
-        if (!text.empty()) {
-            CurrencyCaption->SetText(text);
+        if (!caption || !text.empty()) {
+            if (caption) caption->SetText(text);
             language_ = LocalizationManager::NowLanguage;
         }
     }
-    if (!Tree || shakeAge_ >= kShakeTime) return;
+    if (shakeAge_ >= kShakeTime) return;
+    const Button* tree = Tree;
+    if (!tree) return;
     shakeAge_ += dt;
-    RectTransform& t = Tree->Object().Transform();
+    RectTransform& t = tree->Object().Transform();
     if (shakeAge_ >= kShakeTime) {
         t.localScale = scale_;
         t.localRotation = rotation_;

@@ -32,14 +32,16 @@ float FloatingNumbers::Fade(float age) {
 }
 
 void FloatingNumbers::OnFrame(float) {
-    if (!SpawnCoin) return;
+    GameObject* spawn = SpawnCoin;
+    // Nothing in the air: nothing to do (the common case between taps).
+    if (!spawn || (numbers_.empty() && spawn->ChildCount() == 0)) return;
     const double now = GetEngine().GameTime();
     // The coins stay in the order they came (each new one goes last), so the remembered numbers are walked
     // beside them: those whose coin is gone drop out, new coins join at the end.
     std::vector<Number>& kept = scratch_;
     kept.clear();
     std::size_t r = 0;
-    for (const auto& coin : SpawnCoin->Children()) {
+    for (const auto& coin : spawn->Children()) {
         if (coin->IsDestroyed()) continue;
         while (r < numbers_.size() && numbers_[r].coin != coin->Id()) ++r;
         if (r < numbers_.size()) {

@@ -36,7 +36,12 @@ void KillFeedback::OnFirstRun() {
     const Preferences& p = GetEngine().Prefs();
     kills_ = Read(p, keys::DataUser_EnemyKill);
     stars_ = Read(p, keys::DataUser_CurrencyStar);
-    if (Enemy && Enemy->EnemyData) wasDouble_ = Enemy->EnemyData->Double;
+    if (Enemy && Enemy->EnemyData) {
+        wasDouble_ = Enemy->EnemyData->Double;
+        monster_ = Enemy->EnemyData;
+        health_ = monster_->Health;
+    }
+    if (Balance) balanceText_ = Balance->text;
     if (Bonus) {
         Bonus->SetActive(false);
         bonusIcon_ = Bonus->GetComponentInChildren<Image>();
@@ -109,15 +114,29 @@ void KillFeedback::Killed(int kills) {
 }
 
 void KillFeedback::OnFrame(float dt) {
-    const Preferences& p = GetEngine().Prefs();
-    const int kills = Read(p, keys::DataUser_EnemyKill);
-    const int stars = Read(p, keys::DataUser_CurrencyStar);
-    if (kills > kills_) Killed(kills - kills_);
-    kills_ = kills;
-    if (Enemy && Enemy->EnemyData) wasDouble_ = Enemy->EnemyData->Double;
-    // Every gain swells the balance a little; the landing bonus more (below).
-    if (stars > stars_) Pulse(0.07f);
-    stars_ = stars;
+    // Every frame of the game passes here: the profile is read only when the screen says something
+    // changed (another monster, or a health that went up: a kill; another balance text: Stars).
+    const gorlanth::Enemy* enemy = Enemy;
+    const EnemyData* data = enemy ? enemy->EnemyData : nullptr;
+    const bool freshMonster = data && (data != monster_ || data->Health > health_);
+    Label* balance = Balance;
+    const bool newBalance = balance && balance->text != balanceText_;
+    if (freshMonster || newBalance) {
+        const Preferences& p = GetEngine().Prefs();
+        const int kills = Read(p, keys::DataUser_EnemyKill);
+        const int stars = Read(p, keys::DataUser_CurrencyStar);
+        if (kills > kills_) Killed(kills - kills_);
+        kills_ = kills;
+        // Every gain swells the balance a little; the landing bonus more (below).
+        if (stars > stars_) Pulse(0.07f);
+        stars_ = stars;
+        if (balance) balanceText_ = balance->text;
+    }
+    if (data) {
+        wasDouble_ = data->Double;
+        monster_ = data;
+        health_ = data->Health;
+    }
 
     if (Flying()) {
         flightAge_ += dt;
@@ -137,10 +156,11 @@ void KillFeedback::OnFrame(float dt) {
             FadeBonus(age < 0.7f ? 1.f : 1 - (age - 0.7f) / 0.3f);
         }
     }
-    if (pulseAge_ < kPulseTime) pulseAge_ += dt;
-    if (Balance) {
+    if (pulseAge_ >= kPulseTime) return;
+    pulseAge_ += dt;
+    if (balance) {
         const float s = BalanceScale();
-        Balance->Object().Transform().localScale = {s, s, 1};
+        balance->Object().Transform().localScale = {s, s, 1};
     }
 }
 

@@ -48,6 +48,9 @@ class KillFeedback : public Registered<KillFeedback> {
 
     Image* bonusIcon_ = nullptr;
     unsigned iconColor_ = 0xFFFFFFFFu, amountColor_ = 0, amountOutline_ = 0, amountShadow_ = 0;
+    const EnemyData* monster_ = nullptr;
+    float health_ = 0;
+    std::string balanceText_;
     int kills_ = 0;
     int stars_ = 0;
     /// What the killed monster pays: read before the next one takes its place.

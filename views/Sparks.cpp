@@ -41,6 +41,7 @@ void Sparks::Burst(Vec2 at, const SparkBurst& style) {
     const float turn = random_.RangeInclusive(0.f, kTwoPi);
     for (int i = 0; i < style.count; ++i) {
         Spark& s = Take();
+        if (s.age >= s.life) ++flying_;
         const float angle = turn + kTwoPi * static_cast<float>(i) / static_cast<float>(style.count) +
                             random_.RangeInclusive(-0.3f, 0.3f);
         const float speed = random_.RangeInclusive(style.speedMin, style.speedMax);
@@ -58,8 +59,7 @@ void Sparks::Burst(Vec2 at, const SparkBurst& style) {
 }
 
 int Sparks::Flying() const {
-    return static_cast<int>(
-        std::count_if(pool_.begin(), pool_.end(), [](const Spark& s) { return s.age < s.life; }));
+    return flying_;
 }
 
 void Sparks::Place(Spark& s) const {
@@ -72,11 +72,13 @@ void Sparks::Place(Spark& s) const {
 }
 
 void Sparks::OnFrame(float dt) {
+    if (flying_ == 0) return;
     for (Spark& s : pool_) {
         if (s.age >= s.life) continue;
         s.age += dt;
         if (s.age >= s.life) {
             s.object->SetActive(false);
+            --flying_;
             continue;
         }
         // Air slows them; the pull bends them down.

@@ -56,6 +56,8 @@ class Sparks : public Registered<Sparks> {
 
     std::vector<Spark> pool_;
     long long bursts_ = 0;
+    /// Sparks in the air: none, and a frame costs nothing.
+    int flying_ = 0;
     Random random_{0x5BA4C5u};
 };
 

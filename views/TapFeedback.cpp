@@ -28,18 +28,21 @@ void TapFeedback::OnFirstRun() {
 }
 
 void TapFeedback::OnFrame(float dt) {
-    if (HitAnimation && HitAnimation->plays != plays_) {
-        plays_ = HitAnimation->plays;
+    // Every frame of the game passes here: each reference is looked up once.
+    if (const Animation* hit = HitAnimation; hit && hit->plays != plays_) {
+        plays_ = hit->plays;
         Accepted();
     }
-    if (!Flash || flashAge_ >= kFlashTime) return;
+    if (flashAge_ >= kFlashTime) return;
+    Image* flash = Flash;
+    if (!flash) return;
     flashAge_ += dt;
     if (flashAge_ >= kFlashTime) {
-        Flash->Object().SetActive(false);
+        flash->Object().SetActive(false);
         return;
     }
     const float left = 1 - flashAge_ / kFlashTime;
-    Flash->color = 0xFFFFFF00u | static_cast<unsigned>(255.f * kFlashPeak * left * left);
+    flash->color = 0xFFFFFF00u | static_cast<unsigned>(255.f * kFlashPeak * left * left);
 }
 
 void TapFeedback::Accepted() {
