@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "app/GameApp.h"
 #include "platform/online/embedded/EmbeddedSession.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
+#include "support/ReadFile.h"
 #include "support/TempFolder.h"
 #include "support/TestFacilities.h"
 
@@ -33,9 +36,12 @@ class StartupTest : public ::testing::Test {
             out, err);
         app.SetOnlineOpener(OpenEmbeddedSession);
         const auto end = dir.Path() / "end.json";
-        const int status =
-            app.Run({"--headless", "--profile", (dir.Path() / "profile").string(), "--seed", "1", "--script",
-                     (dir.Path() / "s.txt").string(), "--dump", end.string()});
+        std::vector<std::string> args = {
+            "--headless", "--profile", (dir.Path() / "profile").string(), "--seed",
+            "1",          "--script",  (dir.Path() / "s.txt").string(),   "--dump",
+            end.string()};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        const int status = app.Run(args);
         EXPECT_EQ(status, expected) << err.str();
         return Read("end.json");
     }
@@ -49,6 +55,11 @@ class StartupTest : public ::testing::Test {
         int n = 0;
         for (const auto& line : dump["log"]) n += line["text"] == text;
         return n;
+    }
+    static bool LogContains(const json& dump, const std::string& part) {
+        for (const auto& line : dump["log"])
+            if (line["text"].get<std::string>().find(part) != std::string::npos) return true;
+        return false;
     }
     static bool LogHas(const json& dump, const std::string& prefix) {
         for (const auto& line : dump["log"])
@@ -64,12 +75,21 @@ class StartupTest : public ::testing::Test {
         return dump["components"][cls][field]["active"].get<bool>();
     }
 
+    /// Runs from now on with the default settings but `seconds` as every request's time-out.
+    void UseRequestTimeout(double seconds) {
+        std::ifstream in(std::filesystem::path(GORLANTH_ASSETS_DIR) / "settings.json");
+        json settings = json::parse(in);
+        settings["request_timeout_seconds"] = seconds;
+        std::ofstream(dir.Path() / "settings.json") << settings.dump();
+        extraArgs = {"--settings", File("settings.json")};
+    }
+
     testing::LogCapture log;
     testing::TempFolder dir;
+    std::vector<std::string> extraArgs;
 };
 
-TEST_F(StartupTest,
-       TheStartSceneReachesMainWithEveryServiceAnsweredAndTheNextRunWritesOnlyThePeriodicRecord) {
+TEST_F(StartupTest, TheStartSceneReachesMainWithEveryServiceAnsweredAndTheNextRunKeepsTheRecord) {
     json d = Play("wait 4\n");
     EXPECT_EQ(d["scene"], "Main");
     EXPECT_TRUE(d["components"]["InternetAccess"]["Init"].get<bool>());
@@ -97,16 +117,90 @@ TEST_F(StartupTest,
     EXPECT_EQ(users[firstId]["User"]["FB_ID"], firstId);
     EXPECT_TRUE(users[firstId]["Time"]["TimePlayed"].is_number()) << "the periodic record follows the first";
 
-    // The next run signs in as a new anonymous user: only the periodic nodes, with the first id.
+    // The next run signs in as the same anonymous user: still one record, its first nodes untouched.
+    const json first = users[firstId];
     d = Play("wait 4\n");
     EXPECT_EQ(Pref(d, "DataUser_Firebase_ID"), firstId);
+    EXPECT_EQ(Count(d, "Firebase - Save First Data"), 0);
+    EXPECT_TRUE(LogHas(d, "Firebase - User signed in successfully:  (" + firstId + ")"));
     const json& again = d["services"]["cloud"]["users"];
-    ASSERT_EQ(again.size(), 2u);
-    for (const auto& [id, record] : again.items()) {
-        if (id == firstId) continue;
-        EXPECT_FALSE(record["DataUser"].contains("Nickname"));
-        EXPECT_EQ(record["User"]["FB_ID"], firstId);
+    ASSERT_EQ(again.size(), 1u);
+    ASSERT_TRUE(again.contains(firstId));
+    EXPECT_EQ(again[firstId]["DataUser"], first["DataUser"]);
+    EXPECT_EQ(again[firstId]["Time"]["Reg_data"], first["Time"]["Reg_data"]);
+    // Refreshed by the second run with the time the first one played.
+    EXPECT_GT(again[firstId]["Time"]["TimePlayed"].get<int>(), first["Time"]["TimePlayed"].get<int>());
+}
+
+TEST_F(StartupTest, ARunWhoseFirstRecordFailedWritesItAtTheNextStartIntoTheSameRecord) {
+    json d = Play("services fault cloud http500\nwait 4\n");
+    const std::string id = Pref(d, "DataUser_Firebase_ID");
+    EXPECT_EQ(Pref(d, "FirebaseFirstSetData"), "(absent)");
+    EXPECT_TRUE(d["services"]["cloud"].empty());
+
+    d = Play("wait 4\n");
+    EXPECT_EQ(Pref(d, "FirebaseFirstSetData"), "1");
+    EXPECT_EQ(Count(d, "Firebase - Save First Data"), 1);
+    const json& users = d["services"]["cloud"]["users"];
+    ASSERT_EQ(users.size(), 1u);
+    ASSERT_TRUE(users.contains(id));
+    EXPECT_EQ(users[id]["DataUser"]["Nickname"], Pref(d, "DataUser_Name"));
+    EXPECT_EQ(users[id]["DataUser"]["isBanned"], "f");
+    EXPECT_EQ(users[id]["Time"]["Reg_data"], Pref(d, "DataUser_Date_Registration"));
+}
+
+TEST_F(StartupTest, AnAccountTheServerNoLongerKnowsIsReplacedAndTheNewRecordGetsThePeriodicNodes) {
+    json d = Play("wait 4\n");
+    const std::string firstId = Pref(d, "DataUser_Firebase_ID");
+    ASSERT_NE(firstId, "(absent)");
+    // The server's data is lost: neither of the kept accounts is known any more.
+    std::filesystem::remove_all(dir.Path() / "profile" / "services");
+
+    d = Play("wait 4\n");
+    EXPECT_TRUE(LogHas(d, "Signed in as: "));
+    EXPECT_EQ(Pref(d, "DataUser_Firebase_ID"), firstId);
+    const json& users = d["services"]["cloud"]["users"];
+    ASSERT_EQ(users.size(), 1u);
+    const std::string newId = users.begin().key();
+    EXPECT_NE(newId, firstId);
+    const json& record = users.begin().value();
+    EXPECT_FALSE(record["DataUser"].contains("Nickname"));
+    EXPECT_FALSE(record["Time"].contains("Reg_data"));
+    EXPECT_EQ(record["User"]["FB_ID"], firstId);
+
+    // The new account is the one kept from now on.
+    d = Play("wait 4\n");
+    ASSERT_EQ(d["services"]["cloud"]["users"].size(), 1u);
+    EXPECT_TRUE(d["services"]["cloud"]["users"].contains(newId));
+}
+
+TEST_F(StartupTest, TheKeptCredentialsStayInTheirOwnPrivateFile) {
+    const json d = Play("wait 4\n");
+    const auto file = dir.Path() / "profile" / "accounts.json";
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const json kept = json::parse(testing::ReadFile(file));
+    EXPECT_EQ(kept["cloud"]["id"], Pref(d, "DataUser_Firebase_ID"));
+    EXPECT_TRUE(LogHas(d, "Signed in as: " + kept["services"]["id"].get<std::string>()));
+    // The tokens appear nowhere else: not in the profile, the log, the analytics or the dump.
+    const std::string texts[] = {d.dump(), testing::ReadFile(dir.Path() / "profile" / "logs" / "game.log"),
+                                 testing::ReadFile(dir.Path() / "profile" / "analytics.jsonl"),
+                                 testing::ReadFile(dir.Path() / "profile" / "prefs.db")};
+    for (const char* kind : {"cloud", "services"}) {
+        const std::string token = kept[kind]["token"];
+        ASSERT_GE(token.size(), 32u);
+        for (const std::string& text : texts) EXPECT_EQ(text.find(token), std::string::npos) << kind;
     }
+
+    // Deleting the account wipes the profile, the kept credentials with it: the next start is a new player.
+    const json deleted = Play("wait 4\ncall InitFirebase.FB_DestroyUser\nwait 1\n");
+    EXPECT_TRUE(LogHas(deleted, "Firebase - User deleted successfully."));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    const json next = Play("wait 4\n");
+    EXPECT_NE(Pref(next, "DataUser_Firebase_ID"), kept["cloud"]["id"].get<std::string>());
+    EXPECT_EQ(json::parse(testing::ReadFile(file))["cloud"]["id"], Pref(next, "DataUser_Firebase_ID"));
 }
 
 TEST_F(StartupTest, TheRecordIsRefreshedEveryNinetySeconds) {
@@ -178,7 +272,7 @@ TEST_F(StartupTest, EachFaultFallsBackAsItsServiceShould) {
              EXPECT_TRUE(LogHas(d, "{InitIP} - not a JSON object: nested deeper than 64 levels"));
          }},
         {"all three fail: nothing is written",
-         "services fault geo1 timeout\nservices fault geo2 refuse\nservices fault geo3 empty\n",
+         "services fault geo1 garbage\nservices fault geo2 refuse\nservices fault geo3 empty\n",
          [](const json& d) {
              EXPECT_EQ(d["scene"], "Main") << "the start-up does not wait for the lookup";
              EXPECT_EQ(Pref(d, "Data_Country"), "(absent)");
@@ -212,7 +306,9 @@ TEST_F(StartupTest, EachFaultFallsBackAsItsServiceShould) {
          [](const json& d) {
              EXPECT_EQ(d["scene"], "Main");
              EXPECT_TRUE(d["services"]["cloud"].empty());
-             EXPECT_EQ(Pref(d, "FirebaseFirstSetData"), "1");
+             // Not marked written: the next start writes the first-time record again.
+             EXPECT_EQ(Pref(d, "FirebaseFirstSetData"), "(absent)");
+             EXPECT_TRUE(LogHas(d, "Firebase - The first record was not stored (HTTP 500"));
          }},
         {"the configuration is garbage: empty lists, the game goes on", "services fault config garbage\n",
          [](const json& d) {
@@ -225,6 +321,88 @@ TEST_F(StartupTest, EachFaultFallsBackAsItsServiceShould) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dir.Path() / "profile");
         c.check(Play(c.faults + "wait 4\n"));
+    }
+}
+
+TEST_F(StartupTest, AHeldRequestTimesOutAfterItsOwnTimeOutWhileEveryOtherOneIsAnswered) {
+    // As in real time: nothing held ends before its 3 s, and what the server answers meanwhile arrives.
+    UseRequestTimeout(3);
+    struct Case {
+        const char* name;
+        std::string faults;
+        std::string script;  // after the first dump at 2.5 s
+        std::function<void(const json& early, const json& end)> check;
+    };
+    const Case cases[] = {
+        {"the probe: the popup after the time-out; cleared, the retry goes through",
+         "services fault probe timeout\n",
+         "wait 1\ndump \"" + File("late.json") +
+             "\"\nservices fault probe none\npress InternetAccess.Button\nwait 7\n",
+         [this](const json& early, const json& end) {
+             EXPECT_FALSE(Active(early, "InternetAccess", "PopupNoInternet"));
+             const json late = Read("late.json");
+             EXPECT_TRUE(Active(late, "InternetAccess", "PopupNoInternet"));
+             EXPECT_TRUE(LogContains(late, "Request timeout"));
+             EXPECT_EQ(end["scene"], "Main");
+             EXPECT_EQ(Count(end, "IAccess - InitOther"), 1);
+         }},
+        {"geolocation: service 1 refuses, service 2 is held, service 3 answers after its time-out",
+         "services fault geo1 refuse\nservices fault geo2 timeout\nservices geo Russia 192.0.2.9\n",
+         "wait 1.5\n",
+         [](const json& early, const json& end) {
+             EXPECT_EQ(Pref(early, "Data_Country"), "(absent)");
+             EXPECT_EQ(Pref(end, "Data_Country"), "Russia");
+             EXPECT_TRUE(LogHas(end, "{InitIP} - Used Three Server"));
+         }},
+        {"sign-in held: the game goes on to Main, the sign-in fails after its time-out",
+         "services fault auth timeout\n", "wait 2\n",
+         [](const json& early, const json& end) {
+             const std::string failed =
+                 "Firebase - Could not resolve all Firebase dependencies: UnavailableOther";
+             EXPECT_EQ(end["scene"], "Main");
+             EXPECT_FALSE(LogHas(early, failed));
+             EXPECT_TRUE(LogHas(end, failed));
+             EXPECT_FALSE(LogHas(end, "Signed in as: "));
+         }},
+        {"the time service held: not loaded until the first time-out", "services fault time timeout\n",
+         "wait 4\n",
+         [](const json& early, const json& end) {
+             EXPECT_FALSE(early["components"]["TimeServer"]["isLoaded"].get<bool>());
+             EXPECT_TRUE(end["components"]["TimeServer"]["isNetworkError"].get<bool>());
+             EXPECT_TRUE(end["components"]["TimeServer"]["isLoaded"].get<bool>());
+             EXPECT_TRUE(LogHas(end, "TimeServer - (<color=yellow>Network Error</color>) ->Request timeout"));
+             EXPECT_EQ(end["scene"], "Main");
+         }},
+        {"the configuration held: empty lists, the game goes on", "services fault config timeout\n",
+         "wait 2\n",
+         [](const json&, const json& end) {
+             EXPECT_EQ(end["scene"], "Main");
+             EXPECT_TRUE(
+                 end["components"]["AppRemoteConfig"]["List_PayoutCountry"]["payout_country"].empty());
+             EXPECT_TRUE(LogHas(end, "Signed in as: ")) << "the sign-in on the same service was answered";
+         }},
+        {"the cloud database held: nothing written, the game goes on", "services fault cloud timeout\n",
+         "wait 2\n",
+         [](const json&, const json& end) {
+             EXPECT_EQ(end["scene"], "Main");
+             EXPECT_TRUE(end["services"]["cloud"].empty());
+             EXPECT_TRUE(LogHas(end, "Firebase - User signed in successfully: "));
+         }},
+        {"analytics held, then cleared: the batch goes again and arrives",
+         "services fault analytics timeout\n",
+         "wait 1\ndump \"" + File("late.json") + "\"\nservices fault analytics none\nwait 10\n",
+         [this](const json& early, const json& end) {
+             EXPECT_TRUE(early["services"]["analytics"].empty());
+             EXPECT_TRUE(Read("late.json")["services"]["analytics"].empty());
+             EXPECT_FALSE(end["services"]["analytics"].empty());
+             EXPECT_EQ(end["scene"], "Main");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.Path() / "profile");
+        const json end = Play(c.faults + "wait 2.5\ndump \"" + File("early.json") + "\"\n" + c.script);
+        c.check(Read("early.json"), end);
     }
 }
 
