@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -39,6 +41,23 @@ const std::vector<std::vector<std::string>>& Migrations() {
                         "NOT NULL, name TEXT NOT NULL, params TEXT NOT NULL, received TEXT NOT NULL "
                         "DEFAULT ") +
                 kUtcNow + ", UNIQUE (device, event_id))",
+        },
+        {
+            // Payout requests gain their player, their address, a status with its history, and where the
+            // player's events before and after them part; events gain their player.
+            "ALTER TABLE forms ADD COLUMN owner TEXT NOT NULL DEFAULT '', ADD COLUMN client TEXT NOT NULL "
+            "DEFAULT '', ADD COLUMN status TEXT NOT NULL DEFAULT 'received', ADD COLUMN reason TEXT NOT NULL "
+            "DEFAULT '', ADD COLUMN reference TEXT NOT NULL DEFAULT '', ADD COLUMN events_before BIGINT NOT "
+            "NULL DEFAULT 0",
+            "ALTER TABLE events ADD COLUMN owner TEXT NOT NULL DEFAULT ''",
+            std::string("CREATE TABLE payout_history (seq BIGSERIAL PRIMARY KEY, form_id BIGINT NOT NULL "
+                        "REFERENCES forms (id), at TEXT NOT NULL DEFAULT ") +
+                kUtcNow +
+                ", session TEXT NOT NULL, from_status TEXT NOT NULL, to_status TEXT NOT NULL, note TEXT NOT "
+                "NULL)",
+            "CREATE INDEX forms_owner ON forms (owner)",
+            "CREATE INDEX events_owner ON events (owner, name)",
+            "CREATE INDEX payout_history_form ON payout_history (form_id)",
         },
     };
     return steps;
@@ -248,6 +267,9 @@ void PgStorage::Migrate() {
         Result r = s.Exec("SELECT COALESCE(MAX(version), 0) FROM schema_version");
         const int found = std::stoi(PQgetvalue(r.get(), 0, 0));
         const auto& steps = Migrations();
+        static_assert(kSchemaVersion > 0);
+        if (steps.size() != static_cast<std::size_t>(kSchemaVersion))
+            throw std::logic_error("storage: the schema steps and kSchemaVersion disagree");
         if (found > static_cast<int>(steps.size()))
             throw std::runtime_error("storage: the database is at schema version " + std::to_string(found) +
                                      ", newer than this server's " + std::to_string(steps.size()) +
@@ -334,9 +356,13 @@ std::vector<std::pair<std::string, CloudValue>> PgStorage::CloudNodes() {
     });
 }
 
-std::int64_t PgStorage::AddForm(const std::vector<std::pair<std::string, std::string>>& fields) {
+std::int64_t PgStorage::AddForm(const std::vector<std::pair<std::string, std::string>>& fields,
+                                const std::string& owner, const std::string& client) {
     return Transaction([&](Session& s) {
-        Result r = s.Exec("INSERT INTO forms DEFAULT VALUES RETURNING id");
+        Result r = s.Exec(
+            "INSERT INTO forms (owner, client, events_before) VALUES ($1, $2, (SELECT COALESCE(MAX(seq), 0) "
+            "FROM events)) RETURNING id",
+            {owner, client});
         const std::string id = PQgetvalue(r.get(), 0, 0);
         for (std::size_t i = 0; i < fields.size(); ++i)
             s.Exec(
@@ -347,20 +373,87 @@ std::int64_t PgStorage::AddForm(const std::vector<std::pair<std::string, std::st
     });
 }
 
-std::vector<StoredForm> PgStorage::Forms() {
-    return Transaction([](Session& s) {
+std::vector<StoredForm> PgStorage::SelectForms(const std::string& where,
+                                               const std::vector<std::string>& params) {
+    return Transaction([&](Session& s) {
         std::vector<StoredForm> forms;
         Result r = s.Exec(
-            "SELECT f.id, f.received, ff.name, ff.value FROM forms f LEFT JOIN form_fields ff ON ff.form_id "
-            "= "
-            "f.id ORDER BY f.id, ff.position");
+            "SELECT f.id, f.received, f.owner, f.client, f.status, f.reason, f.reference, f.events_before, "
+            "ff.name, ff.value FROM forms f LEFT JOIN form_fields ff ON ff.form_id = f.id WHERE " +
+                where + " ORDER BY f.id, ff.position",
+            params);
         for (int i = 0; i < PQntuples(r.get()); ++i) {
             const std::int64_t id = std::stoll(PQgetvalue(r.get(), i, 0));
-            if (forms.empty() || forms.back().id != id) forms.push_back({id, PQgetvalue(r.get(), i, 1), {}});
-            if (!PQgetisnull(r.get(), i, 2))
-                forms.back().fields.emplace_back(PQgetvalue(r.get(), i, 2), PQgetvalue(r.get(), i, 3));
+            if (forms.empty() || forms.back().id != id) {
+                StoredForm f;
+                f.id = id;
+                f.received = PQgetvalue(r.get(), i, 1);
+                f.owner = PQgetvalue(r.get(), i, 2);
+                f.client = PQgetvalue(r.get(), i, 3);
+                f.status = PayoutStatusFromName(PQgetvalue(r.get(), i, 4)).value_or(PayoutStatus::Received);
+                f.reason = PQgetvalue(r.get(), i, 5);
+                f.reference = PQgetvalue(r.get(), i, 6);
+                f.eventsBefore = std::stoll(PQgetvalue(r.get(), i, 7));
+                forms.push_back(std::move(f));
+            }
+            if (!PQgetisnull(r.get(), i, 8))
+                forms.back().fields.emplace_back(PQgetvalue(r.get(), i, 8), PQgetvalue(r.get(), i, 9));
         }
         return forms;
+    });
+}
+
+std::vector<StoredForm> PgStorage::Forms() {
+    return SelectForms("TRUE", {});
+}
+
+std::optional<StoredForm> PgStorage::FormById(std::int64_t id) {
+    auto forms = SelectForms("f.id = $1::bigint", {std::to_string(id)});
+    if (forms.empty()) return std::nullopt;
+    return std::move(forms.front());
+}
+
+std::vector<StoredForm> PgStorage::FormsOf(const std::string& owner) {
+    return SelectForms("f.owner = $1 AND f.owner <> ''", {owner});
+}
+
+bool PgStorage::ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to, const std::string& note,
+                             const std::string& session) {
+    return Transaction([&](Session& s) {
+        // The status it is moved from is part of the condition: of two operators acting at once, at one
+        // instance or two, one wins.
+        Result r =
+            s.Exec(to == PayoutStatus::Paid
+                       ? "UPDATE forms SET status = $1, reference = $2 WHERE id = $3::bigint AND status = $4"
+                       : "UPDATE forms SET status = $1, reason = $2 WHERE id = $3::bigint AND status = $4",
+                   {PayoutStatusName(to), to == PayoutStatus::Approved ? std::string() : note,
+                    std::to_string(id), PayoutStatusName(from)});
+        if (std::string(PQcmdTuples(r.get())) == "0") {
+            s.rollback = true;
+            return false;
+        }
+        s.Exec(
+            "INSERT INTO payout_history (form_id, session, from_status, to_status, note) VALUES ($1::bigint, "
+            "$2, $3, $4, $5)",
+            {std::to_string(id), session, PayoutStatusName(from), PayoutStatusName(to), note});
+        return true;
+    });
+}
+
+std::vector<PayoutChange> PgStorage::History(std::int64_t id) {
+    return Transaction([&](Session& s) {
+        std::vector<PayoutChange> changes;
+        Result r = s.Exec(
+            "SELECT at, session, from_status, to_status, note FROM payout_history WHERE form_id = $1::bigint "
+            "ORDER BY seq",
+            {std::to_string(id)});
+        const auto status = [&](int row, int col) {
+            return PayoutStatusFromName(PQgetvalue(r.get(), row, col)).value_or(PayoutStatus::Received);
+        };
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            changes.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), status(i, 2),
+                               status(i, 3), PQgetvalue(r.get(), i, 4)});
+        return changes;
     });
 }
 
@@ -370,9 +463,9 @@ std::size_t PgStorage::AddEvents(const std::vector<StoredEvent>& events) {
         // The (device, id) key decides: an event another instance stored already is not stored again.
         for (const auto& e : events) {
             Result r = s.Exec(
-                "INSERT INTO events (device, event_id, name, params) VALUES ($1, $2, $3, $4) ON CONFLICT "
-                "(device, event_id) DO NOTHING",
-                {e.device, e.id, e.name, e.params});
+                "INSERT INTO events (device, event_id, name, params, owner) VALUES ($1, $2, $3, $4, $5) ON "
+                "CONFLICT (device, event_id) DO NOTHING",
+                {e.device, e.id, e.name, e.params, e.owner});
             added += std::stoul(PQcmdTuples(r.get()));
         }
         return added;
@@ -382,11 +475,31 @@ std::size_t PgStorage::AddEvents(const std::vector<StoredEvent>& events) {
 std::vector<StoredEvent> PgStorage::Events() {
     return Transaction([](Session& s) {
         std::vector<StoredEvent> events;
-        Result r = s.Exec("SELECT device, event_id, name, params FROM events ORDER BY seq");
+        Result r =
+            s.Exec("SELECT device, event_id, name, params, owner, received, seq FROM events ORDER BY seq");
         for (int i = 0; i < PQntuples(r.get()); ++i)
             events.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2),
-                              PQgetvalue(r.get(), i, 3)});
+                              PQgetvalue(r.get(), i, 3), PQgetvalue(r.get(), i, 4), PQgetvalue(r.get(), i, 5),
+                              std::stoll(PQgetvalue(r.get(), i, 6))});
         return events;
+    });
+}
+
+double PgStorage::SumOfEvents(const std::string& owner, const std::string& name, const std::string& param,
+                              std::int64_t after, std::optional<std::int64_t> upTo, double otherwise) {
+    return Transaction([&](Session& s) {
+        // Summed where they are: a player's seconds of play are one event each.
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", otherwise);
+        Result r = s.Exec(
+            "SELECT COALESCE(SUM(CASE WHEN jsonb_typeof(params::jsonb -> $1) = 'number' THEN (params::jsonb "
+            "->> "
+            "$1)::double precision ELSE $2::double precision END), 0) FROM events WHERE owner = $3 AND owner "
+            "<> "
+            "'' AND name = $4 AND seq > $5::bigint AND seq <= $6::bigint",
+            {param, text, owner, name, std::to_string(after),
+             std::to_string(upTo.value_or(std::numeric_limits<std::int64_t>::max()))});
+        return std::stod(PQgetvalue(r.get(), 0, 0));
     });
 }
 

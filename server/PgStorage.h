@@ -18,7 +18,7 @@ namespace gorlanth::server {
 class PgStorage : public Storage {
   public:
     /// The schema version this server writes; a database at a later one is refused.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     /// Connects to `url` ("postgresql://user@host/db" or "host=... dbname=..."; a password belongs in
     /// the password file libpq reads, never here) and brings the schema up to date. At most
@@ -41,10 +41,18 @@ class PgStorage : public Storage {
     bool WriteCloud(const std::string& path, const CloudValue& value, const std::string& account,
                     std::uint64_t accountLimit) override;
     std::vector<std::pair<std::string, CloudValue>> CloudNodes() override;
-    std::int64_t AddForm(const std::vector<std::pair<std::string, std::string>>& fields) override;
+    std::int64_t AddForm(const std::vector<std::pair<std::string, std::string>>& fields,
+                         const std::string& owner = "", const std::string& client = "") override;
     std::vector<StoredForm> Forms() override;
+    std::optional<StoredForm> FormById(std::int64_t id) override;
+    std::vector<StoredForm> FormsOf(const std::string& owner) override;
+    bool ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to, const std::string& note,
+                      const std::string& session) override;
+    std::vector<PayoutChange> History(std::int64_t id) override;
     std::size_t AddEvents(const std::vector<StoredEvent>& events) override;
     std::vector<StoredEvent> Events() override;
+    double SumOfEvents(const std::string& owner, const std::string& name, const std::string& param,
+                       std::int64_t after, std::optional<std::int64_t> upTo, double otherwise) override;
     std::map<std::string, std::int64_t> EventCounts() override;
 
     class Session;
@@ -59,6 +67,8 @@ class PgStorage : public Storage {
     template <typename Work>
     auto Transaction(Work&& work);
     void Migrate();
+    /// The forms `where` (a condition on f, the form, with $1... bound to `params`) picks, oldest first.
+    std::vector<StoredForm> SelectForms(const std::string& where, const std::vector<std::string>& params);
 
     std::string url_;
     std::size_t maxConnections_;

@@ -36,6 +36,16 @@ CloudValue Text(const std::string& t) {
 CloudValue Number(std::int64_t n) {
     return {false, "", n};
 }
+StoredEvent Event(const std::string& device, const std::string& id, const std::string& name,
+                  const std::string& params, const std::string& owner = "") {
+    StoredEvent e;
+    e.device = device;
+    e.id = id;
+    e.name = name;
+    e.params = params;
+    e.owner = owner;
+    return e;
+}
 
 /// The same questions asked of each back end; they must answer alike.
 class StorageTest : public ::testing::TestWithParam<Backend> {
@@ -153,13 +163,13 @@ TEST_P(StorageTest, FormsKeepTheirFieldsInOrderUnderGrowingIds) {
 
 TEST_P(StorageTest, AnEventIsCountedOnceHoweverOftenItIsSent) {
     const std::vector<StoredEvent> first = {
-        {"d1", "e1", "level_up", R"({"level":2})"},
-        {"d1", "e2", "purchase", "{}"},
-        {"d1", "e1", "level_up", R"({"level":2})"},  // twice in one batch
-        {"d2", "e1", "level_up", "{}"},              // the same id from another device is another event
+        Event("d1", "e1", "level_up", R"({"level":2})"), Event("d1", "e2", "purchase", "{}"),
+        Event("d1", "e1", "level_up", R"({"level":2})"),  // twice in one batch
+        Event("d2", "e1", "level_up", "{}"),              // the same id from another device is another event
     };
     EXPECT_EQ(storage->AddEvents(first), 3u);
-    EXPECT_EQ(storage->AddEvents({{"d1", "e2", "purchase", "{}"}, {"d2", "e9", "purchase", "{}"}}), 1u);
+    EXPECT_EQ(storage->AddEvents({Event("d1", "e2", "purchase", "{}"), Event("d2", "e9", "purchase", "{}")}),
+              1u);
     EXPECT_EQ(storage->AddEvents({}), 0u);
     const auto events = storage->Events();
     ASSERT_EQ(events.size(), 4u);
@@ -167,6 +177,9 @@ TEST_P(StorageTest, AnEventIsCountedOnceHoweverOftenItIsSent) {
     EXPECT_EQ(events[0].params, R"({"level":2})");
     EXPECT_EQ(events[3].device, "d2");
     EXPECT_EQ(events[3].id, "e9");
+    for (std::size_t i = 1; i < events.size(); ++i) EXPECT_GT(events[i].seq, events[i - 1].seq);
+    EXPECT_TRUE(std::regex_match(events[0].received, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")))
+        << events[0].received;
     EXPECT_EQ(storage->EventCounts(),
               (std::map<std::string, std::int64_t>{{"level_up", 2}, {"purchase", 2}}));
 }
@@ -183,7 +196,7 @@ TEST_P(StorageTest, ManyThreadsSendingTheSameEventsStoreEachOnce) {
                 std::vector<StoredEvent> batch;
                 for (int j = 0; j < 5; ++j) {
                     const int n = (i + j + t * 7) % kEvents;
-                    batch.push_back({"d", "e" + std::to_string(n), "tap", "{}"});
+                    batch.push_back(Event("d", "e" + std::to_string(n), "tap", "{}"));
                 }
                 added += storage->AddEvents(batch);
             }
@@ -191,6 +204,90 @@ TEST_P(StorageTest, ManyThreadsSendingTheSameEventsStoreEachOnce) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(added.load(), static_cast<std::size_t>(kEvents));
     EXPECT_EQ(storage->Events().size(), static_cast<std::size_t>(kEvents));
+}
+
+TEST_P(StorageTest, APayoutRequestMovesOnlyFromTheStatusItIsInAndKeepsItsHistory) {
+    using server::PayoutStatus;
+    const std::int64_t mine = storage->AddForm({{"emailAddress", "a@b.c"}}, "player-1", "203.0.113.5");
+    const std::int64_t nobodys = storage->AddForm({{"emailAddress", "x@y.z"}});
+    const std::int64_t later = storage->AddForm({{"emailAddress", "a@b.c"}}, "player-1");
+    struct Move {
+        std::int64_t id;
+        PayoutStatus from, to;
+        const char* note;
+        bool done;
+    };
+    const Move moves[] = {
+        {mine, PayoutStatus::Received, PayoutStatus::Approved, "", true},
+        {mine, PayoutStatus::Received, PayoutStatus::Refused, "late", false},  // no longer received
+        {mine, PayoutStatus::Approved, PayoutStatus::Paid, "PAY-77", true},
+        {nobodys, PayoutStatus::Received, PayoutStatus::Refused, "no adverts watched", true},
+        {424242, PayoutStatus::Received, PayoutStatus::Approved, "", false},  // no such request
+    };
+    for (const Move& m : moves)
+        EXPECT_EQ(storage->ChangeStatus(m.id, m.from, m.to, m.note, "session-1"), m.done)
+            << m.id << " " << m.note;
+
+    const auto paid = storage->FormById(mine);
+    ASSERT_TRUE(paid.has_value());
+    EXPECT_EQ(paid->status, PayoutStatus::Paid);
+    EXPECT_EQ(paid->reference, "PAY-77");
+    EXPECT_EQ(paid->owner, "player-1");
+    EXPECT_EQ(paid->client, "203.0.113.5");
+    EXPECT_EQ(paid->Field("emailAddress"), "a@b.c");
+    const auto refused = storage->FormById(nobodys);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->status, PayoutStatus::Refused);
+    EXPECT_EQ(refused->reason, "no adverts watched");
+    EXPECT_EQ(storage->FormById(424242), std::nullopt);
+
+    const auto history = storage->History(mine);
+    ASSERT_EQ(history.size(), 2u) << "the refused move left no trace";
+    EXPECT_EQ(history[0].from, PayoutStatus::Received);
+    EXPECT_EQ(history[0].to, PayoutStatus::Approved);
+    EXPECT_EQ(history[1].to, PayoutStatus::Paid);
+    EXPECT_EQ(history[1].note, "PAY-77");
+    EXPECT_EQ(history[1].session, "session-1");
+    EXPECT_TRUE(storage->History(later).empty());
+
+    std::vector<std::int64_t> owned;
+    for (const auto& f : storage->FormsOf("player-1")) owned.push_back(f.id);
+    EXPECT_EQ(owned, (std::vector<std::int64_t>{mine, later}));
+    EXPECT_TRUE(storage->FormsOf("").empty()) << "requests without a player are nobody's";
+}
+
+TEST_P(StorageTest, APlayersEventsAreSummedBetweenTwoPlacesInTheirOrder) {
+    storage->AddEvents({Event("d", "1", "ad_impression", R"({"value":0.25})", "p1"),
+                        Event("d", "2", "ad_impression", R"({"value":1.5})", "p1"),
+                        Event("d", "3", "ad_impression", R"({"value":"text"})", "p1"),  // no number
+                        Event("d", "4", "ad_impression", R"({"value":100})", "p2"),
+                        Event("d", "5", "DataUser_TimePlayed", "{}", "p1")});
+    const std::int64_t before = storage->AddForm({}, "p1");
+    storage->AddEvents({Event("d", "6", "ad_impression", R"({"value":2})", "p1")});
+    const auto form = storage->FormById(before);
+    ASSERT_TRUE(form.has_value());
+    const std::int64_t split = form->eventsBefore;
+    EXPECT_EQ(split, storage->Events()[4].seq) << "the last event stored before the request";
+
+    struct Case {
+        const char* what;
+        std::string owner, name;
+        std::int64_t after;
+        std::optional<std::int64_t> upTo;
+        double otherwise, sum;
+    };
+    const Case cases[] = {
+        {"all of one player's", "p1", "ad_impression", 0, std::nullopt, 0, 3.75},
+        {"up to the request", "p1", "ad_impression", 0, split, 0, 1.75},
+        {"after it", "p1", "ad_impression", split, std::nullopt, 0, 2},
+        {"one without the number counts the stand-in", "p1", "ad_impression", 0, split, 10, 11.75},
+        {"another player's", "p2", "ad_impression", 0, std::nullopt, 0, 100},
+        {"a count of events", "p1", "DataUser_TimePlayed", 0, std::nullopt, 1, 1},
+        {"nobody's are nobody's", "", "ad_impression", 0, std::nullopt, 1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(storage->SumOfEvents(c.owner, c.name, "value", c.after, c.upTo, c.otherwise), c.sum)
+            << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
