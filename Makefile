@@ -40,6 +40,7 @@ bench: release-build
 	-./$(RELEASE_DIR)/gorlanth_startup_bench
 	-./$(RELEASE_DIR)/gorlanth_decoder_bench
 	-bash bench/services_vs_nginx $(RELEASE_DIR)
+	-bash bench/services_on_postgres $(RELEASE_DIR)
 
 fuzz: bootstrap
 	@CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGORLANTH_FUZZ=ON -DGORLANTH_TESTS=OFF -DGORLANTH_BENCH=OFF >/dev/null
