@@ -18,6 +18,7 @@ class HttpServicesPlatform : public ServicesPlatform {
     PlatformTask Initialize() override;
     PlatformTask SignInAnonymously() override;
     std::string PlayerId() const override { return playerId_; }
+    std::string Token() const override { return token_; }
     void FetchConfigs(const nlohmann::json& userAttributes, const nlohmann::json& appAttributes) override;
 
   private:
