@@ -23,6 +23,9 @@ using Json = nlohmann::json;
 // {"payouts": [{...}]}: the entries' objects are the deepest containers an answer needs.
 constexpr int kAnswerDepth = 3;
 
+// Between the date, the money and the status of a row.
+constexpr const char* kSeparator = " \xC2\xB7 ";
+
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -115,7 +118,8 @@ std::optional<std::vector<PayoutEntry>> ParsePayoutList(std::string_view body) {
             return it == item.end() ? none : *it;
         };
         d.entry.date = DateOf(field("received"));
-        if (field("received").is_string()) d.received = field("received").get<std::string>();
+        // A time that is not one sorts last.
+        if (!d.entry.date.empty()) d.received = field("received").get<std::string>();
         const Json& amount = field("amount");
         if (amount.is_number() && std::isfinite(amount.get<double>()) && amount.get<double>() >= 0 &&
             amount.get<double>() < 1e12) {
@@ -206,9 +210,9 @@ void PayoutHistory::Show() {
                 if (e->hasAmount) {
                     char money[32];
                     std::snprintf(money, sizeof money, "%.2f", e->amount);
-                    text += "   " + std::string(money) + (e->currency.empty() ? "" : " " + e->currency);
+                    text += kSeparator + std::string(money) + (e->currency.empty() ? "" : " " + e->currency);
                 }
-                text += "   " + StatusText(e->status);
+                text += kSeparator + StatusText(e->status);
             }
             row->SetText(std::move(text));
         }
