@@ -6,6 +6,7 @@
 
 #include "cashout/UIGem.h"
 #include "localization/LocalizationManager.h"
+#include "localization/ShownText.h"
 #include "platform/engine/Engine.h"
 #include "platform/net/WebClient.h"
 #include "platform/online/OnlineFacilities.h"
@@ -89,10 +90,10 @@ std::string Clean(const std::string& text, std::size_t maxChars) {
 }
 
 std::string StatusText(const std::string& status) {
-    if (status == "received") return LocalizationManager::Localize("Main.PayoutReceived");
-    if (status == "approved") return LocalizationManager::Localize("Main.PayoutApproved");
-    if (status == "refused") return LocalizationManager::Localize("Main.PayoutRefused");
-    if (status == "paid") return LocalizationManager::Localize("Main.PayoutPaid");
+    if (status == "received") return Shown(shown::kPayoutReceived);
+    if (status == "approved") return Shown(shown::kPayoutApproved);
+    if (status == "refused") return Shown(shown::kPayoutRefused);
+    if (status == "paid") return Shown(shown::kPayoutPaid);
     return "?";
 }
 
@@ -217,16 +218,15 @@ void PayoutHistory::Show() {
             row->SetText(std::move(text));
         }
         if (reason)
-            reason->SetText(e && !e->reason.empty()
-                                ? LocalizationManager::Localize("Main.PayoutReason") + " " + e->reason
-                                : std::string());
+            reason->SetText(e && !e->reason.empty() ? Shown(shown::kPayoutReason) + " " + e->reason
+                                                    : std::string());
     }
     if (tMessage) {
         std::string message;
         if (Failed)
-            message = LocalizationManager::Localize("Main.PayoutsFailed");
+            message = Shown(shown::kPayoutsFailed);
         else if (Loaded && Entries.empty())
-            message = LocalizationManager::Localize("Main.PayoutsNone");
+            message = Shown(shown::kPayoutsNone);
         tMessage->SetText(std::move(message));
     }
 }
