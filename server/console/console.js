@@ -2,7 +2,8 @@
 // through textContent only: nothing from the server is ever parsed as HTML.
 'use strict';
 
-const state = { csrf: '', status: 'all', page: 1, pages: 1, current: null };
+// `shown` numbers the views asked for: an answer to an older one that arrives late is dropped.
+const state = { csrf: '', status: 'all', page: 1, pages: 1, current: null, shown: 0 };
 
 function $(id) { return document.getElementById(id); }
 
@@ -81,8 +82,9 @@ async function showQueue() {
   show('queue', true);
   $('filter').value = state.status;
   $('export').href = '/console/api/export.csv?status=' + encodeURIComponent(state.status);
+  const view = ++state.shown;
   const r = await api('GET', 'requests?status=' + encodeURIComponent(state.status) + '&page=' + state.page);
-  if (r.status !== 200) return;
+  if (r.status !== 200 || view !== state.shown) return;
   state.pages = r.data.pages;
   const body = $('queue-body');
   body.replaceChildren();
@@ -111,7 +113,9 @@ async function showRequest(id) {
   show('queue', false);
   show('detail', true);
   say('action-message', '');
+  const view = ++state.shown;
   const r = await api('GET', 'requests/' + id);
+  if (view !== state.shown) return;
   if (r.status !== 200) {
     $('detail-title').textContent = r.data.error || 'This request cannot be shown.';
     return;

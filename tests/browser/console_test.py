@@ -175,6 +175,11 @@ class ConsoleTest(unittest.TestCase):
     def text(self, element_id):
         return self.browser.find_element(By.ID, element_id).text
 
+    def queue_ids(self):
+        """The request numbers the queue shows, read in one go while it may be drawn again."""
+        return self.browser.execute_script(
+            "return Array.from(document.querySelectorAll('#queue-body tr'), r => r.dataset.id)")
+
     def queue_rows(self):
         self.wait.until(ec.visibility_of_element_located((By.ID, "queue")))
         self.wait.until(lambda b: "page " in b.find_element(By.ID, "page-label").text)
@@ -248,8 +253,7 @@ class ConsoleTest(unittest.TestCase):
         # The queue filtered by status, then signing out ends the session.
         self.browser.find_element(By.ID, "back").click()
         Select(self.browser.find_element(By.ID, "filter")).select_by_value("refused")
-        self.wait.until(lambda b: [r.get_attribute("data-id") for r in
-                                   b.find_elements(By.CSS_SELECTOR, "#queue-body tr")] == ["1"])
+        self.wait.until(lambda b: self.queue_ids() == ["1"])
         self.browser.find_element(By.ID, "signout").click()
         self.wait.until(ec.visibility_of_element_located((By.ID, "signin")))
         self.browser.get(self.services.base + "/console")
