@@ -51,7 +51,7 @@ class PayoutHistory : public Registered<PayoutHistory> {
     static constexpr double kRefreshSeconds = 30;
     static constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
     static constexpr std::size_t kMaxEntries = 50;
-    static constexpr std::size_t kMaxReasonChars = 100;
+    static constexpr std::size_t kMaxReasonChars = 90;
 
     void OnFrame(float dt) override;
 

@@ -26,7 +26,7 @@ namespace {
 constexpr int kSortingOrder = 7;
 
 // Requests shown in My payouts, newest first.
-constexpr int kPayoutRows = 4;
+constexpr int kPayoutRows = 3;
 
 /// The payment systems a player may choose; "Null" is the choice of none. These are the values stored and
 /// sent; the player sees the names of the systems as they are and the other two in the own language.
@@ -138,17 +138,18 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     GameObject& payouts = Box(panel, "MyPayouts", 0, -270, 600, 380);
     Caption(payouts, "Title", 0, 165, 560, 40, "Main.MyPayouts", 28, 0xFFE27AFFu);
     for (int i = 0; i < kPayoutRows; ++i) {
-        const float y = 105 - 70.f * static_cast<float>(i);
+        const float y = 105 - 94.f * static_cast<float>(i);
         Label& row = TextBox(payouts, "Row" + std::to_string(i), 0, y, 580, 34, "", 24);
+        // Two lines of room: a refusal's reason is the one thing here that may run long.
         Label& reason =
-            TextBox(payouts, "Reason" + std::to_string(i), 0, y - 33, 580, 30, "", 20, 0xFFB0A0FFu);
+            TextBox(payouts, "Reason" + std::to_string(i), 0, y - 47, 580, 56, "", 20, 0xFFB0A0FFu);
         // Texts from the server are shown as written, never as tags.
         row.richText = false;
         reason.richText = false;
         history.Rows.emplace_back(&row);
         history.Reasons.emplace_back(&reason);
     }
-    history.tMessage = &TextBox(payouts, "Message", 0, -172, 560, 28, "", 22, 0xC8D0E0FFu);
+    history.tMessage = &TextBox(payouts, "Message", 0, -173, 560, 26, "", 22, 0xC8D0E0FFu);
 
     CashoutPanel out;
     out.uiGem = &gem;
