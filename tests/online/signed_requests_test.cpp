@@ -6,6 +6,7 @@
 
 #include "cashout/PayoutRequest.h"
 #include "core/PrefKeys.h"
+#include "platform/analytics/AnalyticsUploader.h"
 #include "platform/net/WebClient.h"
 #include "platform/online/OnlineFacilities.h"
 #include "platform/remoteconfig/ServicesPlatform.h"
@@ -63,51 +64,87 @@ TEST(SignedRequestsTest, ThePayoutFormCarriesTheTokenOnlyToTheServicesServer) {
 }
 
 /// The analytics batches of a played game: with the token once signed in, when the collector is on the
-/// services server; never to a collector elsewhere.
-TEST(SignedRequestsTest, AnalyticsBatchesCarryTheTokenOnlyToTheServicesServer) {
-    struct Case {
-        const char* analytics;
-        bool sent;
-    };
-    const Case cases[] = {
-        {"http://127.0.0.1:8080/analytics", true},
-        {"http://127.0.0.1:8081/analytics", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.analytics);
-        testing::LogCapture log;
-        testing::TempFolder dir;
-        const auto queue = dir.Path() / "analytics.jsonl";
-        auto transport = std::make_unique<FakeTransport>();
-        FakeTransport& fake = *transport;
-        WebClient web(std::move(transport));
+/// services server, and the first ones wait a while for the sign-in; never to a collector elsewhere.
+class SignedBatchesTest : public ::testing::Test {
+  protected:
+    struct Game {
+        explicit Game(const std::string& analytics, const std::filesystem::path& queue)
+            : transport(new FakeTransport), web(std::unique_ptr<FakeTransport>(transport)) {
+            settings.services_address = kServices;
+            settings.analytics_address = analytics;
+            facilities = std::make_unique<HttpOnlineFacilities>(web, settings, queue);
+        }
+        OnlineFacilities& Online() { return facilities->Get(); }
+        /// Signs in as the player with the token "tok-1".
+        void SignIn() {
+            Online().services->SignInAnonymously();
+            ASSERT_EQ(transport->Open().size(), 1u);
+            transport->Finish(transport->Open()[0]->id,
+                              WebResponse::Success(R"({"player_id": "p1", "token": "tok-1"})"));
+            Online().Poll(now);
+            ASSERT_EQ(Online().services->Token(), "tok-1");
+        }
+        /// The batch under way, or nullptr.
+        const WebRequestInfo* Batch() const {
+            for (const auto* s : transport->Open())
+                if (s->info.url.ends_with("/batch")) return &s->info;
+            return nullptr;
+        }
+        FakeTransport* transport;
+        WebClient web;
         Settings settings;
-        settings.services_address = kServices;
-        settings.analytics_address = c.analytics;
-        HttpOnlineFacilities facilities(web, settings, queue);
-        OnlineFacilities& online = facilities.Get();
+        std::unique_ptr<HttpOnlineFacilities> facilities;
+        double now = 0;
+    };
+    void Append(const std::string& line) const { std::ofstream(Queue(), std::ios::app) << line << "\n"; }
+    std::filesystem::path Queue() const { return dir.Path() / "analytics.jsonl"; }
 
-        std::ofstream(queue, std::ios::app) << "{\"name\":\"before\"}\n";
-        online.Poll(0);
-        ASSERT_EQ(fake.Open().size(), 1u);
-        EXPECT_EQ(Count(fake.Open()[0]->info, "Authorization"), 0) << "not signed in yet";
-        fake.Finish(fake.Open()[0]->id, WebResponse::Success("{}"));
-        online.Poll(0.5);
+    testing::LogCapture log;
+    testing::TempFolder dir;
+};
 
-        online.services->SignInAnonymously();
-        ASSERT_EQ(fake.Open().size(), 1u);
-        fake.Finish(fake.Open()[0]->id, WebResponse::Success(R"({"player_id": "p1", "token": "tok-1"})"));
-        online.Poll(1);
-        ASSERT_EQ(online.services->Token(), "tok-1");
+TEST_F(SignedBatchesTest, TheFirstBatchWaitsForTheSignInAndCarriesItsToken) {
+    Game game("http://127.0.0.1:8080/analytics", Queue());
+    Append(R"({"name":"ad_impression"})");
+    game.Online().Poll(0);
+    game.Online().Poll(AnalyticsUploader::kSignInWaitSeconds - 1);
+    EXPECT_EQ(game.Batch(), nullptr) << "no batch before the sign-in";
+    game.now = AnalyticsUploader::kSignInWaitSeconds - 0.5;
+    game.SignIn();
+    game.Online().Poll(AnalyticsUploader::kSignInWaitSeconds - 0.4);
+    const WebRequestInfo* batch = game.Batch();
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(batch->url, "http://127.0.0.1:8080/analytics/batch");
+    EXPECT_EQ(Count(*batch, kBearer), 1);
+}
 
-        std::ofstream(queue, std::ios::app) << "{\"name\":\"ad_impression\"}\n";
-        online.Poll(3);
-        ASSERT_EQ(fake.Open().size(), 1u);
-        const WebRequestInfo& batch = fake.Open()[0]->info;
-        EXPECT_EQ(batch.url, std::string(c.analytics) + "/batch");
-        EXPECT_EQ(Count(batch, kBearer), c.sent ? 1 : 0);
-        EXPECT_EQ(Count(batch, "Authorization"), c.sent ? 1 : 0);
-    }
+TEST_F(SignedBatchesTest, WithoutASignInBatchesGoAfterTheWaitWithNoToken) {
+    Game game("http://127.0.0.1:8080/analytics", Queue());
+    Append(R"({"name":"ad_impression"})");
+    game.Online().Poll(0);
+    game.Online().Poll(AnalyticsUploader::kSignInWaitSeconds);
+    const WebRequestInfo* batch = game.Batch();
+    ASSERT_NE(batch, nullptr);
+    EXPECT_EQ(Count(*batch, "Authorization"), 0);
+}
+
+TEST_F(SignedBatchesTest, ACollectorElsewhereNeitherWaitsNorSeesTheToken) {
+    Game game("http://127.0.0.1:8081/analytics", Queue());
+    Append(R"({"name":"before"})");
+    game.Online().Poll(0);
+    const WebRequestInfo* first = game.Batch();
+    ASSERT_NE(first, nullptr) << "sent at once";
+    EXPECT_EQ(Count(*first, "Authorization"), 0);
+    game.transport->Finish(game.transport->Open()[0]->id, WebResponse::Success("{}"));
+    game.Online().Poll(0.5);
+
+    game.now = 1;
+    game.SignIn();
+    Append(R"({"name":"ad_impression"})");
+    game.Online().Poll(2);
+    const WebRequestInfo* second = game.Batch();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Count(*second, "Authorization"), 0) << "signed in, but not this server's";
 }
 
 }  // namespace
