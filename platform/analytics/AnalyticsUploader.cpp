@@ -156,11 +156,6 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() const {
 void AnalyticsUploader::Poll(double realTime) {
     now_ = realTime;
     if (busy_ || realTime < retryAt_) return;
-    // Events sent before the sign-in would be no one's: the first batches wait a little for it.
-    if (token_) {
-        if (!firstPoll_) firstPoll_ = realTime;
-        if (token_().empty() && realTime < *firstPoll_ + kSignInWaitSeconds) return;
-    }
     if (beforeRead_) beforeRead_();
     Batch batch = NextBatch();
     if (batch.events == 0) {

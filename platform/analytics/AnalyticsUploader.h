@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "platform/net/WebClient.h"
@@ -24,9 +23,6 @@ class AnalyticsUploader {
     /// Real seconds to wait after a failed batch, and between looks at a queue with nothing new.
     static constexpr double kRetrySeconds = 5;
     static constexpr double kIdleSeconds = 1;
-    /// Real seconds, from the first poll, that batches wait for the sign-in token when there is a source for
-    /// one; after that they go without it.
-    static constexpr double kSignInWaitSeconds = 10;
 
     AnalyticsUploader(WebClient& web, RequestPump& pump, std::filesystem::path queue, std::string address);
 
@@ -35,8 +31,7 @@ class AnalyticsUploader {
     /// Runs before the queue is read: the writer hands over what it holds.
     void SetBeforeRead(std::function<void()> fn) { beforeRead_ = std::move(fn); }
     /// Where each batch takes the player's sign-in token from ("" while there is none), so the collector
-    /// knows whose events they are. Set only for a collector on the server that gave the token. Until the
-    /// token is there, for at most `kSignInWaitSeconds`, nothing is sent.
+    /// knows whose events they are. Set only for a collector on the server that gave the token.
     void SetToken(std::function<std::string()> token) { token_ = std::move(token); }
     /// Events the collector has accepted, over the queue's whole life.
     std::uint64_t Delivered() const { return state_.sequence; }
@@ -72,7 +67,6 @@ class AnalyticsUploader {
     double now_ = 0;
     std::function<void()> beforeRead_;
     std::function<std::string()> token_;
-    std::optional<double> firstPoll_;
 };
 
 }  // namespace gorlanth

@@ -6,7 +6,6 @@
 
 #include "cashout/PayoutRequest.h"
 #include "core/PrefKeys.h"
-#include "platform/analytics/AnalyticsUploader.h"
 #include "platform/net/WebClient.h"
 #include "platform/online/OnlineFacilities.h"
 #include "platform/remoteconfig/ServicesPlatform.h"
@@ -64,7 +63,7 @@ TEST(SignedRequestsTest, ThePayoutFormCarriesTheTokenOnlyToTheServicesServer) {
 }
 
 /// The analytics batches of a played game: with the token once signed in, when the collector is on the
-/// services server, and the first ones wait a while for the sign-in; never to a collector elsewhere.
+/// services server; never to a collector elsewhere.
 class SignedBatchesTest : public ::testing::Test {
   protected:
     struct Game {
@@ -103,37 +102,33 @@ class SignedBatchesTest : public ::testing::Test {
     testing::TempFolder dir;
 };
 
-TEST_F(SignedBatchesTest, TheFirstBatchWaitsForTheSignInAndCarriesItsToken) {
+TEST_F(SignedBatchesTest, BatchesCarryTheTokenOnceThePlayerIsSignedIn) {
     Game game("http://127.0.0.1:8080/analytics", Queue());
-    Append(R"({"name":"ad_impression"})");
+    Append(R"({"name":"before"})");
     game.Online().Poll(0);
-    game.Online().Poll(AnalyticsUploader::kSignInWaitSeconds - 1);
-    EXPECT_EQ(game.Batch(), nullptr) << "no batch before the sign-in";
-    game.now = AnalyticsUploader::kSignInWaitSeconds - 0.5;
+    const WebRequestInfo* first = game.Batch();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Count(*first, "Authorization"), 0) << "no one's yet";
+    game.transport->Finish(game.transport->Open()[0]->id, WebResponse::Success("{}"));
+    game.Online().Poll(0.5);
+
+    game.now = 1;
     game.SignIn();
-    game.Online().Poll(AnalyticsUploader::kSignInWaitSeconds - 0.4);
-    const WebRequestInfo* batch = game.Batch();
-    ASSERT_NE(batch, nullptr);
-    EXPECT_EQ(batch->url, "http://127.0.0.1:8080/analytics/batch");
-    EXPECT_EQ(Count(*batch, kBearer), 1);
-}
-
-TEST_F(SignedBatchesTest, WithoutASignInBatchesGoAfterTheWaitWithNoToken) {
-    Game game("http://127.0.0.1:8080/analytics", Queue());
     Append(R"({"name":"ad_impression"})");
-    game.Online().Poll(0);
-    game.Online().Poll(AnalyticsUploader::kSignInWaitSeconds);
-    const WebRequestInfo* batch = game.Batch();
-    ASSERT_NE(batch, nullptr);
-    EXPECT_EQ(Count(*batch, "Authorization"), 0);
+    game.Online().Poll(2);
+    const WebRequestInfo* second = game.Batch();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->url, "http://127.0.0.1:8080/analytics/batch");
+    EXPECT_EQ(Count(*second, kBearer), 1);
+    EXPECT_EQ(Count(*second, "Authorization"), 1);
 }
 
-TEST_F(SignedBatchesTest, ACollectorElsewhereNeitherWaitsNorSeesTheToken) {
+TEST_F(SignedBatchesTest, ACollectorElsewhereNeverSeesTheToken) {
     Game game("http://127.0.0.1:8081/analytics", Queue());
     Append(R"({"name":"before"})");
     game.Online().Poll(0);
     const WebRequestInfo* first = game.Batch();
-    ASSERT_NE(first, nullptr) << "sent at once";
+    ASSERT_NE(first, nullptr);
     EXPECT_EQ(Count(*first, "Authorization"), 0);
     game.transport->Finish(game.transport->Open()[0]->id, WebResponse::Success("{}"));
     game.Online().Poll(0.5);
