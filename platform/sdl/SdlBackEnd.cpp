@@ -76,14 +76,6 @@ Letterbox Fit(int w, int h) {
     return {{(w - bw) / 2, (h - bh) / 2, bw, bh}, scale, bw == kScreenWidth && bh == kScreenHeight};
 }
 
-/// Whether the window draws with SDL's software renderer on its own surface rather than an accelerated
-/// renderer: when asked for by name, or when the display has no graphics card to give GL to.
-bool SoftwareScreen(SDL_Window* window) {
-    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (asked && *asked) return SDL_strcasecmp(asked, "software") == 0;
-    return !DisplayRendersOnGpu(window);
-}
-
 class Window : public GameWindow, public FramePresenter {
   public:
     explicit Window(ArtSource art) : art_(std::move(art)) {}
@@ -116,7 +108,7 @@ class Window : public GameWindow, public FramePresenter {
                                    kScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) return SDL_GetError();
         SDL_SetWindowMinimumSize(window_, kScreenWidth / 3, kScreenHeight / 3);
-        if (SoftwareScreen(window_)) OpenCanvas();
+        if (DrawsInSoftware(window_)) OpenCanvas();
         if (!canvas_) {
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
             if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);

@@ -20,4 +20,10 @@ bool DisplayRendersOnGpu(SDL_Window* window) {
     return true;
 }
 
+bool DrawsInSoftware(SDL_Window* window) {
+    const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (asked && *asked) return SDL_strcasecmp(asked, "software") == 0;
+    return !DisplayRendersOnGpu(window);
+}
+
 }  // namespace gorlanth::sdl
