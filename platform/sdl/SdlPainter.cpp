@@ -45,7 +45,11 @@ Painter::Painter(SDL_Renderer* renderer, FontSet& fonts, PictureMaker pictures, 
       text_(renderer, fonts),
       makePicture_(std::move(pictures)),
       width_(width),
-      height_(height) {}
+      height_(height) {
+    SDL_RendererInfo info{};
+    wholePixels_ =
+        SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
+}
 
 Painter::~Painter() {
     for (auto& [name, p] : pictures_)
@@ -415,11 +419,19 @@ bool SameColor(const SDL_Color& a, const SDL_Color& b) {
 
 }  // namespace
 
-bool Painter::Same(const Command& a, const Command& b) {
-    return a.fill == b.fill && a.texture == b.texture && a.serial == b.serial && a.whole == b.whole &&
-           (a.whole || SameRect(a.src, b.src)) && a.dst.x == b.dst.x && a.dst.y == b.dst.y &&
-           a.dst.w == b.dst.w && a.dst.h == b.dst.h && a.angle == b.angle && SameColor(a.color, b.color) &&
-           a.clipped == b.clipped && (!a.clipped || SameRect(a.clip, b.clip));
+bool Painter::Same(const Command& a, const Command& b) const {
+    if (!(a.fill == b.fill && a.texture == b.texture && a.serial == b.serial && a.whole == b.whole &&
+          (a.whole || SameRect(a.src, b.src)) && a.angle == b.angle && SameColor(a.color, b.color) &&
+          a.clipped == b.clipped && (!a.clipped || SameRect(a.clip, b.clip))))
+        return false;
+    if (wholePixels_ && a.angle == 0) {
+        // The software renderer cuts an upright copy's place to whole pixels: a monster breathing by a
+        // fraction of a pixel a frame shows the same pixels until it crosses one.
+        auto cut = [](float v) { return static_cast<int>(v); };
+        return cut(a.dst.x) == cut(b.dst.x) && cut(a.dst.y) == cut(b.dst.y) && cut(a.dst.w) == cut(b.dst.w) &&
+               cut(a.dst.h) == cut(b.dst.h);
+    }
+    return a.dst.x == b.dst.x && a.dst.y == b.dst.y && a.dst.w == b.dst.w && a.dst.h == b.dst.h;
 }
 
 void Painter::Place(Command& c) {

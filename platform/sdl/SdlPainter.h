@@ -156,7 +156,7 @@ class Painter {
     /// Where this frame differs from `last_`; false when the lists cannot be matched up (draw everything).
     bool Compare(std::vector<SDL_Rect>& out);
     void GrowOverScaled(std::vector<SDL_Rect>& rects) const;
-    static bool Same(const Command& a, const Command& b);
+    bool Same(const Command& a, const Command& b) const;
     void Place(Command& c);
 
     SDL_Renderer* renderer_;
@@ -186,6 +186,8 @@ class Painter {
     bool sentClipOn_ = false;
     SDL_Rect sentClip_{};
     bool whole_ = true;
+    /// The renderer places upright copies and fills on whole pixels (cut, not rounded).
+    bool wholePixels_ = false;
     std::uint64_t serials_ = 0;
     Stats stats_;
 };
