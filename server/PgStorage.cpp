@@ -31,12 +31,13 @@ const std::vector<std::vector<std::string>>& Migrations() {
                         "DEFAULT ") +
                 kUtcNow + ", PRIMARY KEY (kind, user_id))",
             // Byte order, as SQLite compares: a subtree is the range from "P/" to "P0".
-            "CREATE TABLE cloud (path TEXT COLLATE \"C\" PRIMARY KEY, is_text BOOLEAN NOT NULL, value TEXT "
-            "NOT NULL)",
+            std::string("CREATE TABLE cloud (path TEXT COLLATE \"C\" PRIMARY KEY, is_text BOOLEAN NOT NULL, "
+                        "value TEXT NOT NULL)"),
             std::string("CREATE TABLE forms (id BIGSERIAL PRIMARY KEY, received TEXT NOT NULL DEFAULT ") +
                 kUtcNow + ")",
-            "CREATE TABLE form_fields (form_id BIGINT NOT NULL REFERENCES forms (id), position INTEGER NOT "
-            "NULL, name TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (form_id, position))",
+            std::string("CREATE TABLE form_fields (form_id BIGINT NOT NULL REFERENCES forms (id), position "
+                        "INTEGER NOT NULL, name TEXT NOT NULL, value TEXT NOT NULL, PRIMARY KEY (form_id, "
+                        "position))"),
             std::string("CREATE TABLE events (seq BIGSERIAL PRIMARY KEY, device TEXT NOT NULL, event_id TEXT "
                         "NOT NULL, name TEXT NOT NULL, params TEXT NOT NULL, received TEXT NOT NULL "
                         "DEFAULT ") +
@@ -45,10 +46,10 @@ const std::vector<std::vector<std::string>>& Migrations() {
         {
             // Payout requests gain their player, their address, a status with its history, and where the
             // player's events before and after them part; events gain their player.
-            "ALTER TABLE forms ADD COLUMN owner TEXT NOT NULL DEFAULT '', ADD COLUMN client TEXT NOT NULL "
-            "DEFAULT '', ADD COLUMN status TEXT NOT NULL DEFAULT 'received', ADD COLUMN reason TEXT NOT NULL "
-            "DEFAULT '', ADD COLUMN reference TEXT NOT NULL DEFAULT '', ADD COLUMN events_before BIGINT NOT "
-            "NULL DEFAULT 0",
+            std::string("ALTER TABLE forms ADD COLUMN owner TEXT NOT NULL DEFAULT '', ADD COLUMN client TEXT "
+                        "NOT NULL DEFAULT '', ADD COLUMN status TEXT NOT NULL DEFAULT 'received', ADD COLUMN "
+                        "reason TEXT NOT NULL DEFAULT '', ADD COLUMN reference TEXT NOT NULL DEFAULT '', ADD "
+                        "COLUMN events_before BIGINT NOT NULL DEFAULT 0"),
             "ALTER TABLE events ADD COLUMN owner TEXT NOT NULL DEFAULT ''",
             std::string("CREATE TABLE payout_history (seq BIGSERIAL PRIMARY KEY, form_id BIGINT NOT NULL "
                         "REFERENCES forms (id), at TEXT NOT NULL DEFAULT ") +
@@ -450,6 +451,7 @@ std::vector<PayoutChange> PgStorage::History(std::int64_t id) {
         const auto status = [&](int row, int col) {
             return PayoutStatusFromName(PQgetvalue(r.get(), row, col)).value_or(PayoutStatus::Received);
         };
+        changes.reserve(static_cast<std::size_t>(PQntuples(r.get())));
         for (int i = 0; i < PQntuples(r.get()); ++i)
             changes.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), status(i, 2),
                                status(i, 3), PQgetvalue(r.get(), i, 4)});
@@ -477,6 +479,7 @@ std::vector<StoredEvent> PgStorage::Events() {
         std::vector<StoredEvent> events;
         Result r =
             s.Exec("SELECT device, event_id, name, params, owner, received, seq FROM events ORDER BY seq");
+        events.reserve(static_cast<std::size_t>(PQntuples(r.get())));
         for (int i = 0; i < PQntuples(r.get()); ++i)
             events.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2),
                               PQgetvalue(r.get(), i, 3), PQgetvalue(r.get(), i, 4), PQgetvalue(r.get(), i, 5),
