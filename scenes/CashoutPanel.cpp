@@ -23,6 +23,11 @@ namespace {
 constexpr int kSortingOrder = 7;
 
 /// The payment systems a player may choose; "Null" is the choice of none.
+// The sub-panels open in the room between the "Promo code" and "Payment details" buttons (bottom at -72)
+// and the social buttons (top at -470), in the panel's units, with a margin on both sides.
+constexpr float kSubPanelHeight = 382;
+constexpr float kSubPanelY = -271;
+
 const char* const kPaySystems[] = {"Null", "PayPal", "Visa/Mastercard", "Payoneer", "Bank transfer"};
 
 /// A button with an image and a caption from the language tables; returns the button.
@@ -39,6 +44,7 @@ GameObject& SubPanel(GameObject& parent, const char* name, float y, float h, con
                      const char* backClip) {
     GameObject& o = Box(parent, name, 0, y, 600, h);
     AddImage(o, ArtSprite("panel", 64, 64));
+    MakeModal(o, 0x00000080u);
     Animation& slide = o.AddComponent<Animation>();
     slide.clips = {clip, backClip};
     o.SetActive(false);
@@ -56,8 +62,8 @@ InputField& Field(GameObject& parent, const char* name, float y, std::string pla
 
 /// A close control whose caption the language menu writes.
 template <class T>
-Label& CloseControl(GameObject& panel, float y, T& target, void (T::*op)()) {
-    GameObject& o = Box(panel, "Close", 0, y, 220, 60);
+Label& CloseControl(GameObject& panel, float x, float y, T& target, void (T::*op)()) {
+    GameObject& o = Box(panel, "Close", x, y, 220, 60);
     AddImage(o, ArtSprite("button", 64, 64));
     BindPress<T>(o.AddComponent<Button>(), target, op);
     return TextBox(o, "Caption", 0, 0, 210, 52, "", 24);
@@ -73,8 +79,8 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     // The backdrop holds the panel, so hiding it at the end of a close takes the panel away too.
     GameObject& blur =
         Box(root, "PanelGemBlur", kCanvasWidth / 2, kCanvasHeight / 2, kCanvasWidth, kCanvasHeight);
-    AddImage(blur, nullptr, 0x000000B0u);
-    blur.AddComponent<Button>();  // takes the taps meant for the game behind
+    // Takes the taps meant for the game behind, and dims it.
+    MakeModal(blur, 0x000000B0u);
     GameObject& panel = Box(blur, "PanelGem", 0, 0, 660, 1160);
     AddImage(panel, ArtSprite("panel", 64, 64));
     // Laid out on a 720 x 1280 grid; the whole panel is scaled to the screen.
@@ -92,7 +98,7 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     BindPress(exit.AddComponent<Button>(), gem, &UIGem::Btn_OpenUIGem);
     GameObject& icon = Box(panel, "DarkImg", -220, 420, 55, 55);
     promo.DarkImg = &AddImage(icon, ArtSprite("star_icon", 105, 105));
-    promo.tDarkCoin = &TextBox(panel, "DarkCoin", 40, 420, 480, 60, "0<size=45> Stars</size>", 40);
+    promo.tDarkCoin = &TextBox(panel, "DarkCoin", 50, 420, 460, 60, "0<size=45> Stars</size>", 40);
     promo.tPrice = &TextBox(panel, "Price", 0, 340, 600, 60, "", 44, 0xB0FF80FFu);
     promo.tDescription = &TextBox(panel, "Description", 0, 270, 600, 50, "", 24, 0xC8D0E0FFu);
 
@@ -127,7 +133,7 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     out.uiGem = &gem;
 
     // Promo code.
-    GameObject& code = SubPanel(panel, "UICode", -250, 360, "UICode", "UICodeBack");
+    GameObject& code = SubPanel(panel, "UICode", kSubPanelY, 360, "UICode", "UICodeBack");
     Caption(code, "Title", 0, 140, 560, 44, "Main.PromoCode", 30, 0xFFE27AFFu);
     InputField& codeField = Field(code, "CodeInput", 60, "GORLANTH");
     const auto filter = BindOperation(promo, &PromoCode::OnValueEdit);
@@ -135,29 +141,33 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     promo.promocodeEnter = &codeField;
     BindPress(CaptionButton(code, "Confirm", 0, -30, 260, 60, "Main.PromoConfirm"), promo,
               &PromoCode::CheckCode);
-    out.closeCaptions[0] = &CloseControl(code, -120, promo, &PromoCode::OnAnimationCode);
+    out.closeCaptions[0] = &CloseControl(code, 0, -120, promo, &PromoCode::OnAnimationCode);
     promo.UICode = &code;
 
     // Payment details.
-    GameObject& details = SubPanel(panel, "UIDetails", -250, 460, "UIDetails", "UIDetailsBack");
-    Caption(details, "Title", 0, 190, 560, 44, "Main.PaymentDetails", 30, 0xFFE27AFFu);
-    promo.tEmail = &Field(details, "Email", 120, "name@example.com");
-    GameObject& systemObj = Box(details, "PaySystem", 0, 40, 520, 60);
+    GameObject& details =
+        SubPanel(panel, "UIDetails", kSubPanelY, kSubPanelHeight, "UIDetails", "UIDetailsBack");
+    Caption(details, "Title", 0, 150, 560, 40, "Main.PaymentDetails", 30, 0xFFE27AFFu);
+    promo.tEmail = &Field(details, "Email", 90, "name@example.com");
+    GameObject& systemObj = Box(details, "PaySystem", 0, 20, 520, 56);
     AddImage(systemObj, ArtSprite("field", 64, 64));
     AddLabel(systemObj, "", 26, 0x202020FFu);
     Dropdown& systems = systemObj.AddComponent<Dropdown>();
     systems.options.assign(std::begin(kPaySystems), std::end(kPaySystems));
     promo.tPaySystem = &systems;
-    promo.tPayment = &Field(details, "Payment", -40, "0000 0000 0000 0000");
-    BindPress(CaptionButton(details, "Save", 0, -120, 260, 60, "Main.Save"), promo, &PromoCode::SavePayment);
-    out.closeCaptions[1] = &CloseControl(details, -190, promo, &PromoCode::OnAnimationDetails);
+    promo.tPayment = &Field(details, "Payment", -50, "0000 0000 0000 0000");
+    // Save and close side by side: the sub-panel fits between the buttons above and the social ones.
+    BindPress(CaptionButton(details, "Save", -130, -130, 240, 60, "Main.Save"), promo,
+              &PromoCode::SavePayment);
+    out.closeCaptions[1] = &CloseControl(details, 130, -130, promo, &PromoCode::OnAnimationDetails);
     promo.UIDetails = &details;
 
     // Withdrawal: shown once a payout was asked for without complete details; its close leaves the panel.
-    GameObject& withdrawal = Box(panel, "UIWithdrawal", 0, -250, 600, 300);
+    GameObject& withdrawal = Box(panel, "UIWithdrawal", 0, kSubPanelY, 600, 300);
     AddImage(withdrawal, ArtSprite("panel", 64, 64));
+    MakeModal(withdrawal, 0x00000080u);
     Caption(withdrawal, "Hint", 0, 60, 560, 120, "Main.WithdrawalHint", 26);
-    out.closeCaptions[2] = &CloseControl(withdrawal, -90, gem, &UIGem::Btn_OpenUIGem);
+    out.closeCaptions[2] = &CloseControl(withdrawal, 0, -90, gem, &UIGem::Btn_OpenUIGem);
     withdrawal.SetActive(false);
     promo.UIWithdrawal = &withdrawal;
     // The sub-panels slide in over the withdrawal one.

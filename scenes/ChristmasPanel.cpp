@@ -25,6 +25,7 @@ void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow, 
     GameObject& panelRoot = OverlayRoot(engine, "Christmas", 5);
     GameObject& panel = Box(panelRoot, "UICristmas", S(360), S(640), S(600), S(760));
     AddImage(panel, ArtSprite("panel", 600, 760));
+    MakeModal(panel);
     CristmasEvent& event = panelRoot.AddComponent<CristmasEvent>();
     event.TimeServer = clock;
     event.UICristmas = &panel;

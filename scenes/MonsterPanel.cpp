@@ -90,7 +90,8 @@ MonsterPanel BuildMonsterPanel(GameObject& canvasObj) {
     m.doubleCaption = &AddLabel(*m.doubleBonus, "", 17, 0xB0FF80FFu);
     m.doubleBonus->SetActive(false);
 
-    m.spawnCoin = &Box(canvasObj, "SpawnCoin", kCanvasWidth / 2 - 15, 520, 10, 10);
+    // Low enough that a coin's amount, at the top of its rise, stays under the bonus panels above.
+    m.spawnCoin = &Box(canvasObj, "SpawnCoin", kCanvasWidth / 2 - 15, 480, 10, 10);
     return m;
 }
 

@@ -252,6 +252,7 @@ class SoftwareCapture : public ScreenCapture {
             throw std::runtime_error("the screenshot " + file.string() +
                                      " could not be written: " + IMG_GetError());
     }
+    TextMeasurer* Measurer() override { return fonts_.get(); }
 
   private:
     Engine& engine_;

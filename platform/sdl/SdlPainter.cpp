@@ -9,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/PointerInput.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/Slider.h"
@@ -249,6 +250,17 @@ void Painter::DrawLabel(const UiNode& n) {
     DrawText(n, layout, n.left, n.top, label.color, n.opacity, label.bold, label.shadow);
 }
 
+void Painter::DrawBackdrop(const UiNode& n) {
+    const SDL_Color c = ColorOf(n.modal->dim);
+    const auto alpha = static_cast<Uint8>(std::clamp(static_cast<float>(c.a) * n.opacity, 0.f, 255.f));
+    if (alpha == 0) return;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, alpha);
+    const SDL_FRect all{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+    SDL_RenderFillRectF(renderer_, &all);
+    ++stats_.drawCalls;
+}
+
 void Painter::DrawSlider(const UiNode& n) {
     const Slider& s = *n.slider;
     const float h = n.top - n.bottom;
@@ -375,6 +387,7 @@ void Painter::Paint(const Engine& engine, const PointerInput* input, bool always
     const UiNode* openList = nullptr;
     const double realTime = engine.RealTime();
     for (const UiNode& n : nodes_) {
+        if (n.modal) DrawBackdrop(n);
         if (n.image) DrawImage(n, input);
         if (n.slider) DrawSlider(n);
         if (n.input) DrawInput(n, input, realTime);
