@@ -81,7 +81,8 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
         Box(root, "PanelGemBlur", kCanvasWidth / 2, kCanvasHeight / 2, kCanvasWidth, kCanvasHeight);
     // Takes the taps meant for the game behind, and dims it.
     MakeModal(blur, 0x000000B0u);
-    GameObject& panel = Box(blur, "PanelGem", 0, 0, 660, 1160);
+    // A little above the centre: its bottom edge clears the advert banner.
+    GameObject& panel = Box(blur, "PanelGem", 0, 12, 660, 1160);
     AddImage(panel, ArtSprite("panel", 64, 64));
     // Laid out on a 720 x 1280 grid; the whole panel is scaled to the screen.
     panel.Transform().localScale = {kCanvasWidth / 720.f, kCanvasHeight / 1280.f, 1};
@@ -90,7 +91,7 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     gem.PanelGem = &panel;
     gem.PanelGemBlur = &blur;
 
-    Caption(panel, "Title", 0, 530, 600, 56, "Main.Cashout", 40, 0xFFE27AFFu);
+    Caption(panel, "Title", 0, 530, 460, 56, "Main.Cashout", 40, 0xFFE27AFFu);
     // The panel's own way out: the same toggle as the entry button, which it covers.
     GameObject& exit = Box(panel, "Exit", 275, 530, 64, 64);
     AddImage(exit, ArtSprite("button", 64, 64));

@@ -47,7 +47,7 @@ void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow, 
     event.Item1 = &claim;
     Caption(panel, "NextCaption", S(-140), S(-225), S(250), S(30), "Main.ChristmasNext", F(18), 0xB8E0C8FFu);
     event.tCurrentReward =
-        &TextBox(panel, "NextReward", S(-140), S(-255), S(250), S(36), "", F(26), 0xFFE27AFFu);
+        &TextBox(panel, "NextReward", S(-140), S(-260), S(250), S(36), "", F(26), 0xFFE27AFFu);
 
     GameObject& video = Box(panel, "Item2", S(140), S(-160), S(250), S(80));
     AddImage(video, ArtSprite("button_reward", 250, 80));
