@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/log/DebugLog.h"
+#include "platform/util/BoundedJson.h"
 
 namespace gorlanth {
 
@@ -74,7 +76,7 @@ void AnalyticsUploader::LoadState() {
     std::ifstream in(stateFile_);
     if (in) {
         try {
-            nlohmann::json j = nlohmann::json::parse(in);
+            nlohmann::json j = ParseBoundedJson(std::string(std::istreambuf_iterator<char>(in), {}));
             state_.queueId = j.at("queue").get<std::string>();
             state_.inode = j.at("inode").get<std::uint64_t>();
             state_.offset = j.at("offset").get<std::uint64_t>();
@@ -161,7 +163,7 @@ void AnalyticsUploader::Poll(double realTime) {
         const std::string line = batch.body.substr(start, end - start);
         start = end + 1;
         const std::string id = state_.queueId + ":" + std::to_string(seq++);
-        nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+        nlohmann::json e = ParseBoundedJson(line, false);
         if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) {
             DebugLog::Get().Warning("Analytics upload: skipped a line that is not an event: " +
                                     line.substr(0, 80));

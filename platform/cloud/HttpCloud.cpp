@@ -4,6 +4,7 @@
 
 #include "platform/net/JsonMapper.h"
 #include "platform/remoteconfig/HttpServicesPlatform.h"
+#include "platform/util/BoundedJson.h"
 #include "platform/util/Text.h"
 
 namespace gorlanth {
@@ -59,7 +60,7 @@ void HttpCloud::CheckDependencies(std::function<void(DependencyStatus)> done) {
     pump_.Then(web_.Send(std::move(info)), [done = std::move(done)](const WebResponse& r) {
         DependencyStatus status = DependencyStatus::UnavailableOther;
         if (r.Ok()) {
-            nlohmann::json j = nlohmann::json::parse(r.body, nullptr, false);
+            nlohmann::json j = ParseBoundedJson(r.body, false);
             if (j.is_object() && j.contains("status") && j["status"].is_string()) {
                 const std::string name = j["status"].get<std::string>();
                 for (int i = 0; i <= static_cast<int>(DependencyStatus::UnavailableOther); ++i)

@@ -21,6 +21,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/PointerInput.h"
 #include "platform/ui/Slider.h"
+#include "platform/util/BoundedJson.h"
 
 namespace gorlanth {
 
@@ -136,15 +137,19 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
                 } else if (command.kind == Kind::ServicesGeo) {
                     control.SetGeo(command.text, command.member);
                 } else if (command.kind == Kind::ServicesTime) {
-                    control.SetTime(command.text == "real" ? std::nullopt
-                                                           : std::optional<std::int64_t>(
-                                                                 static_cast<std::int64_t>(command.number)));
+                    control.SetTime(command.unixTime);
                 } else {
                     std::ifstream in(command.text, std::ios::binary);
                     if (!in) Fail(command, "cannot read the configuration file " + command.text);
                     std::ostringstream text;
                     text << in.rdbuf();
-                    control.SetConfig(text.str());
+                    // Whatever else is wrong with it the server says; a file nested too deep must not reach
+                    // it, as copying it out would overflow the stack.
+                    const std::string content = text.str();
+                    if (ParseBoundedJson(content, false).is_discarded() && nlohmann::json::accept(content))
+                        Fail(command, "the configuration file " + command.text + " nests deeper than " +
+                                          std::to_string(kMaxJsonDepth) + " levels");
+                    control.SetConfig(content);
                 }
             } catch (const std::invalid_argument& e) {
                 Fail(command, e.what());
@@ -163,7 +168,8 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
             try {
                 screenshot_(command.text);
             } catch (const std::runtime_error& e) {
-                Fail(command, e.what());
+                // The line is sound and the run failed at it, as it fails when the profile cannot be written.
+                throw std::runtime_error("line " + std::to_string(command.line) + ": " + e.what());
             }
             break;
     }
@@ -229,12 +235,8 @@ void ScenarioDriver::Ads(const ScenarioCommand& command) {
         if (!network->CloseVideo()) Fail(command, "no video is showing");
     } else if (action == "impression") {
         ImpressionData data;
-        auto number = [](const std::string& s) -> std::optional<double> {
-            if (s == "none") return std::nullopt;
-            return std::stod(s);
-        };
-        data.revenue = number(command.args[0]);
-        data.lifetimeRevenue = number(command.args[1]);
+        data.revenue = command.revenue;
+        data.lifetimeRevenue = command.lifetimeRevenue;
         if (command.args.size() == 5) {
             data.adNetwork = command.args[2];
             data.adUnit = command.args[3];

@@ -35,8 +35,9 @@ class ScenarioDriver {
     bool Run(const ScenarioScript& script);
     /// Runs one command; returns false when it was a wait cut short by a stop.
     bool Execute(const ScenarioCommand& command);
-    /// What `screenshot FILE` does; throws std::runtime_error with a message when it cannot. Without it
-    /// the command fails, naming the line.
+    /// What `screenshot FILE` does; throws std::runtime_error with a message when it cannot, and the run
+    /// then ends with that error, the line named (a failure at run time, not a bad line). Without it the
+    /// command is a bad line.
     void SetScreenshot(std::function<void(const std::filesystem::path&)> take) {
         screenshot_ = std::move(take);
     }

@@ -11,6 +11,9 @@
 #include "core/Buff.h"
 #include "core/PrefKeys.h"
 #include "events/CristmasEvent.h"
+#include "platform/headless/HeadlessRunner.h"
+#include "platform/headless/ScenarioDriver.h"
+#include "platform/headless/ScenarioScript.h"
 #include "platform/store/Preferences.h"
 #include "support/GameFixture.h"
 
@@ -177,6 +180,30 @@ TEST(ADInitializeTest, ImpressionsAddUpInSinglePrecisionInEitherCulture) {
         EXPECT_EQ(w.CountEvents("ad_impression"), 2);
     }
     EXPECT_EQ(ImpressionRevenue(0.123456789, Culture::RuRU()), 0.1234568f) << "seven significant digits";
+}
+
+TEST(ADInitializeTest, AScenarioImpressionArrivesAsWrittenAndOneWithoutANumberIsDropped) {
+    struct Case {
+        const char* line;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"ads impression 0.004 0.5", true},
+        {"ads impression 0.004 none", false},
+        {"ads impression none 0.5", false},
+        {"ads impression none none", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        AdWorld w;
+        w.Begin();
+        HeadlessRunner runner(*w.engine);
+        ScenarioDriver driver(*w.engine, runner);
+        ASSERT_TRUE(driver.Run(ScenarioScript::Parse(c.line)));
+        EXPECT_EQ(w.CountEvents("ad_impression"), c.counted ? 1 : 0);
+        EXPECT_FLOAT_EQ(w.prefs.GetFloat("UserTR_Ads"), c.counted ? 0.5f : 0.f);
+        EXPECT_FLOAT_EQ(w.prefs.GetFloat("UserTRS_Ads"), c.counted ? 0.004f : 0.f);
+    }
 }
 
 TEST(ADInitializeTest, AFailedBannerIsTriedAgainAfterTwoAndAHalfSeconds) {

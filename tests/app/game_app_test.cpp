@@ -472,9 +472,9 @@ TEST_F(GorlanthBinaryTest, HeadlessScreenshotsFromTheScenarioAndAtTheEnd) {
     EXPECT_EQ(PngSize(dir / "mid.png"), std::make_pair(540, 960));
     EXPECT_EQ(PngSize(dir / "end.png"), std::make_pair(540, 960));
     EXPECT_NE(ReadFile(dir / "mid.png"), ReadFile(dir / "end.png"));
-    // A screenshot that cannot be written names the scenario line and leaves the run a failure of the script.
+    // A screenshot that cannot be written names the scenario line and fails the run.
     WriteText(script, "wait 0.1\nscreenshot /nonexistent-folder/x.png\n");
-    EXPECT_EQ(RunToEnd({"--headless", "--profile", profile.string(), "--script", script.string()}), 2);
+    EXPECT_EQ(RunToEnd({"--headless", "--profile", profile.string(), "--script", script.string()}), 1);
     EXPECT_NE(ReadFile(dir / "err.txt").find("line 2"), std::string::npos) << ReadFile(dir / "err.txt");
 }
 

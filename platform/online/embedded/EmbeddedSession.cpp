@@ -8,6 +8,7 @@
 #include "platform/online/OnlineFacilities.h"
 #include "platform/online/ServicesControl.h"
 #include "platform/settings/Settings.h"
+#include "platform/util/BoundedJson.h"
 #include "server/ServicesServer.h"
 
 namespace gorlanth {
@@ -73,7 +74,7 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         }
         nlohmann::json events = nlohmann::json::array();
         for (const auto& e : server_->AnalyticsEvents()) {
-            nlohmann::json params = nlohmann::json::parse(e.params, nullptr, false);
+            nlohmann::json params = ParseBoundedJson(e.params, false);
             events.push_back(
                 {{"id", e.id}, {"name", e.name}, {"params", params.is_discarded() ? nullptr : params}});
         }
