@@ -101,8 +101,8 @@ class LineParser {
         } else if (name == "tap") {
             Arguments(2, "tap X Y");
             cmd_.kind = Kind::Tap;
-            if (!ParseNumber(words_[1], cmd_.x) || !ParseNumber(words_[2], cmd_.y))
-                Fail("not a point: \"" + words_[1] + " " + words_[2] + "\"");
+            Number(words_[1], cmd_.x, "not a coordinate");
+            Number(words_[2], cmd_.y, "not a coordinate");
             if (cmd_.x < 0 || cmd_.x > kScreenWidth || cmd_.y < 0 || cmd_.y > kScreenHeight)
                 Fail("the point lies outside the " + std::to_string(kScreenWidth) + " x " +
                      std::to_string(kScreenHeight) + " screen");
