@@ -37,7 +37,7 @@ void ADShow::OnCreate() {
     ADInitialize = Object().GetComponent<gorlanth::ADInitialize>();
 }
 
-void ADShow::Show_Reward_Btns(std::string name) {
+void ADShow::Show_Reward_Btns(const std::string& name) {
     AdMediation* ads = GetEngine().Ads();
     if (!ads || !ads->IsRewardedVideoAvailable()) return;
     gorlanth::ADInitialize::NameRewardAD = name;

@@ -111,7 +111,7 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     slider.minValue = 0;
     slider.maxValue = 0;
     const auto refresh = BindOperation(promo, &PromoCode::ValueChanged);
-    slider.onValueChanged.push_back([refresh](float) { refresh(); });
+    slider.onValueChanged.emplace_back([refresh](float) { refresh(); });
     promo.Slider = &slider;
     promo.tMin = &TextBox(panel, "Min", -280, 140, 80, 36, "0", 24);
     promo.tMax = &TextBox(panel, "Max", 280, 140, 80, 36, "0", 24);
@@ -138,7 +138,7 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     Caption(code, "Title", 0, 140, 560, 44, "Main.PromoCode", 30, 0xFFE27AFFu);
     InputField& codeField = Field(code, "CodeInput", 60, "GORLANTH");
     const auto filter = BindOperation(promo, &PromoCode::OnValueEdit);
-    codeField.onValueChanged.push_back([filter](const std::string&) { filter(); });
+    codeField.onValueChanged.emplace_back([filter](const std::string&) { filter(); });
     promo.promocodeEnter = &codeField;
     BindPress(CaptionButton(code, "Confirm", 0, -30, 260, 60, "Main.PromoConfirm"), promo,
               &PromoCode::CheckCode);

@@ -1,5 +1,7 @@
 #include "scenes/ChristmasPanel.h"
 
+#include <cmath>
+
 #include "ads/ADShow.h"
 #include "content/Art.h"
 #include "events/CristmasEvent.h"
@@ -16,7 +18,7 @@ using namespace mainlayout;
 void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow, TimeServer* clock) {
     // Laid out on a 720 x 1280 grid and scaled to the canvas.
     const auto S = [](float v) { return v * kCanvasWidth / 720.f; };
-    const auto F = [&S](int size) { return static_cast<int>(S(static_cast<float>(size)) + 0.5f); };
+    const auto F = [&S](int size) { return static_cast<int>(std::lround(S(static_cast<float>(size)))); };
     // The opener sits in the right column, under the auto-clicker and the free-coins offer.
     GameObject& toggle = Box(canvasObj, "ChristmasButton", kCanvasWidth - kSignX, 476, 120, 44);
     AddImage(toggle, ArtSprite("button", 120, 44), 0xC8323CFFu);

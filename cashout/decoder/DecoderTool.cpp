@@ -497,7 +497,7 @@ int DecoderTool::Run(const std::vector<std::string>& args) {
         return status;
     }
 
-    if (options.inputs.empty()) options.inputs.push_back("-");
+    if (options.inputs.empty()) options.inputs.emplace_back("-");
     int status = kOk;
     for (const std::string& name : options.inputs) {
         std::string text;

@@ -176,11 +176,11 @@ void AnalyticsUploader::Poll(double realTime) {
     WebRequestInfo info;
     info.method = "POST";
     info.url = address_ + "/batch";
-    info.headers.push_back("Content-Type: application/json");
+    info.headers.emplace_back("Content-Type: application/json");
     info.body = nlohmann::json{{"device", state_.queueId}, {"events", events}}.dump(
         -1, ' ', false, nlohmann::json::error_handler_t::replace);
     State after = batch.after;
-    pump_.Then(web_.Send(std::move(info)), [this, after](const WebResponse& r) {
+    pump_.Then(web_.Send(info), [this, after](const WebResponse& r) {
         busy_ = false;
         if (!r.Ok()) {
             retryAt_ = now_ + kRetrySeconds;

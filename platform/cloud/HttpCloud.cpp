@@ -57,7 +57,7 @@ void HttpCloud::CheckDependencies(std::function<void(DependencyStatus)> done) {
     }
     WebRequestInfo info;
     info.url = address_ + "/status";
-    pump_.Then(web_.Send(std::move(info)), [done = std::move(done)](const WebResponse& r) {
+    pump_.Then(web_.Send(info), [done = std::move(done)](const WebResponse& r) {
         DependencyStatus status = DependencyStatus::UnavailableOther;
         if (r.Ok()) {
             nlohmann::json j = ParseBoundedJson(r.body, false);
@@ -76,10 +76,10 @@ WebRequest HttpCloud::Send(std::string method, const std::string& url, std::stri
     WebRequestInfo info;
     info.method = std::move(method);
     info.url = url;
-    info.headers.push_back("Content-Type: application/json");
+    info.headers.emplace_back("Content-Type: application/json");
     if (!token_.empty()) info.headers.push_back("Authorization: Bearer " + token_);
     info.body = std::move(body);
-    return web_.Send(std::move(info));
+    return web_.Send(info);
 }
 
 PlatformTask HttpCloud::SignInAnonymously() {

@@ -243,7 +243,7 @@ void Engine::Guard(const Component* component, std::string_view op, const std::f
 void Engine::ReportFailure(const Component* component, std::string_view op, std::exception_ptr error) {
     std::string who = component ? std::string(component->ClassName()) : std::string("Engine");
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(std::move(error));
     } catch (const std::exception& e) {
         Log().Error(who + "." + std::string(op) + " failed: " + e.what());
     } catch (...) {

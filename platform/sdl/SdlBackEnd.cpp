@@ -306,7 +306,7 @@ class SoftwareCapture : public ScreenCapture {
 
 }  // namespace
 
-WindowOpener MakeWindowOpener(ArtSource art) {
+WindowOpener MakeWindowOpener(const ArtSource& art) {
     return [art](const WindowOptions& options, std::string& error) -> std::unique_ptr<GameWindow> {
         auto w = std::make_unique<Window>(art);
         error = w->Open(options);
@@ -315,7 +315,7 @@ WindowOpener MakeWindowOpener(ArtSource art) {
     };
 }
 
-CaptureMaker MakeCaptureMaker(Painter::PictureMaker pictures) {
+CaptureMaker MakeCaptureMaker(const Painter::PictureMaker& pictures) {
     return [pictures](Engine& engine, const WindowOptions& options) -> std::unique_ptr<ScreenCapture> {
         return std::make_unique<SoftwareCapture>(engine, options, pictures);
     };

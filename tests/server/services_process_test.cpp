@@ -97,7 +97,7 @@ std::string WaitForAddress(const std::filesystem::path& out) {
 }
 
 WebResponse Send(WebClient& web, WebRequestInfo info) {
-    WebRequest r = web.Send(std::move(info));
+    WebRequest r = web.Send(info);
     web.Settle(std::chrono::seconds(10));
     return r.Response();
 }

@@ -9,7 +9,7 @@
 
 #include "platform/net/WebTransport.h"
 
-typedef void CURLM;
+using CURLM = void;
 
 namespace gorlanth {
 
