@@ -161,7 +161,7 @@ TEST(LayoutTest, EveryScreenInBothLanguagesHasNoCollisions) {
             return "dump " + (folder.Path() / (state + "-" + l + ".json")).string() + "\n";
         };
         const std::string longValues =
-            "pref set DataUser_CurrencyStar int 2147483647\n"
+            "pref set FirstStart int 1\npref set DataUser_CurrencyStar int 2147483647\n"
             "pref set Buff_x3 int 86400\npref set Buff_MoreClick int 86400\npref set Buff_Point int 86400\n";
         const std::string setLanguage = "call LocalizationSystem.SetNewLang " + l + "\nwait 0.5\n";
 
