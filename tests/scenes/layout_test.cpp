@@ -188,11 +188,22 @@ TEST(LayoutTest, EveryScreenInBothLanguagesHasNoCollisions) {
             "call PromoCode.OnAnimationDetails\nwait 1\n" +
             dump("details") +
             "call PromoCode.OnAnimationDetails\nwait 1\ncall PromoCode.BtnBuyGems\nwait 2\n" +
+            dump("payout-message") +
+            // The hint alone, once the message and the details it opened are closed.
+            "call SysNotification.DisableUI\nwait 1\ncall PromoCode.OnAnimationDetails\nwait 1\n" +
             dump("withdrawal");
         CheckRun({"main", {}, main}, l, folder,
                  {"main-waiting-" + l, "main-ready-" + l, "main-loading-" + l, "advert-" + l, "boosts-" + l,
                   "notification-" + l, "christmas-" + l, "christmas-timer-" + l, "cashout-" + l, "promo-" + l,
-                  "promo-message-" + l, "details-" + l, "withdrawal-" + l});
+                  "promo-message-" + l, "details-" + l, "payout-message-" + l, "withdrawal-" + l});
+
+        // The update popup over the game scene.
+        folder.Write("config.json", R"({"game_version_Android": 2147483647})");
+        CheckRun({"update",
+                  {},
+                  "services config " + (folder.Path() / "config.json").string() + "\nwait 7\n" + setLanguage +
+                      dump("update")},
+                 l, folder, {"update-" + l});
 
         // The operator's decoder with a decoded report.
         CheckRun({"decoder",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "ads/ADShow.h"
@@ -13,6 +14,9 @@
 #include "platform/headless/ScenarioDriver.h"
 #include "platform/headless/ScenarioScript.h"
 #include "support/GameFixture.h"
+#include "support/GameProcess.h"
+#include "support/ReadFile.h"
+#include "support/TempFolder.h"
 
 namespace gorlanth {
 namespace {
@@ -87,6 +91,39 @@ TEST(ModalPanelTest, ATapOnTheMonsterUnderAnOpenPanelChangesNothing) {
         EXPECT_EQ(with.health, without.health) << c.name;
         EXPECT_EQ(with.stars, without.stars) << c.name;
     }
+}
+
+/// The start scene's popups stay over the game scene. `open` brings one up; with `tap` the monster's centre
+/// and the "Triple Stars" button under the popup are tapped. Returns the profile's values that either tap
+/// would move.
+nlohmann::json PlayWithPopup(std::string open, bool tap) {
+    testing::TempFolder folder;
+    // A newer version than the game's brings up the update popup.
+    folder.Write("config.json", R"({"game_version_Android": 2147483647})");
+    if (const auto at = open.find("CONFIG"); at != std::string::npos)
+        open.replace(at, 6, (folder.Path() / "config.json").string());
+    const std::string dump = (folder.Path() / "state.json").string();
+    folder.Write("script.txt", "wait 6\n" + open + (tap ? "tap 270 480\ntap 270 480\ntap 96 150\n" : "") +
+                                   "wait 3\ndump " + dump + "\n");
+    const testing::GameExit exit =
+        testing::RunGameBinary({"--headless", "--profile", (folder.Path() / "profile").string(), "--seed",
+                                "3", "--script", (folder.Path() / "script.txt").string()},
+                               folder.Path());
+    EXPECT_EQ(exit.status, 0) << exit.err;
+    const nlohmann::json prefs = nlohmann::json::parse(testing::ReadFile(dump))["prefs"];
+    nlohmann::json out;
+    for (const char* key : {"DataUser_ClickedEnemy", "CurrentEnemyHealth", "DataUser_AdsClick_Reward_Btn_0"})
+        out[key] = prefs.value(key, nlohmann::json());
+    return out;
+}
+
+TEST(ModalPanelTest, TheStartScenesPopupsStopTapsInTheGameScene) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"no internet", "net off\nwait 12\n"},
+        {"update", "services config CONFIG\nwait 4\n"},
+    };
+    for (const auto& [name, open] : cases)
+        EXPECT_EQ(PlayWithPopup(open, true), PlayWithPopup(open, false)) << name;
 }
 
 }  // namespace
