@@ -13,6 +13,7 @@
 
 #include "platform/log/DebugLog.h"
 #include "platform/util/BoundedJson.h"
+#include "platform/util/PrivateFile.h"
 
 namespace gorlanth {
 
@@ -73,7 +74,14 @@ AnalyticsUploader::AnalyticsUploader(WebClient& web, RequestPump& pump, std::fil
 }
 
 void AnalyticsUploader::LoadState() {
-    std::ifstream in(stateFile_);
+    // Like every file of the profile: never read through a link, and never a pipe (opening one waits).
+    const PrivateFile f = OpenPrivateFile(stateFile_, IfMissing::Skip);
+    if (f.fd >= 0) ::close(f.fd);
+    stateRefused_ = !f.problem.empty();
+    if (stateRefused_)
+        DebugLog::Get().Warning("Analytics upload: " + stateFile_.string() + " is not used (" + f.problem +
+                                "); sending the queue from its start");
+    std::ifstream in(f.fd >= 0 ? stateFile_ : std::filesystem::path());
     if (in) {
         try {
             nlohmann::json j = ParseBoundedJson(std::string(std::istreambuf_iterator<char>(in), {}));
@@ -101,11 +109,18 @@ void AnalyticsUploader::SaveState() const {
                         {"inode", state_.inode},
                         {"offset", state_.offset},
                         {"sequence", state_.sequence}};
+    if (stateRefused_) return;
     const auto tmp = stateFile_.string() + ".tmp";
     {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << j.dump() << "\n";
-        if (!out) return;
+        // Whatever was planted under the temporary name (a link) goes, not what it points at.
+        std::error_code gone;
+        std::filesystem::remove(tmp, gone);
+        const PrivateFile out = OpenPrivateFile(tmp, IfMissing::Create);
+        if (out.fd < 0) return;
+        const std::string text = j.dump() + "\n";
+        const bool written = ::write(out.fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::close(out.fd);
+        if (!written) return;
     }
     std::error_code ec;
     std::filesystem::rename(tmp, stateFile_, ec);

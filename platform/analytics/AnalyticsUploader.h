@@ -57,6 +57,8 @@ class AnalyticsUploader {
     std::filesystem::path stateFile_;
     std::string address_;
     State state_;
+    /// The state file is not one the game may use (a link, a pipe): nothing is remembered.
+    bool stateRefused_ = false;
     bool busy_ = false;
     double retryAt_ = 0;
     double now_ = 0;

@@ -3,11 +3,13 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/log/DebugLog.h"
 #include "platform/net/WebClient.h"
 #include "platform/net/curl/CurlTransport.h"
 #include "platform/online/OnlineFacilities.h"
 #include "platform/online/ServicesControl.h"
 #include "platform/settings/Settings.h"
+#include "platform/store/ProfileFolder.h"
 #include "platform/util/BoundedJson.h"
 #include "server/ServicesServer.h"
 
@@ -16,7 +18,8 @@ namespace gorlanth {
 namespace {
 
 /// Longest wait for loopback answers before one frame of the virtual clock; past it what is still under
-/// way ends as timed out, so a stuck peer cannot stall a scripted run.
+/// way ends as timed out, so a stuck peer cannot stall a scripted run. A request the server holds on
+/// purpose is not waited for: it times out on the virtual clock.
 constexpr auto kSettleLimit = std::chrono::seconds(10);
 
 class EmbeddedSession : public OnlineSession, public ServicesControl {
@@ -26,9 +29,19 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         if (settings.embedded_services && settings.UsesPlaceholders()) {
             server::ServicesServerOptions options;
             options.dataDir = profile / "services";
+            // A folder of the profile like any other: not a link to somewhere else, not another user's.
+            std::vector<std::string> warnings;
+            PrepareProfileSubfolder(options.dataDir, warnings);
+            for (const std::string& w : warnings) DebugLog::Get().Warning(w);
             options.bindAddress = "127.0.0.1";
             options.port = 0;
             options.threads = 2;
+            // A held request lasts until the game gives up on it, after its own time-out, which on the
+            // virtual clock may come after more real time than the server would otherwise hold it.
+            options.holdSeconds = 3600;
+            // Like the profile's own database: what is damaged is kept aside, and the game plays on.
+            options.renewDamagedFiles = true;
+            options.notices = [](const std::string& line) { DebugLog::Get().Warning(line); };
             server_ = std::make_unique<server::ServicesServer>(options);
             server_->Start();
             settings.ResolvePlaceholders(server_->Placeholders(), settingsFile);
@@ -40,6 +53,7 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         if (!settings.geo1_ca_file.empty())
             transport->TrustForOrigin("https://" + settings.geo1_host, settings.geo1_ca_file);
         web_ = std::make_unique<WebClient>(std::move(transport), settings.Limits());
+        web_->SetTimeSource([this] { return now_; });
         http_ = std::make_unique<HttpOnlineFacilities>(*web_, settings, analyticsQueue);
     }
     ~EmbeddedSession() override {
@@ -52,6 +66,7 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
     OnlineFacilities& Online() override { return http_->Get(); }
 
     void BeforeFrame(bool virtualClock, double realTime) override {
+        now_ = realTime;
         if (virtualClock) Settle();
         http_->Get().Poll(realTime);
     }
@@ -93,8 +108,12 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         const auto end = std::chrono::steady_clock::now() + kSettleLimit;
         web_->Poll();
         while (web_->InFlight() > 0) {
-            // Everything left is held unanswered on purpose: on the virtual clock its time-out is now.
-            if (server_ && server_->HeldRequests() >= web_->InFlight()) break;
+            // Everything left is held unanswered on purpose: each waits for its own time-out, counted on
+            // the virtual clock as the transport counts it in real time.
+            if (server_ && server_->HeldRequests() >= web_->InFlight()) {
+                web_->TimeOutOverdue(now_);
+                return;
+            }
             if (std::chrono::steady_clock::now() >= end) break;
             web_->Transport().Wait(std::chrono::milliseconds(5));
             web_->Poll();
@@ -105,6 +124,8 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
     std::unique_ptr<server::ServicesServer> server_;
     std::unique_ptr<WebClient> web_;
     std::unique_ptr<HttpOnlineFacilities> http_;
+    /// Real seconds of the run (virtual ones on the virtual clock) at the start of the current frame.
+    double now_ = 0;
 };
 
 }  // namespace
