@@ -57,8 +57,9 @@ void BuildDecoderScene(Engine& engine) {
     constexpr float kButtonWidth = (kWidth - 10) / 2, kButtonHeight = 56;
     for (int i = 0; i < 4; ++i) {
         const Control& c = controls[i];
-        const float x = 15 + kButtonWidth / 2 + static_cast<float>(i % 2) * (kButtonWidth + 10);
-        const float y = 670 - static_cast<float>(i / 2) * (kButtonHeight + 10);
+        const int column = i % 2, row = i / 2;
+        const float x = 15 + kButtonWidth / 2 + static_cast<float>(column) * (kButtonWidth + 10);
+        const float y = 670 - static_cast<float>(row) * (kButtonHeight + 10);
         GameObject& b = Box(canvasObj, c.object, x, y, kButtonWidth, kButtonHeight);
         AddImage(b, ArtSprite("button", 250, 56));
         BindPress<PayEnter>(b.AddComponent<Button>(), decoder, c.op);

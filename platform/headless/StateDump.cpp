@@ -101,8 +101,13 @@ Json LogLines(std::size_t first) {
 }
 
 std::string PathOf(const GameObject& o) {
-    std::string path = o.Name();
-    for (const GameObject* p = o.Parent(); p; p = p->Parent()) path = p->Name() + "/" + path;
+    std::vector<const GameObject*> chain;
+    for (const GameObject* p = &o; p; p = p->Parent()) chain.push_back(p);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty() || it != chain.rbegin()) path += '/';
+        path += (*it)->Name();
+    }
     return path;
 }
 
