@@ -178,7 +178,7 @@ TEST(LayoutTest, EveryScreenInBothLanguagesHasNoCollisions) {
             "call SysNotification.SetText \"Request was denied\"\nwait 1\n" + dump("notification") +
             "call SysNotification.DisableUI\nwait 1\n"
             "call CristmasEvent.UIActive\nwait 1\n" +
-            dump("christmas") + "call CristmasEvent.GiveFirstReward\nwait 1\n" + dump("christmas-timer") +
+            dump("christmas") + "call CristmasEvent.GiveFirstReward\nwait 2\n" + dump("christmas-timer") +
             "call CristmasEvent.UIActive\nwait 1\n"
             "call UIGem.Btn_OpenUIGem\nwait 1\n" +
             dump("cashout") + "call PromoCode.OnAnimationCode\nwait 1\n" + dump("promo") +
