@@ -122,6 +122,8 @@ TEST(ModalPanelTest, TheStartScenesPopupsStopTapsInTheGameScene) {
         {"no internet", "net off\nwait 12\n"},
         {"update", "services config CONFIG\nwait 4\n"},
     };
+    // Without a popup the taps land: the equalities below are not a run that ignores taps.
+    EXPECT_NE(PlayWithPopup("", true), PlayWithPopup("", false));
     for (const auto& [name, open] : cases)
         EXPECT_EQ(PlayWithPopup(open, true), PlayWithPopup(open, false)) << name;
 }
