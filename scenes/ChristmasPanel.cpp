@@ -34,7 +34,8 @@ void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow, 
     Caption(panel, "Title", S(0), S(330), S(560), S(60), "Main.Christmas", F(40), 0xFFE27AFFu);
     event.tMoney = &TextBox(panel, "Money", S(0), S(260), S(560), S(60), "0", F(44), 0xFFFFFFFFu);
 
-    GameObject& tree = Box(panel, "Tree", S(0), S(80), S(240), S(260));
+    // Under the currency and its caption, over the hint.
+    GameObject& tree = Box(panel, "Tree", S(0), S(78), S(222), S(240));
     AddImage(tree, ArtSprite("christmas_tree", 240, 260));
     BindPress(tree.AddComponent<Button>(), event, &CristmasEvent::ClickTree);
     Caption(panel, "TreeHint", S(0), S(-70), S(560), S(36), "Main.ChristmasTree", F(24), 0xB8E0C8FFu);
