@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/BenchWorld.h"
+#include "bench/IdleWindow.h"
 #include "bench/ResidentMemory.h"
 #include "bench/ScreenBench.h"
 #include "core/Buff.h"
@@ -110,6 +111,11 @@ DayResult SimulateDay(Preferences& store) {
 
 int main(int argc, char** argv) {
     using namespace gorlanth::bench;
+    if (argc > 1 && std::string(argv[1]) == "--bare-window") return RunBareWindow(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--idle-window") {
+        PrintIdleWindowFigures(MeasureIdleWindow());
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -156,5 +162,6 @@ int main(int argc, char** argv) {
     std::printf("%-44s %14s %14s\n", "live objects after hour 1 / hour 24", objects(sqliteDay).c_str(),
                 objects(memoryDay).c_str());
     PrintScreenFigures(screen);
+    PrintIdleWindowFigures(MeasureIdleWindow());
     return 0;
 }
