@@ -192,6 +192,8 @@ void AnalyticsUploader::Poll(double realTime) {
     info.method = "POST";
     info.url = address_ + "/batch";
     info.headers.emplace_back("Content-Type: application/json");
+    if (const std::string token = token_ ? token_() : ""; !token.empty())
+        info.headers.push_back("Authorization: Bearer " + token);
     info.body = nlohmann::json{{"device", state_.queueId}, {"events", events}}.dump(
         -1, ' ', false, nlohmann::json::error_handler_t::replace);
     State after = batch.after;
