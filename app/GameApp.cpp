@@ -33,6 +33,7 @@
 #include "platform/store/ProfileLockedError.h"
 #include "platform/store/ProfilePriority.h"
 #include "platform/util/Random.h"
+#include "scenes/DecoderScene.h"
 #include "scenes/GameScenes.h"
 #include "scenes/SceneKit.h"
 
@@ -250,7 +251,9 @@ int GameApp::Run(const GameOptions& options) {
         facilities.ads = &ads;
 
         OpenedSession online;
-        if (openOnline_) {
+        // The operator's decoder reads reports pasted into it: it needs none of the game's services.
+        const bool decoder = options.scene && *options.scene == kDecoderScene;
+        if (openOnline_ && !decoder) {
             try {
                 online = openOnline_(settings, settingsFile.string(), folder, analyticsFile);
             } catch (const SettingsError& e) {
@@ -295,6 +298,16 @@ int GameApp::RunGame(const GameOptions& options, const ScenarioScript* script, E
         if (!capture) capture = makeCapture_(engine, options.Window());
         capture->Save(file);
     };
+    // The dump's text extents are measured with the screenshots' font; a run that cannot draw goes without.
+    auto measurer = [&]() -> TextMeasurer* {
+        if (!makeCapture_) return nullptr;
+        try {
+            if (!capture) capture = makeCapture_(engine, options.Window());
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+        return capture->Measurer();
+    };
     registerScenes_(engine);
     const std::string first = options.scene.value_or(kFirstScene);
     if (!engine.HasScene(first)) {
@@ -335,6 +348,7 @@ int GameApp::RunGame(const GameOptions& options, const ScenarioScript* script, E
             ScenarioDriver driver(engine, runner, firstLogLine);
             driver.SetServicesControl(control);
             driver.SetScreenshot(screenshot);
+            driver.SetTextMeasurer(measurer);
             // A scenario cut short by a signal ends cleanly but says so in its status.
             if (!driver.Run(*script) && gStopSignal != 0) status = 128 + gStopSignal;
         } else {
@@ -363,7 +377,9 @@ int GameApp::RunGame(const GameOptions& options, const ScenarioScript* script, E
     }
     if (options.dump) {
         try {
-            StateDump(engine, firstLogLine, control).Write(*options.dump);
+            StateDump dump(engine, firstLogLine, control);
+            dump.SetTextMeasurer(measurer());
+            dump.Write(*options.dump);
         } catch (const std::exception& e) {
             err_ << "gorlanth: " << e.what() << "\n";
             return kFailed;

@@ -108,9 +108,10 @@ void AddGameClips() {
         lib.Add(std::move(c));
     }
     {
-        // The point income rises from its sign and fades within the second before the next.
+        // The point income rises under its sign, stopping short of it, and fades within the second before
+        // the next.
         AnimationClip c{"Income", 0.9f, false, {}};
-        c.Add(P::OffsetY, {{0, 0, E::Out}, {0.9f, 36}});
+        c.Add(P::OffsetY, {{0, 0, E::Out}, {0.9f, 20}});
         c.Add(P::Opacity, {{0, 0}, {0.1f, 1}, {0.6f, 1}, {0.9f, 0}});
         lib.Add(std::move(c));
     }

@@ -25,6 +25,11 @@ namespace {
 // Drawn over the game and the Christmas panel, under the notification panel that reports on a request.
 constexpr int kSortingOrder = 7;
 
+// The sub-panels open in the room between the "Promo code" and "Payment details" buttons (bottom at -72)
+// and the social buttons (top at -470), in the panel's units, with a margin on both sides.
+constexpr float kSubPanelHeight = 382;
+constexpr float kSubPanelY = -271;
+
 // Requests shown in My payouts, newest first.
 constexpr int kPayoutRows = 3;
 
@@ -48,6 +53,7 @@ GameObject& SubPanel(GameObject& parent, const char* name, float y, float h, con
                      const char* backClip) {
     GameObject& o = Box(parent, name, 0, y, 600, h);
     AddImage(o, ArtSprite("panel", 64, 64));
+    MakeModal(o, 0x00000080u);
     Animation& slide = o.AddComponent<Animation>();
     slide.clips = {clip, backClip};
     o.SetActive(false);
@@ -65,8 +71,8 @@ InputField& Field(GameObject& parent, const char* name, float y, std::string pla
 
 /// A close control whose caption the language menu writes.
 template <class T>
-Label& CloseControl(GameObject& panel, float y, T& target, void (T::*op)()) {
-    GameObject& o = Box(panel, "Close", 0, y, 220, 60);
+Label& CloseControl(GameObject& panel, float x, float y, T& target, void (T::*op)()) {
+    GameObject& o = Box(panel, "Close", x, y, 220, 60);
     AddImage(o, ArtSprite("button", 64, 64));
     BindPress<T>(o.AddComponent<Button>(), target, op);
     return TextBox(o, "Caption", 0, 0, 190, 52, "", 22);
@@ -82,9 +88,10 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     // The backdrop holds the panel, so hiding it at the end of a close takes the panel away too.
     GameObject& blur =
         Box(root, "PanelGemBlur", kCanvasWidth / 2, kCanvasHeight / 2, kCanvasWidth, kCanvasHeight);
-    AddImage(blur, nullptr, 0x000000B0u);
-    blur.AddComponent<Button>();  // takes the taps meant for the game behind
-    GameObject& panel = Box(blur, "PanelGem", 0, 0, 660, 1160);
+    // Takes the taps meant for the game behind, and dims it.
+    MakeModal(blur, 0x000000B0u);
+    // A little above the centre: its bottom edge clears the advert banner.
+    GameObject& panel = Box(blur, "PanelGem", 0, 12, 660, 1160);
     AddImage(panel, ArtSprite("panel", 64, 64));
     // Laid out on a 720 x 1280 grid; the whole panel is scaled to the screen.
     panel.Transform().localScale = {kCanvasWidth / 720.f, kCanvasHeight / 1280.f, 1};
@@ -93,7 +100,7 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     gem.PanelGem = &panel;
     gem.PanelGemBlur = &blur;
 
-    Caption(panel, "Title", 0, 530, 600, 56, "Main.Cashout", 40, 0xFFE27AFFu);
+    Caption(panel, "Title", 0, 530, 460, 56, "Main.Cashout", 40, 0xFFE27AFFu);
     // The panel's own way out: the same toggle as the entry button, which it covers.
     GameObject& exit = Box(panel, "Exit", 275, 530, 64, 64);
     AddImage(exit, ArtSprite("button", 64, 64));
@@ -101,7 +108,7 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     BindPress(exit.AddComponent<Button>(), gem, &UIGem::Btn_OpenUIGem);
     GameObject& icon = Box(panel, "DarkImg", -220, 420, 55, 55);
     promo.DarkImg = &AddImage(icon, ArtSprite("star_icon", 105, 105));
-    promo.tDarkCoin = &TextBox(panel, "DarkCoin", 40, 420, 480, 60, PriceRow::StarsText(0), 40);
+    promo.tDarkCoin = &TextBox(panel, "DarkCoin", 50, 420, 460, 60, PriceRow::StarsText(0), 40);
     promo.tPrice = &TextBox(panel, "Price", 0, 340, 600, 60, "", 44, 0xB0FF80FFu);
     promo.tDescription = &TextBox(panel, "Description", 0, 270, 600, 50, "", 24, 0xC8D0E0FFu);
 
@@ -155,7 +162,7 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     out.uiGem = &gem;
 
     // Promo code.
-    GameObject& code = SubPanel(panel, "UICode", -250, 360, "UICode", "UICodeBack");
+    GameObject& code = SubPanel(panel, "UICode", kSubPanelY, 360, "UICode", "UICodeBack");
     Caption(code, "Title", 0, 140, 560, 44, "Main.PromoCode", 30, 0xFFE27AFFu);
     InputField& codeField = Field(code, "CodeInput", 60, "GORLANTH");
     const auto filter = BindOperation(promo, &PromoCode::OnValueEdit);
@@ -163,14 +170,15 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     promo.promocodeEnter = &codeField;
     BindPress(CaptionButton(code, "Confirm", 0, -30, 260, 60, "Main.PromoConfirm"), promo,
               &PromoCode::CheckCode);
-    out.closeCaptions[0] = &CloseControl(code, -120, promo, &PromoCode::OnAnimationCode);
+    out.closeCaptions[0] = &CloseControl(code, 0, -120, promo, &PromoCode::OnAnimationCode);
     promo.UICode = &code;
 
     // Payment details.
-    GameObject& details = SubPanel(panel, "UIDetails", -250, 460, "UIDetails", "UIDetailsBack");
-    Caption(details, "Title", 0, 190, 560, 44, "Main.PaymentDetails", 30, 0xFFE27AFFu);
-    promo.tEmail = &Field(details, "Email", 120, "name@example.com");
-    GameObject& systemObj = Box(details, "PaySystem", 0, 40, 520, 60);
+    GameObject& details =
+        SubPanel(panel, "UIDetails", kSubPanelY, kSubPanelHeight, "UIDetails", "UIDetailsBack");
+    Caption(details, "Title", 0, 150, 560, 40, "Main.PaymentDetails", 30, 0xFFE27AFFu);
+    promo.tEmail = &Field(details, "Email", 90, "name@example.com");
+    GameObject& systemObj = Box(details, "PaySystem", 0, 20, 520, 56);
     AddImage(systemObj, ArtSprite("field", 64, 64));
     AddLabel(systemObj, "", 26, 0x202020FFu);
     Dropdown& systems = systemObj.AddComponent<Dropdown>();
@@ -178,16 +186,19 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     systemObj.AddComponent<LocalizedOptions>().Keys.assign(std::begin(kPaySystemKeys),
                                                            std::end(kPaySystemKeys));
     promo.tPaySystem = &systems;
-    promo.tPayment = &Field(details, "Payment", -40, "0000 0000 0000 0000");
-    BindPress(CaptionButton(details, "Save", 0, -120, 260, 60, "Main.Save"), promo, &PromoCode::SavePayment);
-    out.closeCaptions[1] = &CloseControl(details, -190, promo, &PromoCode::OnAnimationDetails);
+    promo.tPayment = &Field(details, "Payment", -50, "0000 0000 0000 0000");
+    // Save and close side by side: the sub-panel fits between the buttons above and the social ones.
+    BindPress(CaptionButton(details, "Save", -130, -130, 240, 60, "Main.Save"), promo,
+              &PromoCode::SavePayment);
+    out.closeCaptions[1] = &CloseControl(details, 130, -130, promo, &PromoCode::OnAnimationDetails);
     promo.UIDetails = &details;
 
     // Withdrawal: shown once a payout was asked for without complete details; its close leaves the panel.
-    GameObject& withdrawal = Box(panel, "UIWithdrawal", 0, -250, 600, 300);
+    GameObject& withdrawal = Box(panel, "UIWithdrawal", 0, kSubPanelY, 600, 300);
     AddImage(withdrawal, ArtSprite("panel", 64, 64));
+    MakeModal(withdrawal, 0x00000080u);
     Caption(withdrawal, "Hint", 0, 60, 560, 120, "Main.WithdrawalHint", 26);
-    out.closeCaptions[2] = &CloseControl(withdrawal, -90, gem, &UIGem::Btn_OpenUIGem);
+    out.closeCaptions[2] = &CloseControl(withdrawal, 0, -90, gem, &UIGem::Btn_OpenUIGem);
     withdrawal.SetActive(false);
     promo.UIWithdrawal = &withdrawal;
     // The sub-panels slide in over the withdrawal one.

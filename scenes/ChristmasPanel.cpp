@@ -27,13 +27,15 @@ void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow, 
     GameObject& panelRoot = OverlayRoot(engine, "Christmas", 5);
     GameObject& panel = Box(panelRoot, "UICristmas", S(360), S(640), S(600), S(760));
     AddImage(panel, ArtSprite("panel", 600, 760));
+    MakeModal(panel);
     CristmasEvent& event = panelRoot.AddComponent<CristmasEvent>();
     event.TimeServer = clock;
     event.UICristmas = &panel;
     Caption(panel, "Title", S(0), S(330), S(560), S(60), "Main.Christmas", F(40), 0xFFE27AFFu);
     event.tMoney = &TextBox(panel, "Money", S(0), S(260), S(560), S(60), "0", F(44), 0xFFFFFFFFu);
 
-    GameObject& tree = Box(panel, "Tree", S(0), S(80), S(240), S(260));
+    // Under the currency and its caption, over the hint.
+    GameObject& tree = Box(panel, "Tree", S(0), S(78), S(222), S(240));
     AddImage(tree, ArtSprite("christmas_tree", 240, 260));
     BindPress(tree.AddComponent<Button>(), event, &CristmasEvent::ClickTree);
     Caption(panel, "TreeHint", S(0), S(-70), S(560), S(36), "Main.ChristmasTree", F(24), 0xB8E0C8FFu);
@@ -48,7 +50,7 @@ void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow, 
     event.Item1 = &claim;
     Caption(panel, "NextCaption", S(-140), S(-225), S(250), S(30), "Main.ChristmasNext", F(18), 0xB8E0C8FFu);
     event.tCurrentReward =
-        &TextBox(panel, "NextReward", S(-140), S(-255), S(250), S(36), "", F(26), 0xFFE27AFFu);
+        &TextBox(panel, "NextReward", S(-140), S(-260), S(250), S(36), "", F(26), 0xFFE27AFFu);
 
     GameObject& video = Box(panel, "Item2", S(140), S(-160), S(250), S(80));
     AddImage(video, ArtSprite("button_reward", 250, 80));

@@ -28,12 +28,15 @@ void BuildDecoderScene(Engine& engine) {
     }
 
     GameObject& canvasObj = OverlayRoot(engine, "Canvas", 0);
-    AddImage(Box(canvasObj, "Background", 360, 640, kCanvasWidth, kCanvasHeight),
-             ArtSprite("background_decoder", 720, 1280));
-    TextBox(canvasObj, "Title", 360, 1230, 680, 56, "Payout report decoder", 34);
+    AddImage(Box(canvasObj, "Background", kCanvasWidth / 2, kCanvasHeight / 2, kCanvasWidth, kCanvasHeight),
+             ArtSprite("background_decoder", kScreenWidth, kScreenHeight));
+    // A column 510 units wide with 15 units of margin: the title, the pasted text, two rows of two buttons,
+    // the reports under them.
+    constexpr float kWidth = kCanvasWidth - 30;
+    TextBox(canvasObj, "Title", kCanvasWidth / 2, 928, kWidth, 44, "Payout report decoder", 28);
 
-    GameObject& inputBox = Box(canvasObj, "EnterText", 360, 1020, 680, 320);
-    AddImage(inputBox, ArtSprite("panel", 680, 320));
+    GameObject& inputBox = Box(canvasObj, "EnterText", kCanvasWidth / 2, 800, kWidth, 180);
+    AddImage(inputBox, ArtSprite("panel", 510, 180));
     InputField& input = inputBox.AddComponent<InputField>();
     input.placeholder = "Paste enciphered reports here";
 
@@ -51,18 +54,24 @@ void BuildDecoderScene(Engine& engine) {
                                 {"Btn_Decrpt", "Decode one", &PayEnter::Btn_Decrpt},
                                 {"Btn_Clear", "Clear", &PayEnter::clear},
                                 {"Btn_Tests", "Self-test", &PayEnter::Tests}};
-    float x = 105;
-    for (const Control& c : controls) {
-        GameObject& b = Box(canvasObj, c.object, x, 820, 160, 72);
-        AddImage(b, ArtSprite("button", 160, 72));
+    constexpr float kButtonWidth = (kWidth - 10) / 2, kButtonHeight = 56;
+    for (int i = 0; i < 4; ++i) {
+        const Control& c = controls[i];
+        const int column = i % 2, row = i / 2;
+        const float x = 15 + kButtonWidth / 2 + static_cast<float>(column) * (kButtonWidth + 10);
+        const float y = 670 - static_cast<float>(row) * (kButtonHeight + 10);
+        GameObject& b = Box(canvasObj, c.object, x, y, kButtonWidth, kButtonHeight);
+        AddImage(b, ArtSprite("button", 250, 56));
         BindPress<PayEnter>(b.AddComponent<Button>(), decoder, c.op);
-        TextBox(b, "Caption", 0, 0, 150, 64, c.caption, 24);
-        x += 170;
+        TextBox(b, "Caption", 0, 0, kButtonWidth - 12, kButtonHeight - 10, c.caption, 24);
     }
 
-    GameObject& outputBox = Box(canvasObj, "Reports", 360, 400, 680, 760);
-    AddImage(outputBox, ArtSprite("panel", 680, 760));
-    Label& output = TextBox(outputBox, "Text", 0, 0, 660, 740, "", 18);
+    // From under the buttons to the bottom margin.
+    constexpr float kReportsTop = 670 - kButtonHeight * 1.5f - 10 - 12, kReportsBottom = 15;
+    GameObject& outputBox = Box(canvasObj, "Reports", kCanvasWidth / 2, (kReportsTop + kReportsBottom) / 2,
+                                kWidth, kReportsTop - kReportsBottom);
+    AddImage(outputBox, ArtSprite("panel", 510, 540));
+    Label& output = TextBox(outputBox, "Text", 0, 0, kWidth - 20, kReportsTop - kReportsBottom - 20, "", 16);
     output.alignment = 0;
     output.richText = false;
     ReportList& list = outputBox.AddComponent<ReportList>();

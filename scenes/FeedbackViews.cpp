@@ -10,6 +10,7 @@
 #include "core/UserData.h"
 #include "events/CristmasEvent.h"
 #include "platform/ui/Binding.h"
+#include "platform/ui/Decoration.h"
 #include "scenes/SceneKit.h"
 #include "views/CashoutInfoView.h"
 #include "views/ChristmasView.h"
@@ -28,6 +29,8 @@ namespace {
 /// A layer spanning the canvas of `root` from its bottom-left corner, drawn over what `root` holds so far.
 Sparks& SparkLayer(GameObject& root) {
     GameObject& layer = root.AddChild("Sparks");
+    // What flies here passes over the layout.
+    layer.AddComponent<Decoration>();
     layer.Transform().pivot = {0, 0};
     layer.Transform().size = {kCanvasWidth, kCanvasHeight};
     Sparks& sparks = layer.AddComponent<Sparks>();
@@ -122,7 +125,7 @@ void ChristmasTouches(Engine& engine, GameObject& views) {
         const Vec3 at = event->tMoney->Object().Transform().localPosition;
         const float scale = kCanvasWidth / 720.f;
         view.CurrencyCaption =
-            &TextBox(panel, "MoneyCaption", at.x, at.y - 38 * scale, 400 * scale, 26 * scale, "",
+            &TextBox(panel, "MoneyCaption", at.x, at.y - 44 * scale, 400 * scale, 26 * scale, "",
                      static_cast<int>(std::lround(20 * scale)), 0xB8E0C8FFu);
     }
 }

@@ -15,7 +15,7 @@ inline constexpr float kSignX = 72;
 inline constexpr float kSignWidth = 128;
 inline constexpr float kSignHeight = 54;
 // Inside a sign: the caption across the top, the icon and the value under it.
-inline constexpr float kCaptionY = 15;
+inline constexpr float kCaptionY = 17;
 inline constexpr float kIconX = -kSignWidth / 2 + 24;
 inline constexpr float kValueX = 18;
 inline constexpr float kValueY = -8;

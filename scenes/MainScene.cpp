@@ -18,6 +18,7 @@
 #include "platform/online/OnlineFacilities.h"
 #include "platform/settings/Settings.h"
 #include "platform/ui/Binding.h"
+#include "platform/ui/Decoration.h"
 #include "scenes/CashoutPanel.h"
 #include "scenes/ChristmasPanel.h"
 #include "scenes/MainLayout.h"
@@ -64,6 +65,7 @@ Templates BuildTemplates(Engine& engine) {
     templates.SetActive(false);
     GameObject& coinFly = templates.AddChild("CoinFly");
     coinFly.Transform().size = {60, 60};
+    coinFly.AddComponent<Decoration>();
     GameObject& coinBody = coinFly.AddChild("Body");
     coinBody.AddComponent<Animation>().clips = {"CoinFly"};
     AddImage(Box(coinBody, "Icon", 0, 0, 36, 36), ArtSprite("coin", 36, 36));
@@ -71,6 +73,7 @@ Templates BuildTemplates(Engine& engine) {
     coinAmount.bold = true;
     GameObject& starTemplate = templates.AddChild("Star");
     starTemplate.Transform().size = {28, 28};
+    starTemplate.AddComponent<Decoration>();
     AddImage(starTemplate, ArtSprite("star_0", 28, 28));
     Animation& starFall = starTemplate.AddComponent<Animation>();
     starFall.clips = {"StarFall"};

@@ -8,6 +8,7 @@
 #include "platform/anim/Animation.h"
 #include "platform/anim/Animator.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Decoration.h"
 #include "scenes/MainLayout.h"
 #include "scenes/SceneKit.h"
 
@@ -60,6 +61,8 @@ MonsterPanel BuildMonsterPanel(GameObject& canvasObj) {
     m.spawnAnimation->clips = {"Spawn"};
     GameObject& shadow = Box(enemyObj, "Shadow", 0, -kMonsterSize / 2 + 6, 210, 40);
     AddImage(shadow, ArtSprite("monster_shadow", 210, 40));
+    // It moves with the monster and lies under its feet on purpose.
+    shadow.AddComponent<Decoration>();
     m.shadowAnimator = &shadow.AddComponent<Animator>();
     m.shadowAnimator->layer = "Shadow";
     GameObject& body = Box(enemyObj, "Body", 0, 0, kMonsterSize, kMonsterSize);
@@ -74,11 +77,13 @@ MonsterPanel BuildMonsterPanel(GameObject& canvasObj) {
     // Health: the caption, the bar with the heart at its left end and the numbers on it.
     GameObject& healthRow = Box(canvasObj, "Health", kCanvasWidth / 2, 748, 320, 48);
     Caption(healthRow, "Caption", 0, 22, 240, 16, "Main.Health", 13, 0xD8D0FFFFu);
-    GameObject& bar = Box(healthRow, "Bar", 14, -4, 270, 26);
+    GameObject& bar = Box(healthRow, "Bar", 17, -4, 266, 26);
     AddImage(bar, ArtSprite("bar_back", 64, 64));
-    m.healthFill = &AddImage(Box(bar, "Fill", 0, 0, 266, 22), ArtSprite("bar_fill", 64, 64));
+    GameObject& fill = Box(bar, "Fill", 0, 0, 262, 22);
+    m.healthFill = &AddImage(fill, ArtSprite("bar_fill", 64, 64));
     m.heart = &AddImage(Box(healthRow, "Heart", -140, -4, 40, 40), ArtSprite("heart", 40, 40));
-    m.healthLabel = &TextBox(bar, "CurrentHealth", 0, 0, 250, 24, "", 18);
+    // The numbers are written on the fill.
+    m.healthLabel = &TextBox(fill, "CurrentHealth", 0, 0, 246, 22, "", 18);
     m.healthLabel->bold = true;
 
     // Kill bonus signs, side by side under the bar.
@@ -90,7 +95,8 @@ MonsterPanel BuildMonsterPanel(GameObject& canvasObj) {
     m.doubleCaption = &AddLabel(*m.doubleBonus, "", 17, 0xB0FF80FFu);
     m.doubleBonus->SetActive(false);
 
-    m.spawnCoin = &Box(canvasObj, "SpawnCoin", kCanvasWidth / 2 - 15, 520, 10, 10);
+    // Low enough that a coin's amount, at the top of its rise, stays under the bonus panels above.
+    m.spawnCoin = &Box(canvasObj, "SpawnCoin", kCanvasWidth / 2 - 15, 480, 10, 10);
     return m;
 }
 

@@ -14,8 +14,8 @@ using namespace scenekit;
 Label& BuildNotificationPanel(Engine& engine) {
     GameObject& notifyObj = OverlayRoot(engine, "Notification", 10);
     GameObject& pane = Box(notifyObj, "PaneNotification", kCanvasWidth / 2, 500, 440, 300);
-    // The panel stops taps: the monster under it is not hit through it.
-    AddImage(pane, ArtSprite("panel", 64, 64)).raycastTarget = true;
+    AddImage(pane, ArtSprite("panel", 64, 64));
+    MakeModal(pane);
     Animation& paneAnimation = pane.AddComponent<Animation>();
     paneAnimation.clips = {"InfoPanel", "InfoPanelBack"};
     SysNotification& notification = notifyObj.AddComponent<SysNotification>();

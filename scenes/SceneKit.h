@@ -9,6 +9,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/Screen.h"
 
 namespace gorlanth::scenekit {
@@ -33,6 +34,14 @@ inline GameObject& Box(GameObject& parent, std::string name, float x, float y, f
     o.Transform().localPosition = {x, y, 0};
     o.Transform().size = {w, h};
     return o;
+}
+
+/// Makes `o` a modal layer: while it is shown, nothing under it takes a tap, and the screen under it is
+/// dimmed with `dim` (0xRRGGBBAA).
+inline Modal& MakeModal(GameObject& o, unsigned dim = 0x000000A0u) {
+    Modal& m = o.AddComponent<Modal>();
+    m.dim = dim;
+    return m;
 }
 
 inline Label& AddLabel(GameObject& o, std::string text, int fontSize, unsigned color = 0xFFFFFFFFu) {

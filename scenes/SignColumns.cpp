@@ -74,8 +74,8 @@ BoostSigns BuildBoostSigns(GameObject& canvasObj, Buff& buff) {
         AddImage(Box(pointSign, "Icon", kIconX, kValueY, 32, 32), ArtSprite("icon_Buff_Point", 32, 32));
     buff.tBuff_Point = &TextBox(pointSign, "Level", kValueX, kValueY, 80, 26, "", 18);
     buff.tBuff_Point->bold = true;
-    // Child 2: the income rising above the sign.
-    GameObject& income = Box(pointSign, "Income", 22, 38, 80, 24);
+    // Child 2: the income, rising from under the sign and its state line (above it is the next sign).
+    GameObject& income = Box(pointSign, "Income", 22, -76, 80, 24);
     out.income = &income.AddComponent<Animation>();
     out.income->clips = {"Income"};
     buff.tBuff_PointCoinFly = &AddLabel(income, "", 18, 0xFFE27AFFu);

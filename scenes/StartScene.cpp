@@ -36,11 +36,15 @@ const AllCountry kCountries[] = {
     {"Other", "", "United States dollar", "USD"},
 };
 
+// The version and player-id labels: over the game scene's canvas, under its panels.
+constexpr int kInfoSortingOrder = 1;
+
 /// A centred popup panel with a title, a line of text and one button; returns the button's object.
 GameObject& Popup(GameObject& root, const char* name, const ShownText& title, const ShownText& text,
                   const ShownText& action) {
     GameObject& popup = Box(root, name, kCanvasWidth / 2, kCanvasHeight / 2, 460, 300);
     AddImage(popup, ArtSprite("panel", 64, 64));
+    MakeModal(popup);
     Localized(TextBox(popup, "Title", 0, 90, 420, 56, "", 30, 0xFFE27AFFu), title).bold = true;
     Localized(TextBox(popup, "Text", 0, 25, 420, 60, "", 22), text);
     GameObject& button = Box(popup, "Button", 0, -85, 220, 72);
@@ -71,6 +75,8 @@ void BuildStartScene(Engine& engine) {
     // two that the gate stops before the fade, then the title.
     GameObject& loading =
         Box(gateObj, "PoppupLoading", kCanvasWidth / 2, kCanvasHeight / 2, kCanvasWidth, kCanvasHeight);
+    // It hides the whole screen already: no dim, but nothing under it is tapped.
+    MakeModal(loading, 0);
     AddImage(Box(loading, "Background", 0, 0, kCanvasWidth, kCanvasHeight),
              ArtSprite("background_main", static_cast<int>(kCanvasWidth), static_cast<int>(kCanvasHeight)));
     GameObject& spinner = Box(loading, "Spinner", 0, 20, 120, 120);
@@ -96,17 +102,19 @@ void BuildStartScene(Engine& engine) {
     InitIP& ip = ipObj.AddComponent<InitIP>();
     ip.DataCountry.assign(std::begin(kCountries), std::end(kCountries));
 
-    // The version labels and the update panel go with the configuration: they outlive the start scene.
     // The version labels and the update panel go with the configuration: they outlive the start scene, so
-    // they sit in the thin row between the game's reward buttons and the banner.
+    // they sit in the thin row between the game's reward buttons and the banner. The labels are drawn just
+    // over the game, under every panel; the update panel over everything but the gate.
     GameObject& configObj = OverlayRoot(engine, "AppRemoteConfig", 15);
     Box(configObj, "Anchor", 0, 0, 0, 0);
     GameObject& badge = Box(configObj, "VersionBadge", kCanvasWidth / 2, 70, 220, 22);
+    badge.AddComponent<Canvas>().sortingOrder = kInfoSortingOrder;
     badge.SetActive(false);
     AppRemoteConfig& config = configObj.AddComponent<AppRemoteConfig>();
     config.CurrentVersion = &AddLabel(Box(badge, "CurrentVersion", 0, 0, 220, 22), "", 13, 0xB0B8C8FFu);
-    config.CurrentVersionMenu =
-        &AddLabel(Box(configObj, "CurrentVersionMenu", 70, 70, 130, 22), "", 13, 0xB0B8C8FFu);
+    GameObject& menuVersion = Box(configObj, "CurrentVersionMenu", 70, 70, 130, 22);
+    menuVersion.AddComponent<Canvas>().sortingOrder = kInfoSortingOrder;
+    config.CurrentVersionMenu = &AddLabel(menuVersion, "", 13, 0xB0B8C8FFu);
     GameObject& updateButton =
         Popup(configObj, "UpdatePanel", shown::kUpdateTitle, shown::kUpdateText, shown::kUpdate);
     GameObject& update = *updateButton.Parent();
@@ -114,7 +122,7 @@ void BuildStartScene(Engine& engine) {
     update.SetActive(false);
     config.UpdatePanel = &update;
 
-    GameObject& firebaseObj = OverlayRoot(engine, "InitFirebase", 15);
+    GameObject& firebaseObj = OverlayRoot(engine, "InitFirebase", kInfoSortingOrder);
     InitFirebase& firebase = firebaseObj.AddComponent<InitFirebase>();
     firebase.UserID =
         &AddLabel(Box(firebaseObj, "UserID", kCanvasWidth - 80, 70, 150, 22), "", 13, 0xB0B8C8FFu);

@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
 
 namespace gorlanth {
 
@@ -29,8 +30,10 @@ void Transition::LoadLevel(Engine& engine, const std::string& level, float durat
 void Transition::OnCreate() {
     GameObject& canvas = GetEngine().CreateObject("TransitionCanvas");
     canvas.AddComponent<Canvas>().sortingOrder = 3;
-    // A screen-space canvas spans the screen: the game's portrait layout of 720 by 1280 units.
-    canvas.Transform().size = {720, 1280};
+    // A screen-space canvas spans the screen with its pivot at the centre, so the overlay, centred on the
+    // canvas and as large as it, covers the whole screen.
+    canvas.Transform().size = {static_cast<float>(kScreenWidth), static_cast<float>(kScreenHeight)};
+    canvas.Transform().localPosition = {kScreenWidth / 2.f, kScreenHeight / 2.f, 0};
     canvasObject = &canvas;
     GetEngine().KeepAcrossLoads(canvas);
 }

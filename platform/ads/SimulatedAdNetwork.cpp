@@ -9,6 +9,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Modal.h"
 
 namespace gorlanth {
 
@@ -241,8 +242,8 @@ void SimulatedAdNetwork::BuildVideoOverlay() {
     engine_->KeepAcrossLoads(root);
     GameObject& shade = Child(root, "Shade", w / 2, h / 2, w, h);
     shade.AddComponent<Image>().color = 0x101624F0u;
-    // Swallows taps meant for the game below.
-    shade.AddComponent<Button>();
+    // Swallows taps meant for the game below; the shade itself is the backdrop.
+    shade.AddComponent<Modal>().dim = 0;
     Text(Child(root, "Title", w / 2, h * 0.62f, w * 0.9f, 80), "Gorlanth", 56, 0xFFE27AFFu);
     Text(Child(root, "Tagline", w / 2, h * 0.54f, w * 0.9f, 60),
          Say("Main.AdvertTagline", "Tap the monster, collect the stars!"), 24);

@@ -29,6 +29,7 @@ struct ScenarioCommand {
         ServicesConfig,
         Ads,
         Screenshot,
+        Tap,
     };
 
     Kind kind = Kind::Wait;
@@ -49,6 +50,8 @@ struct ScenarioCommand {
     /// net: 1 for off, 0 for on.
     /// wait: game seconds; slide: the value; choose: the option index.
     double number = 0;
+    /// tap: the point on the canvas (y up from the bottom-left corner).
+    double x = 0, y = 0;
     /// pref set: the value with its type.
     PrefValue value;
     /// ads impression: the revenue and the lifetime revenue as read, nullopt for `none`.

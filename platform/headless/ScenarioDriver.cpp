@@ -19,6 +19,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/PointerInput.h"
 #include "platform/ui/Slider.h"
 #include "platform/util/BoundedJson.h"
 
@@ -45,6 +46,11 @@ std::string WithArticle(std::string_view noun) {
 }
 
 }  // namespace
+
+ScenarioDriver::ScenarioDriver(Engine& engine, HeadlessRunner& runner, std::size_t firstLogLine)
+    : engine_(engine), runner_(runner), firstLogLine_(firstLogLine) {}
+
+ScenarioDriver::~ScenarioDriver() = default;
 
 bool ScenarioDriver::Run(const ScenarioScript& script) {
     for (const ScenarioCommand& command : script.Commands()) {
@@ -110,7 +116,9 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
             break;
         case Kind::Dump:
             try {
-                StateDump(engine_, firstLogLine_, control_).Write(command.text);
+                StateDump dump(engine_, firstLogLine_, control_);
+                if (measurer_) dump.SetTextMeasurer(measurer_());
+                dump.Write(command.text);
             } catch (const std::runtime_error& e) {
                 Fail(command, e.what());
             }
@@ -147,6 +155,14 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
                 Fail(command, e.what());
             }
             break;
+        case Kind::Tap: {
+            // The window's path: the same hit test, a press and a release at one point.
+            if (!pointer_) pointer_ = std::make_unique<PointerInput>(engine_);
+            const Vec2 at{static_cast<float>(command.x), static_cast<float>(command.y)};
+            pointer_->PointerDown(0, at);
+            pointer_->PointerUp(0, at);
+            break;
+        }
         case Kind::Screenshot:
             if (!screenshot_) Fail(command, "this program was built without the drawing back end");
             try {

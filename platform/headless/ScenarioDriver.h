@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "platform/headless/ScenarioCommand.h"
@@ -12,6 +13,8 @@ namespace gorlanth {
 class Component;
 class Engine;
 class HeadlessRunner;
+class PointerInput;
+class TextMeasurer;
 class ServicesControl;
 class ScenarioScript;
 
@@ -22,8 +25,8 @@ class ScenarioScript;
 class ScenarioDriver {
   public:
     /// `firstLogLine` is passed to the state dumps (see StateDump). Nothing is owned.
-    ScenarioDriver(Engine& engine, HeadlessRunner& runner, std::size_t firstLogLine = 0)
-        : engine_(engine), runner_(runner), firstLogLine_(firstLogLine) {}
+    ScenarioDriver(Engine& engine, HeadlessRunner& runner, std::size_t firstLogLine = 0);
+    ~ScenarioDriver();
 
     /// What the net and services commands control (not owned; nullptr: none).
     void SetServicesControl(ServicesControl* control) { control_ = control; }
@@ -38,6 +41,9 @@ class ScenarioDriver {
     void SetScreenshot(std::function<void(const std::filesystem::path&)> take) {
         screenshot_ = std::move(take);
     }
+
+    /// Where the dumps measure labels' text as drawn (returns nullptr when it cannot).
+    void SetTextMeasurer(std::function<TextMeasurer*()> measurer) { measurer_ = std::move(measurer); }
 
   private:
     ServicesControl& Control(const ScenarioCommand& command) const;
@@ -55,6 +61,9 @@ class ScenarioDriver {
     std::size_t firstLogLine_;
     ServicesControl* control_ = nullptr;
     std::function<void(const std::filesystem::path&)> screenshot_;
+    /// What `tap` goes through, made at the first tap.
+    std::unique_ptr<PointerInput> pointer_;
+    std::function<TextMeasurer*()> measurer_;
 };
 
 }  // namespace gorlanth

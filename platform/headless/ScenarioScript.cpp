@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/headless/ScenarioError.h"
+#include "platform/ui/Screen.h"
 
 namespace gorlanth {
 
@@ -97,6 +98,14 @@ class LineParser {
             cmd_.number = words_[1] == "off" ? 1 : 0;
         } else if (name == "services") {
             Services();
+        } else if (name == "tap") {
+            Arguments(2, "tap X Y");
+            cmd_.kind = Kind::Tap;
+            Number(words_[1], cmd_.x, "not a coordinate");
+            Number(words_[2], cmd_.y, "not a coordinate");
+            if (cmd_.x < 0 || cmd_.x > kScreenWidth || cmd_.y < 0 || cmd_.y > kScreenHeight)
+                Fail("the point lies outside the " + std::to_string(kScreenWidth) + " x " +
+                     std::to_string(kScreenHeight) + " screen");
         } else if (name == "screenshot") {
             Arguments(1, "screenshot FILE");
             cmd_.kind = Kind::Screenshot;

@@ -16,6 +16,15 @@
 #include "platform/headless/RecordingAudio.h"
 #include "platform/log/DebugLog.h"
 #include "platform/store/Preferences.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/RichText.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/UiTree.h"
 
 namespace gorlanth {
 
@@ -91,6 +100,60 @@ Json LogLines(std::size_t first) {
     return out;
 }
 
+std::string PathOf(const GameObject& o) {
+    std::vector<const GameObject*> chain;
+    for (const GameObject* p = &o; p; p = p->Parent()) chain.push_back(p);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty() || it != chain.rbegin()) path += '/';
+        path += (*it)->Name();
+    }
+    return path;
+}
+
+/// To a hundredth of a unit: enough for a layout, and stable across float noise.
+double Units(float v) {
+    return std::round(static_cast<double>(v) * 100) / 100;
+}
+
+Json Screen(const Engine& engine, TextMeasurer* measurer) {
+    std::vector<UiNode> nodes;
+    CollectUiNodes(engine, engine.GameTime(), nodes);
+    Json out = Json::array();
+    for (const UiNode& n : nodes) {
+        Json controls = Json::array();
+        if (n.image) controls.push_back("image");
+        if (n.label) controls.push_back("label");
+        if (n.button) controls.push_back("button");
+        if (n.slider) controls.push_back("slider");
+        if (n.input) controls.push_back("input");
+        if (n.dropdown) controls.push_back("dropdown");
+        if (controls.empty() && !n.modal) continue;
+        const UiNode::Box box = n.Bounds();
+        Json entry = {
+            {"object", PathOf(*n.object)},
+            {"layer", n.layer},
+            {"rect", {{"x", Units(box.x)}, {"y", Units(box.y)}, {"w", Units(box.w)}, {"h", Units(box.h)}}},
+            {"controls", std::move(controls)},
+            {"modal", n.modal != nullptr},
+            {"decoration", n.decoration}};
+        if (n.label && measurer && !n.label->text.empty()) {
+            const Label& l = *n.label;
+            const float w = n.right - n.left, h = n.top - n.bottom;
+            const TextLayout layout = LayOutText(ParseRichText(l.text, l.fontSize, l.richText), w, h,
+                                                 l.alignment, l.bold, l.bestFit, *measurer);
+            // In canvas units, as the label's box is.
+            const float sx = std::hypot(n.world.a, n.world.b), sy = std::hypot(n.world.c, n.world.d);
+            entry["text"] = {{"w", Units(layout.width * sx)},
+                             {"h", Units(layout.height * sy)},
+                             {"fits", layout.fits},
+                             {"scale", Units(layout.scale)}};
+        }
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
 }  // namespace
 
 nlohmann::ordered_json StateDump::Collect() const {
@@ -110,6 +173,7 @@ nlohmann::ordered_json StateDump::Collect() const {
         nlohmann::json services = control_->Dump();
         if (!services.is_null()) out["services"] = Json::parse(services.dump());
     }
+    out["screen"] = Screen(engine_, measurer_);
     return out;
 }
 

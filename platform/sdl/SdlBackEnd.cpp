@@ -423,6 +423,7 @@ class SoftwareCapture : public ScreenCapture {
                                      " could not be written: " + e.what());
         }
     }
+    TextMeasurer* Measurer() override { return fonts_.get(); }
 
   private:
     Engine& engine_;

@@ -10,6 +10,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/PointerInput.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/Slider.h"
@@ -249,6 +250,13 @@ void Painter::DrawLabel(const UiNode& n) {
     const TextLayout& layout = LayoutFor(&label, n.object->Id(), label.text, label.fontSize, w, h,
                                          label.alignment, label.bold, label.richText, label.bestFit);
     DrawText(n, layout, n.left, n.top, label.color, n.opacity, label.bold, label.shadow, label.outline);
+}
+
+void Painter::DrawBackdrop(const UiNode& n) {
+    const SDL_Color c = ColorOf(n.modal->dim);
+    const auto alpha = static_cast<Uint8>(std::clamp(static_cast<float>(c.a) * n.opacity, 0.f, 255.f));
+    if (alpha == 0) return;
+    EmitFill({0, 0, static_cast<float>(width_), static_cast<float>(height_)}, {c.r, c.g, c.b, alpha});
 }
 
 void Painter::DrawSlider(const UiNode& n) {
@@ -556,6 +564,7 @@ void Painter::Build(const Engine& engine, const PointerInput* input) {
     for (const UiNode& n : nodes_) {
         object_ = n.object ? n.object->Id() : 0;
         part_ = 0;
+        if (n.modal) DrawBackdrop(n);
         if (n.image) DrawImage(n, input);
         if (n.slider) DrawSlider(n);
         if (n.input) DrawInput(n, input, realTime);

@@ -23,8 +23,8 @@ namespace gorlanth::sdl {
 
 /// Draws the shown UI tree with an SDL renderer, back to front in canvas sorting order: pictures (tint,
 /// opacity, size, turn, fill), rounded panels and buttons in nine pieces with pressed and disabled looks,
-/// labels with their size tags, sliders, input fields and drop-downs. The canvas (y up, `width` by
-/// `height` units) maps one unit to one logical pixel of the renderer.
+/// labels with their size tags, sliders, input fields and drop-downs, and the dimmed backdrop of each modal
+/// layer. The canvas (y up, `width` by `height` units) maps one unit to one logical pixel of the renderer.
 /// Pictures become textures once, on first use. Text runs come from a bounded cache, and a label is laid
 /// out again only when its text, size or box changes.
 /// A frame is first listed (every copy and fill as it would be sent), then sent. `PaintChanges` compares the
@@ -138,6 +138,8 @@ class Painter {
     void DrawText(const UiNode& n, const TextLayout& layout, float boxLeft, float boxTop, unsigned color,
                   float alpha, bool bold, unsigned shadow, unsigned outline = 0);
     void DrawLabel(const UiNode& n);
+    /// A modal's dimmed backdrop over the whole canvas, under the modal's own picture.
+    void DrawBackdrop(const UiNode& n);
     void DrawSlider(const UiNode& n);
     void DrawInput(const UiNode& n, const PointerInput* input, double realTime);
     void DrawDropdown(const UiNode& n);

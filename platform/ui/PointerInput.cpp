@@ -17,8 +17,11 @@ bool TakesPointer(const UiNode& n) {
 
 const UiNode* PointerInput::HitTest(Vec2 at) {
     CollectUiNodes(engine_, engine_.GameTime(), nodes_);
-    for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it)
+    // From the top down; a modal layer takes whatever nothing over it took, wherever on the screen.
+    for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
         if (TakesPointer(*it) && it->Contains(at)) return &*it;
+        if (it->modal) return &*it;
+    }
     return nullptr;
 }
 

@@ -33,7 +33,9 @@ class PointerInput {
     void EndEditing() { focus_ = nullptr; }
 
     /// The node that would take a pointer at this canvas point (topmost shown object with a control or a
-    /// tap-stopping picture), or nullptr. The node list is made afresh for each call.
+    /// tap-stopping picture), or nullptr. The walk stops at the first shown modal layer: then the modal's
+    /// node (which does nothing) when no control over it is under the point. The node list is made afresh
+    /// for each call.
     const UiNode* HitTest(Vec2 at);
     /// For drawing: a button held down with the pointer still on it.
     bool IsPressed(const Button* button) const;

@@ -9,10 +9,12 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Decoration.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/Slider.h"
 
 namespace gorlanth {
@@ -51,6 +53,19 @@ bool UiNode::Contains(Vec2 p) const {
     return local.x >= left && local.x <= right && local.y >= bottom && local.y <= top;
 }
 
+UiNode::Box UiNode::Bounds() const {
+    const Vec2 corners[4] = {world.Apply({left, bottom}), world.Apply({right, bottom}),
+                             world.Apply({left, top}), world.Apply({right, top})};
+    float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+    for (const Vec2& c : corners) {
+        x0 = std::min(x0, c.x);
+        x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y);
+        y1 = std::max(y1, c.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 namespace {
 
 constexpr float kDegToRad = 3.14159265358979f / 180.f;
@@ -61,10 +76,11 @@ struct Walker {
     double now;
     std::vector<UiNode>& out;
 
-    void Visit(GameObject& o, const UiAffine& parent, float parentOpacity, int layer) {
+    void Visit(GameObject& o, const UiAffine& parent, float parentOpacity, int layer, bool decoration) {
         if (!o.ActiveSelf() || o.IsDestroyed()) return;
         UiNode node;
         node.object = &o;
+        node.decoration = decoration;
         Pose pose;
         for (const auto& c : o.Components()) {
             Component* comp = c.get();
@@ -88,6 +104,10 @@ struct Walker {
                 node.input = static_cast<InputField*>(comp);
             } else if (t == typeid(Dropdown)) {
                 node.dropdown = static_cast<Dropdown*>(comp);
+            } else if (t == typeid(Modal)) {
+                node.modal = static_cast<Modal*>(comp);
+            } else if (t == typeid(Decoration)) {
+                node.decoration = true;
             }
         }
         const RectTransform& tr = o.Transform();
@@ -112,7 +132,7 @@ struct Walker {
         const UiAffine world = node.world;
         const float opacity = node.opacity;
         out.push_back(node);
-        for (const auto& child : o.Children()) Visit(*child, world, opacity, layer);
+        for (const auto& child : o.Children()) Visit(*child, world, opacity, layer, node.decoration);
     }
 };
 
@@ -121,7 +141,7 @@ struct Walker {
 void CollectUiNodes(const Engine& engine, double now, std::vector<UiNode>& out) {
     out.clear();
     Walker walker{now, out};
-    for (GameObject* root : engine.Roots()) walker.Visit(*root, UiAffine{}, 1, 0);
+    for (GameObject* root : engine.Roots()) walker.Visit(*root, UiAffine{}, 1, 0, false);
     std::stable_sort(out.begin(), out.end(),
                      [](const UiNode& x, const UiNode& y) { return x.layer < y.layer; });
 }

@@ -14,6 +14,7 @@ class Button;
 class Slider;
 class InputField;
 class Dropdown;
+class Modal;
 
 /// A 2D affine map from an object's own units to the canvas: x' = a x + c y + tx, y' = b x + d y + ty.
 struct UiAffine {
@@ -40,9 +41,19 @@ struct UiNode {
     Slider* slider = nullptr;
     InputField* input = nullptr;
     Dropdown* dropdown = nullptr;
+    /// Set on a modal layer's object: the hit test stops here, and the screen under it is dimmed.
+    Modal* modal = nullptr;
+    /// The object or one above it is a moving decoration.
+    bool decoration = false;
 
     /// Whether the canvas point lies in the rectangle.
     bool Contains(Vec2 canvasPoint) const;
+    /// The rectangle on the canvas as an upright box around its four corners: x, y of the bottom-left
+    /// corner, then width and height.
+    struct Box {
+        float x, y, w, h;
+    };
+    Box Bounds() const;
 };
 
 /// Every shown object of the current scene and the kept objects, back to front: canvases by their sorting

@@ -11,6 +11,7 @@ namespace gorlanth {
 
 class AudioOutput;
 class Engine;
+class TextMeasurer;
 
 /// The game's window as the app sees it: made before the engine (it brings the sound output), attached to
 /// the engine (it draws each frame and feeds the player's input), and asked once per frame for what the
@@ -37,6 +38,9 @@ class ScreenCapture {
   public:
     virtual ~ScreenCapture() = default;
     virtual void Save(const std::filesystem::path& file) = 0;
+    /// The font the screen is drawn with, for measuring text as it is drawn (nullptr: none). Owned by
+    /// the capture.
+    virtual TextMeasurer* Measurer() { return nullptr; }
 };
 
 /// Makes the capture for an engine (once, at the first screenshot). Throws std::runtime_error when the

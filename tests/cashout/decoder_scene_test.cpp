@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "support/GameFixture.h"
+#include "support/GameProcess.h"
 #include "support/TempFolder.h"
 
 namespace gorlanth {
@@ -83,6 +84,18 @@ TEST(DecoderSceneTest, WithoutAUsablePassPhraseTheSceneDoesNotOpen) {
         EXPECT_EQ(engine.LoadFailure().find("Gorlanth-local-12"), std::string::npos);
         EXPECT_EQ(engine.FindObjectOfType<PayEnter>(), nullptr);
     }
+}
+
+TEST(DecoderSceneTest, TheDecoderRunsWithoutTheServicesServer) {
+    testing::TempFolder folder;
+    folder.Write("script.txt", "wait 1\n");
+    const testing::GameExit exit =
+        testing::RunGameBinary({"--headless", "--decoder", "--profile", (folder.Path() / "profile").string(),
+                                "--script", (folder.Path() / "script.txt").string()},
+                               folder.Path());
+    ASSERT_EQ(exit.status, 0) << exit.err;
+    EXPECT_EQ(exit.err.find("gorlanth-services"), std::string::npos) << exit.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "profile" / "services"));
 }
 
 }  // namespace

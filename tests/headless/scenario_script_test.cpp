@@ -122,6 +122,11 @@ TEST(ScenarioScriptTest, RejectsBadLinesNamingTheLine) {
         {"pref delete", "expected 2 arguments"},
         {"scene", "expected 1 argument"},
         {"dump \"\"", "dump needs a file name"},
+        {"tap 10", "expected 2 arguments"},
+        {"tap left 10", "not a coordinate: \"left\""},
+        {"tap 541 10", "outside the 540 x 960 screen"},
+        {"tap 10 -1", "outside the 540 x 960 screen"},
+        {"tap 10 960.5", "outside the 540 x 960 screen"},
         // A number the driver could not hold is the line's fault, not a failure when it runs.
         {"ads impression 4e-320 none", "not a revenue: \"4e-320\" is out of range"},
         {"ads impression 0.01 1e400", "not a revenue: \"1e400\" is out of range"},

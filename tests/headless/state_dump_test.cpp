@@ -36,7 +36,7 @@ TEST(StateDumpTest, ShowsSceneTimeAndPrefsWithTheirTypes) {
     const auto ordered = StateDump(*w.engine).Collect();
     for (const auto& [k, v] : ordered.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"scene", "time", "prefs", "components", "analytics", "log",
-                                              "sounds"}));
+                                              "sounds", "screen"}));
 }
 
 TEST(StateDumpTest, ShowsEachRegisteredFieldOfTheGamesComponents) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/anim/Animator.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/UiTree.h"
 #include "services/AppRemoteConfig.h"
 #include "services/InitFirebase.h"
 #include "services/InitIP.h"
@@ -212,6 +214,23 @@ TEST_F(TransitionTest, EachHalfTakesTheFramesItsGameTimeNeedsThenOneMore) {
     EXPECT_EQ(scenes[3], "Target") << "loaded while the screen is covered";
     EXPECT_EQ(scenes.back(), "Target");
     EXPECT_EQ(Transition::canvasObject.Get(), nullptr);
+}
+
+TEST_F(TransitionTest, TheOverlayCoversTheWholeScreenOverTheScene) {
+    Transition::LoadLevel(engine, "Target", 1.f, Color{});
+    RunSeconds(0.5);
+    std::vector<UiNode> nodes;
+    CollectUiNodes(engine, engine.GameTime(), nodes);
+    const UiNode* overlay = nullptr;
+    for (const UiNode& n : nodes)
+        if (n.image && n.object->Parent() == Transition::canvasObject.Get()) overlay = &n;
+    ASSERT_NE(overlay, nullptr);
+    const UiNode::Box box = overlay->Bounds();
+    EXPECT_FLOAT_EQ(box.x, 0);
+    EXPECT_FLOAT_EQ(box.y, 0);
+    EXPECT_FLOAT_EQ(box.w, 540);
+    EXPECT_FLOAT_EQ(box.h, 960);
+    EXPECT_EQ(overlay->layer, 3);
 }
 
 TEST_F(TransitionTest, ZeroDurationCoversOneFrameAndAStoppedClockHoldsTheFade) {

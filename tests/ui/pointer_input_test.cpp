@@ -5,6 +5,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Modal.h"
 #include "platform/ui/PointerInput.h"
 #include "support/EngineFixture.h"
 
@@ -134,6 +135,34 @@ TEST_F(PointerInputTest, APictureThatStopsTapsHidesWhatIsUnderIt) {
     Tap({80, 100});
     EXPECT_TRUE(presses.empty());
     pane.raycastTarget = false;
+    Tap({80, 100});
+    EXPECT_EQ(presses, (std::vector<std::string>{"lower"}));
+}
+
+TEST_F(PointerInputTest, AModalLayerTakesEveryTapThatNothingOverItTakes) {
+    // A small panel on the main canvas, drawn after the buttons; its close button lies over it.
+    GameObject& panel = Rect(*engine.FindObjectByName("Canvas"), "Panel", 500, 250, 60, 60);
+    panel.AddComponent<Modal>();
+    Button& close = Rect(panel, "Close", 0, 0, 20, 20).AddComponent<Button>();
+    close.AddListener([this] { presses.push_back("close"); });
+    // The field has the keyboard when the panel opens.
+    panel.SetActive(false);
+    Tap({300, 800});
+    ASSERT_EQ(input->Focused(), field);
+    panel.SetActive(true);
+    // Under the panel's rectangle or far from it, on the same canvas or a higher one: nothing beneath it
+    // reacts, and the field lets go of the keyboard.
+    for (Vec2 at : {Vec2{80, 100}, Vec2{180, 100}, Vec2{300, 700}, Vec2{100, 900}}) Tap(at);
+    EXPECT_EQ(input->Focused(), nullptr);
+    EXPECT_TRUE(presses.empty());
+    EXPECT_FALSE(dropdown->expanded);
+    EXPECT_TRUE(slides.empty());
+    Tap({500, 250});
+    Tap({400, 400});  // the overlay's canvas lies over the panel's
+    EXPECT_EQ(presses, (std::vector<std::string>{"close", "overlay"}));
+    // Hidden, it lets the taps through again.
+    presses.clear();
+    panel.SetActive(false);
     Tap({80, 100});
     EXPECT_EQ(presses, (std::vector<std::string>{"lower"}));
 }
