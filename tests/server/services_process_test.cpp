@@ -157,6 +157,61 @@ TEST_P(ServicesKillTest, WhatWasAcknowledgedSurvivesAKillOfTheServer) {
     EXPECT_EQ(again.Kill(SIGTERM), 0) << "SIGTERM stops it cleanly";
 }
 
+TEST_P(ServicesKillTest, AKillAmidAStreamOfWritesLosesNothingItHadAcknowledged) {
+    TempFolder folder;
+    const auto data = folder.Path() / "data";
+    WebClient web(std::make_unique<CurlTransport>());
+    std::unique_ptr<testing::PgCluster> cluster;
+    std::vector<std::string> extra;
+    if (GetParam()) {
+        if (testing::PgCluster::BinDir().empty())
+            GTEST_SKIP() << "PostgreSQL's initdb and pg_ctl are not installed";
+        cluster = std::make_unique<testing::PgCluster>();
+        extra = {"--database", cluster->CreateDatabase("services")};
+    }
+    constexpr int kPerBatch = 5;
+    std::int64_t acknowledged = 0;
+    {
+        ServicesProcess server(data, folder.Path() / "out1", 0, extra);
+        const std::string base = WaitForAddress(folder.Path() / "out1");
+        ASSERT_FALSE(base.empty());
+        // The kill comes while batches follow each other: most likely with one of them half written.
+        std::thread killer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            server.Signal(SIGKILL);
+        });
+        for (int batch = 0; batch < 100000; ++batch) {
+            json events = json::array();
+            for (int i = 0; i < kPerBatch; ++i)
+                events.push_back({{"id", std::to_string(batch * kPerBatch + i)},
+                                  {"name", "DataUser_EnemyKill"},
+                                  {"params", json::object()}});
+            WebRequestInfo info{"POST",
+                                base + "/analytics/batch",
+                                {"Content-Type: application/json"},
+                                json{{"device", "dev-1"}, {"events", events}}.dump()};
+            const WebResponse r = Send(web, info);
+            if (!r.Ok()) break;
+            acknowledged += json::parse(r.body)["accepted"].get<std::int64_t>();
+        }
+        killer.join();
+        server.Kill(SIGKILL);
+    }
+    ASSERT_GT(acknowledged, 0) << "no batch was answered before the kill";
+
+    ServicesProcess again(data, folder.Path() / "out2", 0, extra);
+    const std::string base = WaitForAddress(folder.Path() / "out2");
+    ASSERT_FALSE(base.empty());
+    std::string token;
+    std::ifstream(data / "operator-token") >> token;
+    WebRequestInfo info{"GET", base + "/operator/analytics", {"Authorization: Bearer " + token}, ""};
+    const std::int64_t stored = json::parse(Send(web, info).body)["events"].get<std::int64_t>();
+    EXPECT_GE(stored, acknowledged) << "an acknowledged event was lost";
+    // The one batch in flight may have been stored whole, or not at all; never in part.
+    EXPECT_TRUE(stored == acknowledged || stored == acknowledged + kPerBatch)
+        << stored << " " << acknowledged;
+}
+
 INSTANTIATE_TEST_SUITE_P(Storages, ServicesKillTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Postgres" : "Sqlite";
