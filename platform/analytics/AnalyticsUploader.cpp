@@ -4,13 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <algorithm>
 #include <random>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/log/DebugLog.h"
+#include "platform/util/BoundedJson.h"
+#include "platform/util/PrivateFile.h"
 
 namespace gorlanth {
 
@@ -70,20 +72,38 @@ AnalyticsUploader::AnalyticsUploader(WebClient& web, RequestPump& pump, std::fil
     LoadState();
 }
 
+AnalyticsUploader::~AnalyticsUploader() {
+    if (stateFd_ >= 0) ::close(stateFd_);
+}
+
 void AnalyticsUploader::LoadState() {
-    std::ifstream in(stateFile_);
-    if (in) {
-        try {
-            nlohmann::json j = nlohmann::json::parse(in);
-            state_.queueId = j.at("queue").get<std::string>();
-            state_.inode = j.at("inode").get<std::uint64_t>();
-            state_.offset = j.at("offset").get<std::uint64_t>();
-            state_.sequence = j.at("sequence").get<std::uint64_t>();
-        } catch (const std::exception& e) {
-            // Starting over could send events twice, so say so; the collector's batch keys still hold.
-            DebugLog::Get().Warning("Analytics upload: " + stateFile_.string() + " is unreadable (" +
-                                    e.what() + "); sending the queue from its start");
-            state_ = {};
+    // The state is opened once and rewritten in place: a new file and a rename per batch cost more than
+    // the batch itself, and a link planted as a temporary name cannot be written through.
+    const PrivateFile f = OpenPrivateFile(stateFile_, IfMissing::Skip);
+    if (!f.problem.empty()) {
+        DebugLog::Get().Warning("Analytics upload: " + stateFile_.string() + " is not used (" + f.problem +
+                                "); sending the queue from its start");
+        stateRefused_ = true;
+    } else if (f.fd >= 0) {
+        stateFd_ = f.fd;
+        std::string text(kMaxStateBytes + 1, '\0');
+        const ssize_t got = ::pread(stateFd_, text.data(), text.size(), 0);
+        text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        stateBytes_ = text.size();
+        if (!text.empty()) {
+            try {
+                if (text.size() > kMaxStateBytes) throw std::runtime_error("it is too long");
+                nlohmann::json j = ParseBoundedJson(text);
+                state_.queueId = j.at("queue").get<std::string>();
+                state_.inode = j.at("inode").get<std::uint64_t>();
+                state_.offset = j.at("offset").get<std::uint64_t>();
+                state_.sequence = j.at("sequence").get<std::uint64_t>();
+            } catch (const std::exception& e) {
+                // Starting over could send events twice, so say so; the collector's event ids still hold.
+                DebugLog::Get().Warning("Analytics upload: " + stateFile_.string() + " is unreadable (" +
+                                        e.what() + "); sending the queue from its start");
+                state_ = {};
+            }
         }
     }
     if (state_.queueId.empty()) {
@@ -94,19 +114,30 @@ void AnalyticsUploader::LoadState() {
     }
 }
 
-void AnalyticsUploader::SaveState() const {
-    nlohmann::json j = {{"queue", state_.queueId},
-                        {"inode", state_.inode},
-                        {"offset", state_.offset},
-                        {"sequence", state_.sequence}};
-    const auto tmp = stateFile_.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << j.dump() << "\n";
-        if (!out) return;
+void AnalyticsUploader::SaveState() {
+    if (stateRefused_) return;
+    if (stateFd_ < 0) {
+        const PrivateFile f = OpenPrivateFile(stateFile_, IfMissing::Create);
+        if (f.fd < 0) {
+            DebugLog::Get().Warning("Analytics upload: " + stateFile_.string() + " is not used (" +
+                                    f.problem + ")");
+            stateRefused_ = true;
+            return;
+        }
+        stateFd_ = f.fd;
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, stateFile_, ec);
+    std::string text = nlohmann::json{
+        {"queue", state_.queueId},
+        {"inode", state_.inode},
+        {"offset", state_.offset},
+        {"sequence",
+         state_.sequence}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Never shorter than what is there, so one write replaces all of it and no old tail is left behind:
+    // spaces before the line feed are still the same JSON.
+    if (text.size() + 1 < stateBytes_) text.append(stateBytes_ - text.size() - 1, ' ');
+    text += '\n';
+    const ssize_t put = ::pwrite(stateFd_, text.data(), text.size(), 0);
+    if (put == static_cast<ssize_t>(text.size())) stateBytes_ = text.size();
 }
 
 AnalyticsUploader::Batch AnalyticsUploader::NextBatch() const {
@@ -139,18 +170,24 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() const {
 void AnalyticsUploader::Poll(double realTime) {
     now_ = realTime;
     if (busy_ || realTime < retryAt_) return;
-    if (beforeRead_) beforeRead_();
-    Batch batch = NextBatch();
-    if (batch.events == 0) {
-        retryAt_ = realTime + kIdleSeconds;
-        // Blank lines or a new file: move past them without a request.
-        if (batch.after.offset != state_.offset || batch.after.inode != state_.inode) {
-            state_ = batch.after;
-            SaveState();
+    if (!prepared_) {
+        if (beforeRead_) beforeRead_();
+        Batch batch = NextBatch();
+        if (batch.events == 0) {
+            retryAt_ = realTime + kIdleSeconds;
+            // Blank lines or a new file: move past them without a request.
+            if (batch.after.offset != state_.offset || batch.after.inode != state_.inode) {
+                state_ = batch.after;
+                SaveState();
+            }
+            return;
         }
-        return;
+        prepared_ = Prepared{BuildRequest(batch), batch.after};
     }
-    busy_ = true;
+    Send();
+}
+
+std::string AnalyticsUploader::BuildRequest(const Batch& batch) const {
     // Each event's id is the queue's id and its place in the queue: the same when a batch goes again, so
     // the collector keeps it once.
     nlohmann::json events = nlohmann::json::array();
@@ -171,21 +208,29 @@ void AnalyticsUploader::Poll(double realTime) {
         if (e.contains("params") && e["params"].is_object()) out["params"] = e["params"];
         events.push_back(std::move(out));
     }
+    return nlohmann::json{{"device", state_.queueId}, {"events", events}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void AnalyticsUploader::Send() {
+    busy_ = true;
     WebRequestInfo info;
     info.method = "POST";
     info.url = address_ + "/batch";
     info.headers.push_back("Content-Type: application/json");
-    info.body = nlohmann::json{{"device", state_.queueId}, {"events", events}}.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace);
-    State after = batch.after;
-    pump_.Then(web_.Send(std::move(info)), [this, after](const WebResponse& r) {
+    info.body = prepared_->request;
+    pump_.Then(web_.Send(std::move(info)), [this](const WebResponse& r) {
         busy_ = false;
         if (!r.Ok()) {
-            retryAt_ = now_ + kRetrySeconds;
+            // Kept as built; while the collector stays away each try waits twice as long as the last.
+            retryAt_ = now_ + retryPause_;
+            retryPause_ = std::min(retryPause_ * 2, kMaxRetrySeconds);
             return;
         }
         retryAt_ = 0;  // more may wait: the next poll looks at once
-        state_ = after;
+        retryPause_ = kRetrySeconds;
+        state_ = prepared_->after;
+        prepared_.reset();
         SaveState();
     });
 }
