@@ -24,18 +24,29 @@ std::uint64_t InodeOf(const std::filesystem::path& p) {
     return static_cast<std::uint64_t>(st.st_ino);
 }
 
-/// Whole lines of `file` from `offset`, at most the batch limits; `consumed` says how many bytes they take.
-/// The queue is read as the game writes it: never through a link, and nothing but a regular file (a pipe
-/// planted in its place would block the game on opening).
-std::string ReadLines(const std::filesystem::path& file, std::uint64_t offset, std::size_t maxEvents,
-                      std::size_t maxBytes, std::size_t& events, std::uint64_t& consumed) {
+/// Opens a queue file as the game writes it: never through a link, and nothing but a regular file (a pipe
+/// planted in its place would block the game on opening). -1 when it cannot be read.
+int OpenQueue(const std::filesystem::path& file, std::uint64_t& inode) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    inode = static_cast<std::uint64_t>(st.st_ino);
+    return fd;
+}
+
+/// Whole lines of the open queue file `fd` from `offset`, at most the batch limits; `consumed` says how many
+/// bytes they take.
+std::string ReadLines(int fd, std::uint64_t offset, std::size_t maxEvents, std::size_t maxBytes,
+                      std::size_t& events, std::uint64_t& consumed) {
     events = 0;
     consumed = 0;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {};
     struct stat st {};
     std::string chunk;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > offset) {
+    if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > offset) {
         // One batch's worth, and room for the line that crosses its end.
         const std::size_t want =
             std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) - offset, maxBytes + 64 * 1024);
@@ -43,7 +54,6 @@ std::string ReadLines(const std::filesystem::path& file, std::uint64_t offset, s
         const ssize_t got = ::pread(fd, chunk.data(), want, static_cast<off_t>(offset));
         chunk.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     }
-    ::close(fd);
     std::string out;
     std::size_t start = 0;
     while (events < maxEvents && out.size() < maxBytes) {
@@ -74,6 +84,15 @@ AnalyticsUploader::AnalyticsUploader(WebClient& web, RequestPump& pump, std::fil
 
 AnalyticsUploader::~AnalyticsUploader() {
     if (stateFd_ >= 0) ::close(stateFd_);
+    if (queueFd_ >= 0) ::close(queueFd_);
+}
+
+int AnalyticsUploader::QueueFd(std::uint64_t inode) {
+    // Kept open while the queue is the same file: it is looked at every second.
+    if (queueFd_ >= 0 && queueInode_ == inode) return queueFd_;
+    if (queueFd_ >= 0) ::close(queueFd_);
+    queueFd_ = OpenQueue(queue_, queueInode_);
+    return queueFd_;
 }
 
 void AnalyticsUploader::LoadState() {
@@ -140,7 +159,7 @@ void AnalyticsUploader::SaveState() {
     if (put == static_cast<ssize_t>(text.size())) stateBytes_ = text.size();
 }
 
-AnalyticsUploader::Batch AnalyticsUploader::NextBatch() const {
+AnalyticsUploader::Batch AnalyticsUploader::NextBatch() {
     Batch b;
     b.after = state_;
     const std::uint64_t current = InodeOf(queue_);
@@ -149,8 +168,11 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() const {
     if (state_.inode != 0 && state_.inode != current) {
         // The queue rolled over since the last batch: finish the old file first, if it is still there.
         const auto old = std::filesystem::path(queue_.string() + ".1");
-        if (InodeOf(old) == state_.inode) {
-            b.body = ReadLines(old, state_.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
+        std::uint64_t oldInode = 0;
+        if (const int fd = OpenQueue(old, oldInode); fd >= 0) {
+            if (oldInode == state_.inode)
+                b.body = ReadLines(fd, state_.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
+            ::close(fd);
             if (b.events > 0) {
                 b.after.offset += consumed;
                 b.after.sequence += b.events;
@@ -161,7 +183,8 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() const {
         b.after.offset = 0;
     }
     b.after.inode = current;
-    b.body = ReadLines(queue_, b.after.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
+    if (const int fd = QueueFd(current); fd >= 0 && queueInode_ == current)
+        b.body = ReadLines(fd, b.after.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
     b.after.offset += consumed;
     b.after.sequence += b.events;
     return b;

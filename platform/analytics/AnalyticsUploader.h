@@ -65,7 +65,9 @@ class AnalyticsUploader {
     void LoadState();
     void SaveState();
     /// The next whole lines to send, or an empty batch.
-    Batch NextBatch() const;
+    Batch NextBatch();
+    /// The queue file `inode` open for reading, or -1.
+    int QueueFd(std::uint64_t inode);
     /// The collector's request for `batch`, its events numbered from the delivered count.
     std::string BuildRequest(const Batch& batch) const;
     void Send();
@@ -81,6 +83,8 @@ class AnalyticsUploader {
     /// It may not be used (a link, a pipe, another user's): nothing is written to it.
     bool stateRefused_ = false;
     static constexpr std::size_t kMaxStateBytes = 4096;
+    int queueFd_ = -1;
+    std::uint64_t queueInode_ = 0;
     std::string address_;
     State state_;
     bool busy_ = false;
