@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "server/Storage.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace gorlanth::server {
 
@@ -33,9 +35,12 @@ class SqliteStorage : public Storage {
   private:
     class Statement;
     void Exec(const char* sql);
+    /// The statement for `sql` (a string literal), prepared on first use and kept until the storage goes.
+    sqlite3_stmt* Kept(const char* sql);
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    std::map<const char*, sqlite3_stmt*> kept_;
 };
 
 }  // namespace gorlanth::server
