@@ -3,7 +3,11 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -65,6 +69,17 @@ std::string ClientAddress(MHD_Connection* connection) {
     else if (a->sa_family == AF_INET6)
         inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
     return text;
+}
+
+/// Processors this process may run on: fewer than the machine's when it is pinned (taskset, cgroups).
+unsigned UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -170,13 +185,14 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
         inet_pton(AF_INET, options_.bindAddress.c_str(), &v4.sin_addr);
         address = reinterpret_cast<const sockaddr*>(&v4);
     }
-    unsigned flags =
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    // A server the caller may serve has no thread of MHD's: ServeLoop or the caller runs it.
+    unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    if (!options_.callerMayServe) flags |= MHD_USE_INTERNAL_POLLING_THREAD;
     if (ipv6_) flags |= MHD_USE_IPv6;
     if (tls) flags |= MHD_USE_TLS;
     unsigned threads = options_.threads;
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    if (listener != Listener::Main) threads = 1;
+    if (threads == 0) threads = std::clamp(UsableProcessors(), 1u, 8u);
+    if (listener != Listener::Main || options_.callerMayServe) threads = 1;
 
     ListenerContext* context = &contexts_[static_cast<int>(listener)];
     *context = {this, listener};
@@ -254,6 +270,14 @@ void ServicesServer::Start() {
         throw;
     }
     housekeeper_ = std::thread([this] { Housekeeping(); });
+    if (options_.callerMayServe) {
+        serveWake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (serveWake_ < 0) {
+            Stop();
+            throw std::runtime_error("cannot make the server's wake-up event");
+        }
+        server_ = std::thread([this] { ServeLoop(); });
+    }
     Log("listening on http://" + MainHost() + " (geolocation: https://" + GeoHost(1) + ", http://" +
         GeoHost(2) + ", http://" + GeoHost(3) + "); data in " + options_.dataDir.string() +
         "; operator token in " + tokenFile_.string());
@@ -277,7 +301,60 @@ void ServicesServer::Housekeeping() {
     }
 }
 
+void ServicesServer::ServeLoop() {
+    const int all = ::epoll_create1(EPOLL_CLOEXEC);
+    if (all < 0) {
+        Log("cannot wait on the listeners: epoll_create1 failed");
+        return;
+    }
+    auto watch = [all](int fd) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        ::epoll_ctl(all, EPOLL_CTL_ADD, fd, &ev);
+    };
+    watch(serveWake_);
+    for (MHD_Daemon* d : {main_, geo_[0], geo_[1], geo_[2]})
+        if (const MHD_DaemonInfo* info = d ? MHD_get_daemon_info(d, MHD_DAEMON_INFO_EPOLL_FD) : nullptr)
+            watch(info->epoll_fd);
+    for (;;) {
+        // Connection time-outs are MHD's to keep: it says how long it may wait at most.
+        long long waitMs = 1000;
+        for (MHD_Daemon* d : {main_, geo_[0], geo_[1], geo_[2]}) {
+            MHD_UNSIGNED_LONG_LONG due = 0;
+            if (d && MHD_get_timeout(d, &due) == MHD_YES) waitMs = std::min<long long>(waitMs, due);
+        }
+        epoll_event ready[8];
+        const int n = ::epoll_wait(all, ready, 8, static_cast<int>(waitMs));
+        bool woken = false;
+        for (int i = 0; i < n; ++i) woken = woken || ready[i].data.fd == serveWake_;
+        if (woken) break;
+        Serve();
+    }
+    ::close(all);
+}
+
+void ServicesServer::EndServeLoop() {
+    if (!server_.joinable()) return;
+    const std::uint64_t one = 1;
+    (void)!::write(serveWake_, &one, sizeof one);
+    server_.join();
+}
+
+void ServicesServer::TakeOverServing() {
+    EndServeLoop();
+}
+
+void ServicesServer::Serve() {
+    std::lock_guard lock(serveMutex_);
+    for (MHD_Daemon* d : {main_, geo_[0], geo_[1], geo_[2]})
+        if (d) MHD_run(d);
+}
+
 void ServicesServer::Stop() {
+    EndServeLoop();
+    if (serveWake_ >= 0) ::close(serveWake_);
+    serveWake_ = -1;
     {
         std::lock_guard lock(heldMutex_);
         stopping_ = true;

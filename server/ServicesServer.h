@@ -35,8 +35,13 @@ struct ServicesServerOptions {
     /// The main port; 0 picks free ports for every listener. Otherwise geolocation services 1, 2 and 3
     /// listen on the three ports after it.
     int port = 0;
-    /// Worker threads; 0: one per processor, at most 8.
+    /// Worker threads of the main listener; 0: one per processor this process may run on (its CPU
+    /// affinity, so a server pinned to two cores runs two), at most 8.
     unsigned threads = 0;
+    /// Instead of the worker threads, one thread serves every listener until the caller takes the serving
+    /// over (TakeOverServing): for the server inside the game, which a run on the virtual clock then serves
+    /// itself while it waits for an answer, without handing each request to another thread and back.
+    bool callerMayServe = false;
     /// Longest request body; a longer one gets 413.
     std::size_t maxBodyBytes = 1 << 20;
     /// Open connections from one client address, and in all.
@@ -67,6 +72,12 @@ class ServicesServer {
     /// Closes the listeners; held requests are closed unanswered.
     void Stop();
     bool Running() const { return main_ != nullptr; }
+    /// With `callerMayServe`: the server's own thread ends, and from now on the listeners move on only in
+    /// Serve(). Call it from the thread that will call Serve.
+    void TakeOverServing();
+    /// With `callerMayServe`: accepts, reads, answers and writes whatever is ready on every listener, without
+    /// blocking.
+    void Serve();
 
     /// "host:port" of each listener ("127.0.0.1:40123"; IPv6 in brackets).
     std::string MainHost() const;
@@ -113,6 +124,9 @@ class ServicesServer {
     MHD_Daemon* Open(Listener listener, int port, bool tls);
     void Hold(MHD_Connection* connection);
     void Housekeeping();
+    /// The thread of a server the caller may serve: waits on every listener at once, serves what is ready.
+    void ServeLoop();
+    void EndServeLoop();
     void Log(const std::string& line);
     std::string HostOf(int port) const;
 
@@ -128,6 +142,11 @@ class ServicesServer {
     ListenerContext contexts_[4];
     MHD_Daemon* main_ = nullptr;
     MHD_Daemon* geo_[3] = {nullptr, nullptr, nullptr};
+
+    /// A server the caller may serve: the thread that serves it until then, and what keeps the two apart.
+    std::mutex serveMutex_;
+    std::thread server_;
+    int serveWake_ = -1;
 
     mutable std::mutex heldMutex_;
     std::condition_variable heldWake_;

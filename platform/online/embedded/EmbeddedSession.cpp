@@ -16,6 +16,8 @@ namespace {
 /// Longest wait for loopback answers before one frame of the virtual clock; past it what is still under
 /// way ends as timed out, so a stuck peer cannot stall a scripted run.
 constexpr auto kSettleLimit = std::chrono::seconds(10);
+/// How long to turn the client and the server without blocking before waiting on the sockets.
+constexpr auto kSpinLimit = std::chrono::milliseconds(2);
 
 class EmbeddedSession : public OnlineSession {
   public:
@@ -26,7 +28,8 @@ class EmbeddedSession : public OnlineSession {
             options.dataDir = profile / "services";
             options.bindAddress = "127.0.0.1";
             options.port = 0;
-            options.threads = 2;
+            // Only the game talks to it: headless on the virtual clock, the game's own thread serves it.
+            options.callerMayServe = true;
             server_ = std::make_unique<server::ServicesServer>(options);
             server_->Start();
             settings.ResolvePlaceholders(server_->Placeholders(), settingsFile);
@@ -50,6 +53,10 @@ class EmbeddedSession : public OnlineSession {
     OnlineServices& Online() override { return http_->Get(); }
 
     void BeforeFrame(bool virtualClock, double realTime) override {
+        if (virtualClock && server_ && !servingHere_) {
+            server_->TakeOverServing();
+            servingHere_ = true;
+        }
         if (virtualClock) Settle();
         http_->Get().Poll(realTime);
     }
@@ -87,20 +94,30 @@ class EmbeddedSession : public OnlineSession {
         if (!server_) throw std::invalid_argument("the services server does not run in this game");
         return *server_;
     }
+    void Serve() {
+        if (servingHere_) server_->Serve();
+    }
     void Settle() {
-        const auto end = std::chrono::steady_clock::now() + kSettleLimit;
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + kSettleLimit;
         web_->Poll();
         while (web_->InFlight() > 0) {
             // Everything left is held unanswered on purpose: on the virtual clock its time-out is now.
             if (server_ && server_->HeldRequests() >= web_->InFlight()) break;
-            if (std::chrono::steady_clock::now() >= end) break;
-            web_->Transport().Wait(std::chrono::milliseconds(5));
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end) break;
+            // Served on this thread, a loopback answer is back within a few turns of both sides; a peer
+            // outside the process or a slow disk is waited for on the sockets, still serving in between.
+            if (now - start > kSpinLimit) web_->Transport().Wait(std::chrono::milliseconds(1));
+            Serve();
             web_->Poll();
         }
         if (web_->InFlight() > 0) web_->TimeOutAll();
     }
 
     std::unique_ptr<server::ServicesServer> server_;
+    /// The server's own thread has ended and this one serves it (the virtual clock runs).
+    bool servingHere_ = false;
     std::unique_ptr<WebClient> web_;
     std::unique_ptr<HttpOnlineServices> http_;
 };
