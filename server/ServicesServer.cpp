@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
@@ -193,6 +195,14 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
     unsigned threads = options_.threads;
     if (threads == 0) threads = std::clamp(UsableProcessors(), 1u, 8u);
     if (listener != Listener::Main || options_.callerMayServe) threads = 1;
+    // With several workers the connections are accepted here and dealt out in turn (MHD gives each to
+    // the worker its descriptor points to): workers that accept for themselves take them in bursts, and
+    // the busiest one then sets everyone's slowest answers.
+    const bool dealt = threads > 1;
+    if (dealt) {
+        mainListen_ = ListenOn(address, ipv6_ ? sizeof v6 : sizeof v4, port);
+        flags |= MHD_USE_NO_LISTEN_SOCKET;
+    }
 
     ListenerContext* context = &contexts_[static_cast<int>(listener)];
     *context = {this, listener};
@@ -202,7 +212,7 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
         o.push_back({option, value, ptr});
     };
     add(MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&ServerCallbacks::OnError), this);
-    add(MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address));
+    if (!dealt) add(MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address));
     if (threads > 1) add(MHD_OPTION_THREAD_POOL_SIZE, threads);
     add(MHD_OPTION_CONNECTION_LIMIT, options_.connections);
     add(MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.connectionsPerClient);
@@ -219,7 +229,55 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
     if (!d)
         throw std::runtime_error("cannot listen on " + options_.bindAddress + " port " +
                                  std::to_string(port) + " (in use, or not an address of this machine)");
+    if (dealt) {
+        acceptorWake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (acceptorWake_ < 0) {
+            MHD_stop_daemon(d);
+            throw std::runtime_error("cannot make the acceptor's wake-up event");
+        }
+        acceptor_ = std::thread([this, d] { AcceptLoop(d); });
+    }
     return d;
+}
+
+int ServicesServer::ListenOn(const sockaddr* address, unsigned length, int port) {
+    auto fail = [&](int fd) {
+        if (fd >= 0) ::close(fd);
+        return std::runtime_error("cannot listen on " + options_.bindAddress + " port " +
+                                  std::to_string(port) + " (in use, or not an address of this machine)");
+    };
+    const int fd = ::socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) throw fail(fd);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (address->sa_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+    if (::bind(fd, address, length) != 0 || ::listen(fd, SOMAXCONN) != 0) throw fail(fd);
+    return fd;
+}
+
+void ServicesServer::AcceptLoop(MHD_Daemon* daemon) {
+    pollfd watched[2] = {{mainListen_, POLLIN, 0}, {acceptorWake_, POLLIN, 0}};
+    for (;;) {
+        if (::poll(watched, 2, -1) < 0 && errno != EINTR) return;
+        if (watched[1].revents != 0) return;
+        for (;;) {
+            sockaddr_storage from{};
+            socklen_t length = sizeof from;
+            const int c = ::accept4(mainListen_, reinterpret_cast<sockaddr*>(&from), &length,
+                                    SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (c < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                // Out of descriptors or memory: the waiting connections stay queued; look again shortly
+                // rather than spin on a listener that stays ready.
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                break;
+            }
+            // The limits per client and in all, and their refusals, are MHD's as for its own accepts; it
+            // closes what it does not take.
+            MHD_add_connection(daemon, c, reinterpret_cast<const sockaddr*>(&from), length);
+        }
+    }
 }
 
 void ServicesServer::Start() {
@@ -353,6 +411,15 @@ void ServicesServer::Serve() {
 
 void ServicesServer::Stop() {
     EndServeLoop();
+    if (acceptor_.joinable()) {
+        const std::uint64_t one = 1;
+        (void)!::write(acceptorWake_, &one, sizeof one);
+        acceptor_.join();
+    }
+    for (int* fd : {&acceptorWake_, &mainListen_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
     if (serveWake_ >= 0) ::close(serveWake_);
     serveWake_ = -1;
     {
@@ -374,6 +441,13 @@ void ServicesServer::Stop() {
 int ServicesServer::Port(Listener listener) const {
     MHD_Daemon* d = listener == Listener::Main ? main_ : geo_[static_cast<int>(listener) - 1];
     if (!d) return 0;
+    if (listener == Listener::Main && mainListen_ >= 0) {
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        if (::getsockname(mainListen_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return 0;
+        return ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port
+                                                 : reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+    }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(d, MHD_DAEMON_INFO_BIND_PORT);
     return info ? info->port : 0;
 }

@@ -22,6 +22,7 @@
 #include "server/TlsCertificate.h"
 
 struct MHD_Daemon;
+struct sockaddr;
 struct MHD_Connection;
 
 namespace gorlanth::server {
@@ -122,6 +123,10 @@ class ServicesServer {
     };
     friend struct ServerCallbacks;
     MHD_Daemon* Open(Listener listener, int port, bool tls);
+    /// A listening socket on `address`; throws std::runtime_error as Open does.
+    int ListenOn(const sockaddr* address, unsigned length, int port);
+    /// Accepts on the main listener and hands each connection to `daemon`'s workers.
+    void AcceptLoop(MHD_Daemon* daemon);
     void Hold(MHD_Connection* connection);
     void Housekeeping();
     /// The thread of a server the caller may serve: waits on every listener at once, serves what is ready.
@@ -143,6 +148,10 @@ class ServicesServer {
     MHD_Daemon* main_ = nullptr;
     MHD_Daemon* geo_[3] = {nullptr, nullptr, nullptr};
 
+    /// The main listener's socket and accepting thread when its workers are dealt connections.
+    int mainListen_ = -1;
+    int acceptorWake_ = -1;
+    std::thread acceptor_;
     /// A server the caller may serve: the thread that serves it until then, and what keeps the two apart.
     std::mutex serveMutex_;
     std::thread server_;
