@@ -73,6 +73,11 @@ std::string ClientAddress(MHD_Connection* connection) {
     return text;
 }
 
+/// What MHD sets aside for each connection: the request line and headers (up to about 15 KiB of them; more
+/// gets 431), the reply's headers and the read and write buffers. MHD clears all of it after every request,
+/// and an idle connection keeps it, so it stays small.
+constexpr std::size_t kConnectionMemoryBytes = 16 * 1024;
+
 /// Processors this process may run on: fewer than the machine's when it is pinned (taskset, cgroups).
 unsigned UsableProcessors() {
     cpu_set_t set;
@@ -217,7 +222,7 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
     add(MHD_OPTION_CONNECTION_LIMIT, options_.connections);
     add(MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.connectionsPerClient);
     add(MHD_OPTION_CONNECTION_TIMEOUT, options_.idleTimeoutSeconds);
-    add(MHD_OPTION_CONNECTION_MEMORY_LIMIT, 64 * 1024);
+    add(MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemoryBytes);
     add(MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&ServerCallbacks::OnCompleted), nullptr);
     if (tls) {
         add(MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(cert_.keyPem.c_str()));
