@@ -98,9 +98,11 @@ class EmbeddedSession : public OnlineSession {
         if (servingHere_) server_->Serve();
     }
     void Settle() {
+        web_->Poll();
+        // Most frames have nothing under way: the clock is read only when something is.
+        if (web_->InFlight() == 0) return;
         const auto start = std::chrono::steady_clock::now();
         const auto end = start + kSettleLimit;
-        web_->Poll();
         while (web_->InFlight() > 0) {
             // Everything left is held unanswered on purpose: on the virtual clock its time-out is now.
             if (server_ && server_->HeldRequests() >= web_->InFlight()) break;
