@@ -38,6 +38,7 @@ bench: release-build
 	-./$(RELEASE_DIR)/gorlanth_bench
 	-./$(RELEASE_DIR)/gorlanth_net_bench
 	-./$(RELEASE_DIR)/gorlanth_startup_bench
+	-./$(RELEASE_DIR)/gorlanth_decoder_bench
 	-bash bench/services_vs_nginx $(RELEASE_DIR)
 
 fuzz: bootstrap

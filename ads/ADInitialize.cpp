@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/Buff.h"
+#include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "events/CristmasEvent.h"
 #include "platform/analytics/Analytics.h"
@@ -25,7 +26,7 @@ constexpr float kBannerRetry = 2.5f;
 /// The counter and the grant of each reward name.
 struct RewardRow {
     const char* name;
-    const char* counter;
+    IntKey counter;
     void (*grant)(Engine&);
 };
 
@@ -38,14 +39,15 @@ T& Required(Engine& e, const char* what) {
 }
 
 const RewardRow kRewards[] = {
-    {"x3", "DataUser_AdsWatched_Reward_Btn_0", [](Engine& e) { Required<Buff>(e, "Buff").Btn_Click_x3(); }},
-    {"AddPoint", "DataUser_AdsWatched_Reward_Btn_1",
+    {"x3", keys::DataUser_AdsWatched_Reward_Btn_0,
+     [](Engine& e) { Required<Buff>(e, "Buff").Btn_Click_x3(); }},
+    {"AddPoint", keys::DataUser_AdsWatched_Reward_Btn_1,
      [](Engine& e) { Required<Buff>(e, "Buff").Btn_Click_Point(); }},
-    {"AddMoreClick", "DataUser_AdsWatched_Reward_Btn_2",
+    {"AddMoreClick", keys::DataUser_AdsWatched_Reward_Btn_2,
      [](Engine& e) { Required<Buff>(e, "Buff").Btn_Click_MoreClick(); }},
-    {"FreeCoins", "DataUser_AdsWatched_Reward_FreeCoin",
+    {"FreeCoins", keys::DataUser_AdsWatched_Reward_FreeCoin,
      [](Engine& e) { Required<Buff>(e, "Buff").Btn_FreeCoins(); }},
-    {"Christmas", "DataUser_AdsWatched_Reward_Christmas",
+    {"Christmas", keys::DataUser_AdsWatched_Reward_Christmas,
      [](Engine& e) { Required<CristmasEvent>(e, "CristmasEvent").Reward2(); }},
 };
 }  // namespace
@@ -181,9 +183,8 @@ void ADInitialize::CreateAndLoad_Banner() {
 }
 
 void ADInitialize::BannerAdLoadedEvent() {
-    AddToProfileInt(GetEngine().Prefs(), "DataUser_AdsShow_Banner", 1);
+    CountAndLog(GetEngine().Prefs(), GetEngine().GetAnalytics(), keys::DataUser_AdsShow_Banner);
     DebugLog::Get().Info("HandleAdLoaded event received");
-    GetEngine().GetAnalytics().LogEvent("DataUser_AdsShow_Banner", 1);
 }
 
 void ADInitialize::BannerAdLoadFailedEvent(const std::string& error) {
@@ -199,8 +200,7 @@ void ADInitialize::RewardedVideoAdRewardedEvent() {
         if (name != row.name) continue;
         // A missing Buff or CristmasEvent throws here, before anything is counted.
         row.grant(GetEngine());
-        AddToProfileInt(GetEngine().Prefs(), row.counter, 1);
-        GetEngine().GetAnalytics().LogEvent(row.counter, 1);
+        CountAndLog(GetEngine().Prefs(), GetEngine().GetAnalytics(), row.counter);
         break;
     }
     DebugLog::Get().Info("Ads#2 - " + name);
@@ -213,8 +213,8 @@ void ADInitialize::ImpressionSuccessEvent(const ImpressionData& data) {
     const Culture& culture = GetEngine().GetCulture();
     const float f = ImpressionRevenue(r, culture);
     Preferences& prefs = GetEngine().Prefs();
-    prefs.SetFloat("UserTR_Ads", static_cast<float>(*data.lifetimeRevenue));
-    prefs.SetFloat("UserTRS_Ads", prefs.GetFloat("UserTRS_Ads") + f);
+    Write(prefs, keys::UserTR_Ads, static_cast<float>(*data.lifetimeRevenue));
+    Write(prefs, keys::UserTRS_Ads, Read(prefs, keys::UserTRS_Ads) + f);
     DebugLog::Get().Info("Data#0 - " + RevenueText(r, culture));
     std::vector<AnalyticsParam> params = {
         {"ad_platform", GetEngine().GetSettings().ad_platform},

@@ -1,6 +1,7 @@
 #include "ads/ADShow.h"
 
 #include "ads/ADInitialize.h"
+#include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "platform/ads/AdMediation.h"
 #include "platform/store/Preferences.h"
@@ -14,14 +15,14 @@ namespace gorlanth {
 namespace {
 struct ClickCounter {
     const char* name;
-    const char* counter;
+    IntKey counter;
 };
 const ClickCounter kClicks[] = {
-    {"x3", "DataUser_AdsClick_Reward_Btn_0"},
-    {"AddPoint", "DataUser_AdsClick_Reward_Btn_1"},
-    {"AddMoreClick", "DataUser_AdsClick_Reward_Btn_2"},
-    {"FreeCoins", "DataUser_AdsClick_Reward_FreeCoin"},
-    {"Christmas", "DataUser_AdsClick_Reward_Christmas"},
+    {"x3", keys::DataUser_AdsClick_Reward_Btn_0},
+    {"AddPoint", keys::DataUser_AdsClick_Reward_Btn_1},
+    {"AddMoreClick", keys::DataUser_AdsClick_Reward_Btn_2},
+    {"FreeCoins", keys::DataUser_AdsClick_Reward_FreeCoin},
+    {"Christmas", keys::DataUser_AdsClick_Reward_Christmas},
 };
 }  // namespace
 
@@ -36,14 +37,13 @@ void ADShow::OnCreate() {
     ADInitialize = Object().GetComponent<gorlanth::ADInitialize>();
 }
 
-void ADShow::Show_Reward_Btns(std::string name) {
+void ADShow::Show_Reward_Btns(const std::string& name) {
     AdMediation* ads = GetEngine().Ads();
     if (!ads || !ads->IsRewardedVideoAvailable()) return;
     gorlanth::ADInitialize::NameRewardAD = name;
     for (const ClickCounter& c : kClicks) {
         if (name != c.name) continue;
-        AddToProfileInt(GetEngine().Prefs(), c.counter, 1);
-        GetEngine().GetAnalytics().LogEvent(c.counter, 1);
+        CountAndLog(GetEngine().Prefs(), GetEngine().GetAnalytics(), c.counter);
     }
     DebugLog::Get().Info("NameRewardAD - " + name);
     ADInitialize->ShowAdsReward();

@@ -18,7 +18,7 @@ class ADShow : public Registered<ADShow> {
     void OnCreate() override;
     void OnFirstRun() override;
     /// A reward button's press: starts a rewarded video for the reward `name`, when one is available.
-    void Show_Reward_Btns(std::string name);
+    void Show_Reward_Btns(const std::string& name);
     /// Does nothing: the game has no offerwall.
     void Show_Offerwall() {}
     /// Logs "DataUser_AdsNotShow_Inter" and cancels the pending scheduled offers.

@@ -12,7 +12,11 @@
 int main(int argc, char** argv) {
     // One request at a time, waited for: the tool has no frame loop.
     auto fetch = [](const gorlanth::WebRequestInfo& info) {
-        gorlanth::WebClient web(std::make_unique<gorlanth::CurlTransport>());
+        // The list of every stored request can be long; a server that sends more is cut off.
+        gorlanth::WebLimits limits;
+        limits.requestTimeout = 60;
+        limits.maxBodyBytes = std::size_t{64} << 20;
+        gorlanth::WebClient web(std::make_unique<gorlanth::CurlTransport>(), limits);
         gorlanth::WebRequest request = web.Send(info);
         web.Settle(std::chrono::seconds(60));
         return request.Response();

@@ -1,11 +1,16 @@
 // The local services server on its own, for an operator or for several players.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/ServicesServer.h"
@@ -22,8 +27,45 @@ const char* kUsage =
     "                 (default: 0, free ports, printed at start)\n"
     "  --help         show this text\n"
     "\n"
+    "Limits (0 switches a limit off where it says so):\n"
+    "  --max-connections N             open connections in all (default 10000)\n"
+    "  --max-connections-per-client N  open connections from one address (default 2048)\n"
+    "  --idle-timeout S                seconds a connection may stay open without a byte (default 30)\n"
+    "  --header-timeout S              seconds a request may take to send its headers (default 10)\n"
+    "  --body-timeout S                seconds a request may take to send its body (default 30)\n"
+    "  --max-body-bytes N              longest request body, else 413 (default 1048576)\n"
+    "  --max-pending-body-bytes N      what all unfinished bodies may hold, else 503 (default 67108864)\n"
+    "  --max-account-bytes N           what one cloud account may store, else 507; 0: no limit\n"
+    "                                  (default 1048576)\n"
+    "  --max-data-bytes N              what the server may store in all, else 507; 0: no cap\n"
+    "                                  (default 1073741824)\n"
+    "  --accounts-per-minute N         new accounts from one address, else 429; 0: no limit (default 600)\n"
+    "  --forms-per-minute N            payout forms from one address, else 429; 0: no limit (default 120)\n"
+    "  --events-per-minute N           analytics events from one address, else 429; 0: no limit\n"
+    "                                  (default 60000)\n"
+    "  --log-max-bytes N               DIR/services.log moves to services.log.1 past this (default "
+    "10485760)\n"
+    "\n"
     "The operator token for the /operator/ endpoints is in DIR/operator-token; the remote configuration\n"
-    "in DIR/remote-config.json is read again whenever it changes. SIGINT or SIGTERM stop the server.\n";
+    "in DIR/remote-config.json is read again whenever it changes. The log goes to stderr and to\n"
+    "DIR/services.log. SIGINT or SIGTERM stop the server.\n";
+
+/// The standalone server's defaults: many phones behind one carrier address stay far below them.
+constexpr unsigned kAccountsPerMinute = 600;
+constexpr unsigned kFormsPerMinute = 120;
+constexpr unsigned kEventsPerMinute = 60000;
+
+/// A whole number from `low` to `high` for option `name`; throws std::invalid_argument.
+unsigned long long Number(const std::string& name, const std::string& v, unsigned long long low,
+                          unsigned long long high) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long n = std::strtoull(v.c_str(), &end, 10);
+    if (v.empty() || v[0] == '-' || *end != '\0' || errno == ERANGE || n < low || n > high)
+        throw std::invalid_argument(name + " needs a number from " + std::to_string(low) + " to " +
+                                    std::to_string(high) + ", not \"" + v + "\"");
+    return n;
+}
 
 std::string DefaultDataDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
@@ -38,13 +80,16 @@ std::string DefaultDataDir() {
 int main(int argc, char** argv) {
     ::umask(077);
     gorlanth::server::ServicesServerOptions options;
+    options.limits.accountsPerMinute = kAccountsPerMinute;
+    options.limits.formsPerMinute = kFormsPerMinute;
+    options.limits.eventsPerMinute = kEventsPerMinute;
     std::optional<std::string> data;
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         for (std::size_t i = 0; i < args.size(); ++i) {
             std::string name = args[i];
             std::optional<std::string> inlineValue;
-            if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            if (auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
                 inlineValue = name.substr(eq + 1);
                 name = name.substr(0, eq);
             }
@@ -62,12 +107,33 @@ int main(int argc, char** argv) {
             } else if (name == "--bind") {
                 options.bindAddress = value();
             } else if (name == "--port") {
-                std::string v = value();
-                char* end = nullptr;
-                long port = std::strtol(v.c_str(), &end, 10);
-                if (v.empty() || *end != '\0' || port < 0 || port > 65532)
-                    throw std::invalid_argument("--port needs a number from 0 to 65532, not \"" + v + "\"");
-                options.port = static_cast<int>(port);
+                options.port = static_cast<int>(Number(name, value(), 0, 65532));
+            } else if (name == "--max-connections") {
+                options.connections = static_cast<unsigned>(Number(name, value(), 1, 1000000));
+            } else if (name == "--max-connections-per-client") {
+                options.connectionsPerClient = static_cast<unsigned>(Number(name, value(), 1, 1000000));
+            } else if (name == "--idle-timeout") {
+                options.idleTimeoutSeconds = static_cast<unsigned>(Number(name, value(), 1, 3600));
+            } else if (name == "--header-timeout") {
+                options.headerTimeoutSeconds = static_cast<double>(Number(name, value(), 1, 3600));
+            } else if (name == "--body-timeout") {
+                options.bodyTimeoutSeconds = static_cast<double>(Number(name, value(), 1, 3600));
+            } else if (name == "--max-body-bytes") {
+                options.maxBodyBytes = Number(name, value(), 1, 1ull << 30);
+            } else if (name == "--max-pending-body-bytes") {
+                options.maxPendingBodyBytes = Number(name, value(), 1, 1ull << 40);
+            } else if (name == "--max-account-bytes") {
+                options.limits.accountBytes = Number(name, value(), 0, 1ull << 50);
+            } else if (name == "--max-data-bytes") {
+                options.maxDataBytes = Number(name, value(), 0, 1ull << 50);
+            } else if (name == "--accounts-per-minute") {
+                options.limits.accountsPerMinute = static_cast<unsigned>(Number(name, value(), 0, 100000000));
+            } else if (name == "--forms-per-minute") {
+                options.limits.formsPerMinute = static_cast<unsigned>(Number(name, value(), 0, 100000000));
+            } else if (name == "--events-per-minute") {
+                options.limits.eventsPerMinute = static_cast<unsigned>(Number(name, value(), 0, 100000000));
+            } else if (name == "--log-max-bytes") {
+                options.logMaxBytes = Number(name, value(), 4096, 1ull << 40);
             } else {
                 throw std::invalid_argument("unknown option " + name);
             }
@@ -77,14 +143,49 @@ int main(int argc, char** argv) {
         return 2;
     }
     options.dataDir = data.value_or(DefaultDataDir());
+    // Each connection takes a descriptor: the usual soft limit of 1024 would refuse them long before the
+    // connection limits do.
+    if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    options.logFile = options.dataDir / "services.log";
 
-    // Block the stop signals before any thread starts, then wait for one here.
+    // Block the stop signals before any thread starts; one thread of ours waits for them from now on, so
+    // they work while the server is still starting too.
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGINT);
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // A file-size limit makes writes fail with EFBIG, which the storage and the log take as a full disk;
+    // the signal would end the server without a word.
+    signal(SIGXFSZ, SIG_IGN);
+
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool started = false;
+    int received = 0;
+    std::thread waiter([&] {
+        int signal = 0;
+        sigwait(&stop, &signal);
+        std::unique_lock lock(mutex);
+        if (!started) {
+            // Nothing was acknowledged yet: end as the signal would have ended it.
+            std::cerr << "gorlanth-services: stopped while starting\n";
+            ::signal(signal, SIG_DFL);
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, signal);
+            pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+            ::raise(signal);
+            std::_Exit(1);
+        }
+        received = signal;
+        woken.notify_all();
+    });
+    waiter.detach();
 
     gorlanth::server::ServicesServer server(options);
     try {
@@ -99,8 +200,11 @@ int main(int argc, char** argv) {
               << "geo3 http://" << server.GeoHost(3) << "\n"
               << "certificate " << server.CertificateFile().string() << "\n"
               << std::flush;
-    int signal = 0;
-    sigwait(&stop, &signal);
+    {
+        std::unique_lock lock(mutex);
+        started = true;
+        woken.wait(lock, [&] { return received != 0; });
+    }
     server.Stop();
     return 0;
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/GameApp.h"
 #include "content/Pictures.h"
 #include "content/Sounds.h"
-#include "platform/headless/HeadlessApp.h"
 #include "platform/online/embedded/EmbeddedSession.h"
 #include "platform/sdl/SdlBackEnd.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     // A file-size limit makes writes fail with EFBIG, which every writer handles like a full disk; the
     // signal would end the game before the profile could be saved or a word said.
     std::signal(SIGXFSZ, SIG_IGN);
-    gorlanth::HeadlessApp app(
+    gorlanth::GameApp app(
         [](const std::filesystem::path& folder,
            std::vector<std::string>& notices) -> std::unique_ptr<gorlanth::Preferences> {
             auto prefs = std::make_unique<gorlanth::SqlitePreferences>(folder);

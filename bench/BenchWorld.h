@@ -20,7 +20,7 @@ class BenchWorld {
   public:
     explicit BenchWorld(Preferences& prefs) {
         DebugLog::Get().SetStderr(false);
-        EngineServices s;
+        EngineFacilities s;
         s.prefs = &prefs;
         s.analytics = &analytics_;
         s.audio = &audio_;

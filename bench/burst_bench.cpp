@@ -13,6 +13,7 @@
 #include "core/Buff.h"
 #include "core/Enemy.h"
 #include "core/EngineClicker.h"
+#include "core/PrefKeys.h"
 #include "platform/store/memory/MemoryPreferences.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
 
@@ -30,7 +31,7 @@ void PrepareBurst(BenchWorld& world) {
     EnemyData tough;
     tough.HealthMax = tough.Health = 1e9f;
     enemy->EnemyAI->Enemy = {tough};
-    e.Prefs().SetInt("CurrentEnemyID", 0);
+    Write(e.Prefs(), keys::CurrentEnemyID, 0);
     enemy->InitializationMeAfterDead();
     buff->fBuff_x3 = buff->fBuff_MoreClick = 1e6f;
     (void)clicker;

@@ -11,11 +11,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/BenchWorld.h"
+#include "bench/ResidentMemory.h"
 #include "bench/ScreenBench.h"
 #include "content/Pictures.h"
 #include "core/Buff.h"
@@ -43,13 +43,6 @@ double Median(std::vector<double> v) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-long ResidentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 /// Draws each frame with the software renderer into an off-screen surface, as a window without a GPU would.

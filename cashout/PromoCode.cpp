@@ -1,15 +1,18 @@
 #include "cashout/PromoCode.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <limits>
 #include <regex>
 #include <stdexcept>
 
+#include "cashout/PayoutRequest.h"
+#include "cashout/PlayerReport.h"
+#include "cashout/PriceRow.h"
 #include "cashout/Rc4.h"
+#include "cashout/ReferralCode.h"
 #include "cashout/ReportCipher.h"
 #include "core/Buff.h"
+#include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "core/SysNotification.h"
 #include "core/UserData.h"
@@ -20,7 +23,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
 #include "platform/net/WebClient.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Button.h"
@@ -36,45 +39,12 @@ namespace gorlanth {
 
 namespace {
 
-constexpr const char* kAdsWatched[4] = {
-    "DataUser_AdsWatched_Reward_Btn_0", "DataUser_AdsWatched_Reward_Btn_1",
-    "DataUser_AdsWatched_Reward_Btn_2", "DataUser_AdsWatched_Reward_FreeCoin"};
-constexpr const char* kAdsClicked[4] = {"DataUser_AdsClick_Reward_Btn_0", "DataUser_AdsClick_Reward_Btn_1",
-                                        "DataUser_AdsClick_Reward_Btn_2",
-                                        "DataUser_AdsClick_Reward_FreeCoin"};
-
 // Delays of the sub-panels, game seconds.
 constexpr float kSubPanelLock = 0.525f;
 
-struct Tier {
-    float bound;  // per mille of the slider's maximum
-    float icon;
-    const char* description;
-};
-constexpr Tier kTiers[] = {
-    {140, 55, "The smallest and most affordable stars pack."},
-    {280, 65, "The most popular stars pack among users."},
-    {480, 75, "Medium and more affordable stars pack."},
-    {560, 85, "Medium and more affordable stars pack."},
-    {700, 95, "Very largest stars pack available."},
-    {840, 100, "Very largest stars pack available."},
-};
-constexpr Tier kTopTier = {0, 105, "Very largest stars pack available."};
-
 const Settings* SettingsOf(const Engine& engine) {
-    const OnlineServices* o = engine.Online();
+    const OnlineFacilities* o = engine.Online();
     return o ? o->settings : nullptr;
-}
-
-void PlayClip(GameObject* object, const char* clip) {
-    if (!object) return;
-    if (Animation* a = object->GetComponent<Animation>()) a->Play(clip);
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 }  // namespace
@@ -161,43 +131,32 @@ float PromoCode::Amount() const {
     return Slider->Value();
 }
 
-float PromoCode::RaiseSum(const char* sumKey, const char* revenueKey, float v) {
-    Preferences& p = GetEngine().Prefs();
-    const float sum = p.GetFloat(sumKey) + v;
-    p.SetFloat(sumKey, sum);
-    return p.GetFloat(revenueKey) - sum;
+PlayerReport PromoCode::Report() const {
+    return PlayerReport(GetEngine().Prefs(), GetEngine().GetCulture());
 }
 
 float PromoCode::GetTotalP() {
-    return RaiseSum("UserP", "UserTR_Ads", Amount());
+    return Report().RaiseProfit(Amount());
 }
 
 float PromoCode::GetTotalPSession() {
-    return RaiseSum("UserPS", "UserTRS_Ads", Amount());
+    return Report().RaiseSessionProfit(Amount());
 }
 
 std::string PromoCode::GetTotalRevenue() {
-    return GetEngine().GetCulture().FormatFixed(GetEngine().Prefs().GetFloat("UserTR_Ads"), 3);
+    return Report().TotalRevenue();
 }
 
 std::string PromoCode::GetTotalRevenueSession() {
-    return GetEngine().GetCulture().FormatFixed(GetEngine().Prefs().GetFloat("UserTRS_Ads"), 3);
-}
-
-std::int32_t PromoCode::SumOfInts(const char* const (&keys)[4]) const {
-    const Preferences& p = GetEngine().Prefs();
-    // Held at the 32-bit ends rather than wrapping into a negative count.
-    std::int32_t sum = 0;
-    for (const char* key : keys) sum = AddClamped(sum, p.GetInt(key));
-    return sum;
+    return Report().TotalRevenueSession();
 }
 
 std::int32_t PromoCode::GetTotalAds() {
-    return SumOfInts(kAdsWatched);
+    return Report().AdsWatched();
 }
 
 std::int32_t PromoCode::GetTotalAdsClick() {
-    return SumOfInts(kAdsClicked);
+    return Report().AdsClicked();
 }
 
 std::string PromoCode::GetData() {
@@ -207,56 +166,8 @@ std::string PromoCode::GetData() {
 std::string PromoCode::BuildReport(float v) {
     if (!pricecode) throw std::logic_error("PromoCode - no price row to build the report with");
     const pricedata row = *pricecode;
-
-    Engine& engine = GetEngine();
-    const Preferences& p = engine.Prefs();
-    const Culture& culture = engine.GetCulture();
-    auto number = [&](float value) { return culture.FormatNumber(value); };
-    auto whole = [&](long long value) { return culture.FormatInt(value); };
-    auto integer = [&](const char* key) { return whole(p.GetInt(key)); };
-    auto text = [&](const char* key) { return p.GetString(key); };
-    auto stored = [&](const char* key) { return p.GetFloat(key); };
-
-    // The two profit totals write the profile: one each, in this order, before anything else is read.
-    const float profit = RaiseSum("UserP", "UserTR_Ads", v);
-    const float profitSession = RaiseSum("UserPS", "UserTRS_Ads", v);
-    const std::int32_t ads = GetTotalAds();
-    const float stars = v * kStarsPerUnit;
-
-    std::string r;
-    r += "ID - " + number(v) + "$ - " + number(v * row.ToUSD) + "(" + text("Data_Country_Currency") + "/" +
-         text("Data_Country_Currency_Duplicate") + ")";
-    r += "\n$Profit - [" + number(profit) + "*" + number(profitSession) + "]";
-    r += "\n$Revenue - " + GetTotalRevenue() + "*" + GetTotalRevenueSession();
-    r += "\n$Rev. Ads - " + culture.FormatFixed(stored("UserTR_Ads"), 3) + "*" +
-         culture.FormatFixed(stored("UserTRS_Ads"), 3) + " - [" + whole(ads) + "]";
-    r += "\nAds R*B - [" + whole(GetTotalAdsClick()) + "*" + whole(ads) + "] - [" +
-         integer("DataUser_AdsShow_Banner") + "]";
-    r += "\nOfferwall - [" + integer("Data_Mode_Offerwall_Count") + "*" +
-         integer("Data_Mode_Offerwall_Credits_Total") + "*" + integer("Data_Mode_Offerwall_Credits_Income") +
-         "]";
-    r += "\nGameInfo - " + integer("DataUser_ClickedEnemy") + "*" + integer("DataUser_EnemyKill") + "*" +
-         integer("DataUser_ClickedEnemy_Auto");
-    r += "\nBuff - " + integer("Buff_x3") + "*" + integer("Buff_Point") + "*" + integer("Buff_MoreClick");
-    const std::int32_t playedTotal = p.GetInt("DataUser_TimePlayed_Total");
-    const std::int32_t played = p.GetInt("DataUser_TimePlayed");
-    r += "\nTime - [" + integer("DataUser_GameOpened_Total") + "*" + integer("DataUser_GameOpened") +
-         "] - [" + whole(playedTotal) + "*" + whole(played) + "] - [" +
-         culture.FormatFixed(static_cast<float>(playedTotal) / 3600.f, 2) + "*" +
-         culture.FormatFixed(static_cast<float>(played) / 3600.f, 2) + "]";
-    r += "\nVouchers - [" + whole(static_cast<long long>(p.GetInt("Vouchers_Used")) + 1) + "*" +
-         number(stars) + "*" + number(row.ToUSD) + "] - [" + text("PromoCode_Referral") + "*" +
-         integer("PromoCode_Referral_Reward") + "]";
-    const std::int32_t balance = p.GetInt("DataUser_CurrencyStar");
-    r += "\nCurrency - " + whole(balance) + "*" + number(static_cast<float>(balance) - stars);
-    r += "\nGameData - " + text("Data_Country") + "*" + text("Data_Country_Duplicate") + "*" +
-         engine.Services().systemLanguage + "*" + GORLANTH_VERSION + "*(" +
-         whole(AppRemoteConfig::GameBundleVersion) + ")";
-    r += "\nID - " + text("DataUser_Name") + "*" + text("DataUser_DeviceID");
-    r += "\nIP - " + text("Data_Country_IP") + "**" + text("Data_Country_IP_Duplicate");
-    r += "\nDate - " + text("DataUser_Date_Registration") + "**" + text("DataUser_Date_PayOut") + "**" +
-         text("DataUser_Date_PayOut_Old");
-    return r;
+    return Report().Text(v, row,
+                         {GetEngine().Facilities().systemLanguage, AppRemoteConfig::GameBundleVersion});
 }
 
 // ---- Withdrawal panel and pricing ----
@@ -264,77 +175,41 @@ std::string PromoCode::BuildReport(float v) {
 void PromoCode::FindCurrentPrice() {
     const AppRemoteConfig* config = AppRemoteConfig::Instance;
     if (!config) return;
-    const std::vector<pricedata>& rows = config->List_PayoutCountry.payout_country;
-    if (rows.empty()) return;
-    const std::string country = GetEngine().Prefs().GetString("Data_Country");
-    const pricedata* chosen = &rows.back();
-    for (const pricedata& row : rows) {
-        if (row.Country == country) {
-            chosen = &row;
-            break;
-        }
-    }
+    const pricedata* chosen = PriceRow::Choose(config->List_PayoutCountry.payout_country,
+                                               Read(GetEngine().Prefs(), keys::Data_Country));
+    if (!chosen) return;
     // A copy: the table is replaced by every applied fetch, the row stays as it was chosen.
-    if (!pricecode || pricecode->Country != chosen->Country || pricecode->Min != chosen->Min ||
-        pricecode->Max != chosen->Max || pricecode->ToUSD != chosen->ToUSD ||
-        pricecode->NeedWatch != chosen->NeedWatch)
+    if (!pricecode || !PriceRow::Same(*pricecode, *chosen))
         pricecode = std::make_shared<const pricedata>(*chosen);
-    const Culture& culture = GetEngine().GetCulture();
     if (Slider) {
         Slider->minValue = static_cast<float>(pricecode->Min);
         Slider->maxValue = static_cast<float>(pricecode->Max);
         Slider->SetValue(Slider->value);
     }
-    if (tMin) tMin->SetText(culture.FormatInt(pricecode->Min));
-    if (tMax) tMax->SetText(culture.FormatInt(pricecode->Max));
+    const PriceRow price(*pricecode, GetEngine().GetCulture());
+    if (tMin) tMin->SetText(price.MinText());
+    if (tMax) tMax->SetText(price.MaxText());
 }
 
 void PromoCode::ValueChanged() {
     if (!Slider) return;
     const float v = Slider->Value();
-    if (tDarkCoin)
-        tDarkCoin->SetText(FormatN0(std::llround(static_cast<double>(v) * kStarsPerUnit)) +
-                           "<size=45> Stars</size>");
+    if (tDarkCoin) tDarkCoin->SetText(PriceRow::StarsText(v));
     if (!pricecode) return;
-    const pricedata& row = *pricecode;
-    const Culture& culture = GetEngine().GetCulture();
     const Preferences& p = GetEngine().Prefs();
-
-    const float price = v * row.ToUSD;
-    std::string code = "USD";
-    if (row.Country != "Other") code = InitIP::Instance ? InitIP::Instance->UserLocation.CurrencyCode : "";
-    const bool unlocked = p.GetInt("OpenGemsPanel") != 0 || p.GetInt("PromoCode_Pay") != 0;
-    // A whole price reads "15.00"; one with a fraction gets its two decimals rather than "1.5.00".
-    auto withCents = [&](float value) {
-        return value == std::trunc(value) ? culture.FormatNumber(value) + ".00"
-                                          : culture.FormatFixed(value, 2);
-    };
     if (tPrice) {
-        std::string text;
-        if (!unlocked) {
-            text = withCents(price) + "<size=21>VAL</size>";
-        } else if (culture.FormatNumber(row.ToUSD).find(',') != std::string::npos) {
-            text = culture.FormatFixed(price, 2) + "<size=22>" + code + "</size>";
-            std::replace(text.begin(), text.end(), ',', '.');
-        } else {
-            text = withCents(price) + "<size=22>" + code + "</size>";
-        }
-        tPrice->SetText(std::move(text));
+        const PriceRow price(*pricecode, GetEngine().GetCulture());
+        const bool unlocked = Read(p, keys::OpenGemsPanel) != 0 || Read(p, keys::PromoCode_Pay) != 0;
+        tPrice->SetText(price.MoneyText(
+            v, unlocked,
+            price.CurrencyCode(InitIP::Instance ? InitIP::Instance->UserLocation.CurrencyCode : "")));
     }
-
-    const float max = Slider->maxValue;
-    const Tier* tier = &kTopTier;
-    for (const Tier& t : kTiers) {
-        if (v <= max * t.bound / 1000.f) {
-            tier = &t;
-            break;
-        }
-    }
-    if (tDescription) tDescription->SetText(tier->description);
-    if (DarkImg) DarkImg->SetSize({tier->icon, tier->icon});
+    const PriceRow::Pack& pack = PriceRow::PackFor(v, Slider->maxValue);
+    if (tDescription) tDescription->SetText(pack.description);
+    if (DarkImg) DarkImg->SetSize({pack.icon, pack.icon});
 
     if (BlockBtnRecive) return;
-    SetPayoutButton(v != 0 && StarsFor(v) <= p.GetInt("DataUser_CurrencyStar"));
+    SetPayoutButton(v != 0 && StarsFor(v) <= Read(p, keys::DataUser_CurrencyStar));
 }
 
 void PromoCode::SetPayoutButton(bool interactable) {
@@ -359,28 +234,23 @@ void PromoCode::CheckCode() {
     if (!promocodeEnter || promocodeEnter->text.empty()) return;
     if (const AppRemoteConfig* config = AppRemoteConfig::Instance) List_PromoCode = config->List_PromoCode;
     const std::string typed = promocodeEnter->text;
-    const std::string key = Lower(typed);
     Preferences& p = GetEngine().Prefs();
-    const std::vector<promocode>& rows = List_PromoCode.promocode;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const promocode& row = rows[i];
-        const std::string name = Lower(row.Name);
-        if (row.Type == "Hype" && name == key) {
-            if (p.GetString("PromoCode_Referral") == name) {
-                Notify("Code \"" + typed + "\" - was activated!");
-            } else if (p.GetInt("PromoCode_Pay") != 0) {
-                Notify("Bonuses of this type have already been activated.");
-            } else {
-                Notify("Code \"" + typed + "\" - activated!\n+" + std::to_string(row.Reward) +
-                       " Stars Coins");
-                p.SetString("PromoCode_Referral", name);
-                p.SetInt("PromoCode_Referral_Reward", row.Reward);
-                if (UserData* user = GetEngine().FindObjectOfType<UserData>()) user->CurrencyPlus(row.Reward);
-                p.SetInt("PromoCode_Pay", 1);
-            }
-            break;
+    // An empty list says nothing at all.
+    if (const promocode* row = ReferralCode::Find(List_PromoCode, typed)) {
+        const std::string name = ReferralCode::Key(row->Name);
+        if (Read(p, keys::PromoCode_Referral) == name) {
+            Notify("Code \"" + typed + "\" - was activated!");
+        } else if (Read(p, keys::PromoCode_Pay) != 0) {
+            Notify("Bonuses of this type have already been activated.");
+        } else {
+            Notify("Code \"" + typed + "\" - activated!\n+" + std::to_string(row->Reward) + " Stars Coins");
+            Write(p, keys::PromoCode_Referral, name);
+            Write(p, keys::PromoCode_Referral_Reward, row->Reward);
+            if (UserData* user = GetEngine().FindObjectOfType<UserData>()) user->CurrencyPlus(row->Reward);
+            Write(p, keys::PromoCode_Pay, 1);
         }
-        if (i + 1 == rows.size()) Notify("Code \"" + typed + "\" - not found!");
+    } else if (!List_PromoCode.promocode.empty()) {
+        Notify("Code \"" + typed + "\" - not found!");
     }
     promocodeEnter->text.clear();
 }
@@ -393,7 +263,7 @@ void PromoCode::BtnBuyGems() {
     const float v = Slider->Value();
     Preferences& p = GetEngine().Prefs();
     // The refresh runs once a second; a drag and a press within that second must not outrun the balance.
-    if (v == 0 || StarsFor(v) > p.GetInt("DataUser_CurrencyStar")) {
+    if (v == 0 || StarsFor(v) > Read(p, keys::DataUser_CurrencyStar)) {
         ValueChanged();
         return;
     }
@@ -401,11 +271,7 @@ void PromoCode::BtnBuyGems() {
     BlockBtnRecive = true;
     SetPayoutButton(false);
 
-    const std::string email = p.GetString("Payment_Email");
-    const bool complete =
-        email.size() >= 4 && email.find('@') != std::string::npos && email.find('.') != std::string::npos &&
-        p.GetString("Payment_Card_Text") != "Null" && p.GetString("Payment_Card_Data").size() >= 2;
-    if (complete) {
+    if (PayoutRequest(p).DetailsComplete()) {
         InternetAccess* access = InternetAccess::Instance;
         if (!access) {
             OnProbe(false);
@@ -415,8 +281,8 @@ void PromoCode::BtnBuyGems() {
         StartSequence("TestConnection", access->TestConnection([self](bool ok) { self->OnProbe(ok); }));
         return;
     }
-    if (p.GetInt("OpenGemsPanel") != 1) {
-        p.SetInt("OpenGemsPanel", 1);
+    if (Read(p, keys::OpenGemsPanel) != 1) {
+        Write(p, keys::OpenGemsPanel, 1);
         if (UIWithdrawal) UIWithdrawal->SetActive(true);
     }
     Notify("Fill in the data to send the payment!");
@@ -434,31 +300,19 @@ void PromoCode::OnProbe(bool ok) {
     }
     Engine& engine = GetEngine();
     Preferences& p = engine.Prefs();
-    const std::int64_t watched =
-        static_cast<std::int64_t>(GetTotalAds()) + p.GetInt("DataUser_AdsShow_Inter") / 4;
-    std::int64_t needed = static_cast<std::int64_t>(pricecode->NeedWatch) *
-                          static_cast<std::int64_t>(std::trunc(requestUnits_));
-    if (const AppRemoteConfig* config = AppRemoteConfig::Instance) {
-        const std::string referral = p.GetString("PromoCode_Referral");
-        for (const promocode& row : config->List_PromoCode.promocode) {
-            if (row.Type == "Hype" && Lower(row.Name) == referral && row.Ads == "No") {
-                needed = 0;
-                break;
-            }
-        }
-    }
-    if (needed - watched > 0) {
+    PayoutRequest request(p);
+    const std::int64_t missing =
+        request.AdvertsMissing(requestUnits_, *pricecode, Report().AdsWatched(), ReferralWaivesAdverts());
+    if (missing > 0) {
         BlockBtnRecive = false;
         SetPayoutButton(true);
-        Notify(LocalizationManager::Localize("Main.NeedWatchAds", {needed - watched}));
+        Notify(LocalizationManager::Localize("Main.NeedWatchAds", {missing}));
         return;
     }
 
     if (Buff* buff = engine.FindObjectOfType<Buff>(); buff && buff->BtnBuff_Point)
         buff->BtnBuff_Point->SetActive(true);
-    p.SetString("DataUser_Date_PayOut_Old", p.GetString("DataUser_Date_PayOut"));
-    p.SetString("DataUser_Date_PayOut",
-                engine.GetCulture().FormatDateTime(engine.UtcNow(), "dd/MM/yyyy HH:mm:ss"));
+    request.StampPayoutDate(engine.GetCulture().FormatDateTime(engine.UtcNow(), "dd/MM/yyyy HH:mm:ss"));
     const std::string report = BuildReport(requestUnits_);
     BlockBtnRecive = true;
     SetPayoutButton(false);
@@ -474,16 +328,18 @@ void PromoCode::OnProbe(bool ok) {
     StartSequence("Post", Post());
 }
 
+bool PromoCode::ReferralWaivesAdverts() const {
+    const AppRemoteConfig* config = AppRemoteConfig::Instance;
+    return config && ReferralCode::WaivesAdverts(config->List_PromoCode,
+                                                 Read(GetEngine().Prefs(), keys::PromoCode_Referral));
+}
+
 Sequence PromoCode::Post() {
     Engine& engine = GetEngine();
     Preferences& p = engine.Prefs();
     const std::string url = URL;
-    // Named before the co_await: g++ 12 cannot build a braced list inside one.
-    const WebForm form = {{"emailAddress", p.GetString("Payment_Email")},
-                          {"entry.785109500", encodedText},
-                          {"entry.1417047358", p.GetString("Payment_Card_Text")},
-                          {"entry.1143269957", p.GetString("Payment_Card_Data")}};
-    const OnlineServices* online = engine.Online();
+    const WebForm form = PayoutRequest(p).Form(encodedText);
+    const OnlineFacilities* online = engine.Online();
     WebRequest request = online && online->web ? online->web->Post(url, form) : WebRequest();
     WebResponse r = co_await request;
     DebugLog::Get().Info("[InternetAccess] - URI: " + url +
@@ -503,11 +359,11 @@ Sequence PromoCode::Post() {
         user->UpdateCurrency();
     }
     if (Buff* buff = engine.FindObjectOfType<Buff>()) buff->Update_Point();
-    AddToProfileInt(p, "DataUser_PromoCode_Used_New", 1);
+    AddToProfileInt(p, keys::DataUser_PromoCode_Used_New, 1);
     DataClear();
     ValueChanged();
     engine.GetAnalytics().LogEvent("PayOutTotal", 1);
-    engine.GetAnalytics().LogEvent("PayOut_" + std::to_string(p.GetInt("Vouchers_Used")), 1);
+    engine.GetAnalytics().LogEvent("PayOut_" + std::to_string(Read(p, keys::Vouchers_Used)), 1);
     Notify("Request was sent successfully.\nPayment will be received within 2-14 days.");
     DebugLog::Get().Info("Send");
 }
@@ -518,17 +374,7 @@ void PromoCode::Send() {
 }
 
 void PromoCode::DataClear() {
-    Preferences& p = GetEngine().Prefs();
-    for (const char* key : {"DataUser_AdsClick_Reward_Btn_0", "DataUser_AdsWatched_Reward_Btn_0",
-                            "DataUser_AdsClick_Reward_Btn_1", "DataUser_AdsWatched_Reward_Btn_1",
-                            "DataUser_AdsClick_Reward_Btn_2", "DataUser_AdsWatched_Reward_Btn_2",
-                            "DataUser_AdsClick_Reward_FreeCoin", "DataUser_AdsWatched_Reward_FreeCoin",
-                            "DataUser_EnemyKill", "DataUser_ClickedEnemy", "DataUser_ClickedEnemy_Auto",
-                            "DataUser_AdsShow_Inter", "DataUser_AdsShow_Banner"})
-        p.SetInt(key, 0);
-    p.SetFloat("UserTRS_Ads", 0.f);
-    p.SetInt("DataUser_TimePlayed", 0);
-    p.SetInt("DataUser_GameOpened", 0);
+    PayoutRequest(GetEngine().Prefs()).ClearCounters();
 }
 
 void PromoCode::SavePayment() {
@@ -541,35 +387,24 @@ void PromoCode::SavePayment() {
         system = tPaySystem->options[systemIndex];
     }
     const std::string number = tPayment ? tPayment->text : "";
-    if (email.find('@') == std::string::npos || email.find('.') == std::string::npos || email.size() < 5) {
-        Notify("Fill in the field about your mail");
+    if (const std::string fix =
+            PayoutRequest(GetEngine().Prefs()).SaveDetails(email, systemIndex, system, number);
+        !fix.empty()) {
+        Notify(fix);
         return;
     }
-    if (system == "Null") {
-        Notify("Fill in the field about your payment system");
-        return;
-    }
-    if (number.size() < 5) {
-        Notify("Fill in the field about your billing number");
-        return;
-    }
-    Preferences& p = GetEngine().Prefs();
-    p.SetString("Payment_Email", email);
-    p.SetInt("Payment_Card_ID", systemIndex);
-    p.SetString("Payment_Card_Text", system);
-    p.SetString("Payment_Card_Data", number);
     if (bDetails) OnAnimationDetails();
 }
 
 void PromoCode::LoadPayment() {
     const Preferences& p = GetEngine().Prefs();
-    if (tEmail) tEmail->text = p.GetString("Payment_Email");
+    if (tEmail) tEmail->text = Read(p, keys::Payment_Email);
     if (tPaySystem) {
-        const int index = p.GetInt("Payment_Card_ID");
+        const int index = Read(p, keys::Payment_Card_ID);
         // A stored index the list does not have shows the first option rather than none.
         tPaySystem->value = index >= 0 && index < static_cast<int>(tPaySystem->options.size()) ? index : 0;
     }
-    if (tPayment) tPayment->text = p.GetString("Payment_Card_Data");
+    if (tPayment) tPayment->text = Read(p, keys::Payment_Card_Data);
 }
 
 // ---- Sub-panels and social pages ----
@@ -635,13 +470,13 @@ void PromoCode::CloseDetails() {
 }
 
 void PromoCode::Btn_OpenInstagram() {
-    const OnlineServices* online = GetEngine().Online();
+    const OnlineFacilities* online = GetEngine().Online();
     if (online && online->appStore && online->settings)
         online->appStore->OpenUrl(online->settings->instagram_url);
 }
 
 void PromoCode::Btn_OpenTelegram() {
-    const OnlineServices* online = GetEngine().Online();
+    const OnlineFacilities* online = GetEngine().Online();
     if (online && online->appStore && online->settings)
         online->appStore->OpenUrl(online->settings->telegram_url);
 }

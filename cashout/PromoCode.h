@@ -16,6 +16,7 @@ class Dropdown;
 class Image;
 class InputField;
 class Label;
+class PlayerReport;
 
 /// The cash-out panel's component: the withdrawal slider and its prices, promo codes, the payout request
 /// with its report and cipher, and the opening and closing of the sub-panels.
@@ -134,9 +135,11 @@ class PromoCode : public Registered<PromoCode> {
 
     /// The slider's value; throws std::logic_error without a slider.
     float Amount() const;
+    /// The report of `v` units under the current price row; throws std::logic_error without a row.
     std::string BuildReport(float v);
-    float RaiseSum(const char* sumKey, const char* revenueKey, float v);
-    std::int32_t SumOfInts(const char* const (&keys)[4]) const;
+    PlayerReport Report() const;
+    /// Whether the referral code the player redeemed lets a payout go without watched adverts.
+    bool ReferralWaivesAdverts() const;
     /// The result handler of the probe.
     void OnProbe(bool ok);
     void SetPayoutButton(bool interactable);

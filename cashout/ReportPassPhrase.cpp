@@ -7,20 +7,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/util/BoundedJson.h"
+#include "platform/util/SmallFile.h"
+
 namespace gorlanth {
 
 namespace {
 
-std::string ReadWhole(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec))
-        throw PassPhraseError("cannot read " + file.string() + ": a folder");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw PassPhraseError("cannot read " + file.string() + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw PassPhraseError("cannot read " + file.string());
-    return text.str();
+/// A pass-phrase file holds one short line and a settings file a few kilobytes: anything far larger, or not a
+/// regular file, is a mistake to report rather than to read.
+constexpr std::size_t kPassPhraseFileLimit = 4096;
+constexpr std::size_t kSettingsFileLimit = 1 << 20;
+
+std::string ReadWhole(const std::filesystem::path& file, std::size_t maxBytes) {
+    try {
+        return ReadSmallFile(file, maxBytes);
+    } catch (const std::runtime_error& e) {
+        throw PassPhraseError("cannot read " + file.string() + ": " + e.what());
+    }
 }
 
 }  // namespace
@@ -48,13 +52,18 @@ std::vector<std::uint8_t> PassPhraseKey(std::string_view phrase, std::string_vie
 std::optional<std::string> PassPhraseFromSettings(const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return std::nullopt;
-    const std::string text = ReadWhole(file);
+    const std::string text = ReadWhole(file, kSettingsFileLimit);
     nlohmann::json settings;
     try {
-        settings = nlohmann::json::parse(text);
+        settings = ParseBoundedJson(text);
     } catch (const nlohmann::json::parse_error& e) {
         // The parser's own message quotes the text near the fault, which may be the phrase itself.
+        if (e.byte == 0)
+            throw PassPhraseError(file.string() + " nests deeper than " + std::to_string(kMaxJsonDepth) +
+                                  " levels");
         throw PassPhraseError(file.string() + " is not valid JSON (at byte " + std::to_string(e.byte) + ")");
+    } catch (const nlohmann::json::exception&) {
+        throw PassPhraseError(file.string() + " is not valid JSON (a number in it is too large)");
     }
     if (!settings.is_object()) throw PassPhraseError(file.string() + " is not a JSON object");
     const auto found = settings.find(kPassPhraseSetting);
@@ -65,7 +74,7 @@ std::optional<std::string> PassPhraseFromSettings(const std::filesystem::path& f
 }
 
 std::string PassPhraseFromFile(const std::filesystem::path& file) {
-    std::string text = ReadWhole(file);
+    std::string text = ReadWhole(file, kPassPhraseFileLimit);
     if (const auto end = text.find('\n'); end != std::string::npos) text.erase(end);
     if (!text.empty() && text.back() == '\r') text.pop_back();
     return text;

@@ -1,6 +1,7 @@
 #include "cashout/UIGem.h"
 
 #include "cashout/PromoCode.h"
+#include "core/PrefKeys.h"
 #include "platform/anim/Animation.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/Preferences.h"
@@ -14,11 +15,6 @@ constexpr float kOpenLock = 1.05f;
 constexpr float kCloseLock = 1.25f;
 constexpr float kHideCode = 0.45f;
 constexpr float kHideDetails = 0.525f;
-
-void PlayClip(GameObject* object, const char* clip) {
-    if (!object) return;
-    if (Animation* a = object->GetComponent<Animation>()) a->Play(clip);
-}
 
 }  // namespace
 
@@ -52,7 +48,7 @@ void UIGem::Btn_OpenUIGem() {
     OpenUI = true;
     WaitOpenUI = true;
     if (PanelGemBlur) PanelGemBlur->SetActive(true);
-    if (GetEngine().Prefs().GetInt("OpenGemsPanel") == 1) {
+    if (Read(GetEngine().Prefs(), keys::OpenGemsPanel) == 1) {
         if (PromoCode* promo = GetEngine().FindObjectOfType<PromoCode>(); promo && promo->UIWithdrawal)
             promo->UIWithdrawal->SetActive(true);
     }

@@ -346,10 +346,6 @@ Bitmap ChristmasTree(int w, int h) {
     return b;
 }
 
-bool StartsWith(const std::string& s, const char* prefix) {
-    return s.rfind(prefix, 0) == 0;
-}
-
 }  // namespace
 
 Bitmap MakePicture(const Sprite& sprite) {
@@ -362,11 +358,11 @@ Bitmap MakePicture(const Sprite& sprite) {
     if (n == "star_0" || n == "star_icon") return StarPicture(w, h, {1, 0.95f, 0.55f, 1}, {1, 0.7f, 0.1f, 1});
     if (n == "star_1") return StarPicture(w, h, {1, 1, 0.9f, 1}, {0.95f, 0.85f, 0.4f, 1});
     if (n == "star_2") return StarPicture(w, h, {0.85f, 0.95f, 1, 1}, {0.45f, 0.7f, 1, 1});
-    if (StartsWith(n, "icon_")) return Icon(n, w, h);
+    if (n.starts_with("icon_")) return Icon(n, w, h);
     if (n == "heart") return Heart(w, h);
     if (n == "christmas_tree") return ChristmasTree(w, h);
     if (n == "armor_crack") return ArmorCrack(w, h);
-    if (StartsWith(n, "background")) return Background(w, h);
+    if (n.starts_with("background")) return Background(w, h);
     if (n == "music_on") return MusicSwitch(w, h, true);
     if (n == "music_off") return MusicSwitch(w, h, false);
     if (n == "panel")

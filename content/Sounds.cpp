@@ -162,7 +162,7 @@ SampleBuffer Music() {
 }  // namespace
 
 SampleBuffer MakeSound(const std::string& name) {
-    if (name.rfind("click_", 0) == 0 && name.size() == 7 && name[6] >= '0' && name[6] <= '7')
+    if (name.starts_with("click_") && name.size() == 7 && name[6] >= '0' && name[6] <= '7')
         return Click(name[6] - '0');
     if (name == "kill") return Kill();
     if (name == "coin") return Coin();

@@ -1,5 +1,6 @@
 #include "core/Buff.h"
 
+#include "core/PrefKeys.h"
 #include "core/UserData.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/anim/Animation.h"
@@ -58,25 +59,25 @@ void Buff::ShowLevel() {
 void Buff::OnFirstRun() {
     Engine& e = GetEngine();
     Preferences& p = e.Prefs();
-    fBuff_Point = static_cast<float>(p.GetInt("Buff_Point"));
+    fBuff_Point = static_cast<float>(Read(p, keys::Buff_Point));
     if (fBuff_Point > 0) {
         ShowLevel();
         if (fBuff_Point >= 100 && BtnBuff_Point) BtnBuff_Point->SetActive(false);
     }
     fBuff_FreeCoins = static_cast<float>(e.GetRandom().RangeInclusive(150, 299));
     iBuff_FreeCoins = e.GetRandom().RangeInclusive(1500, 4999);
-    if (p.GetInt("Buff_x3") > 0) {
-        fBuff_x3 = static_cast<float>(p.GetInt("Buff_x3"));
+    if (Read(p, keys::Buff_x3) > 0) {
+        fBuff_x3 = static_cast<float>(Read(p, keys::Buff_x3));
         if (Buff_x3) Buff_x3->SetActive(true);
     }
-    if (p.GetInt("Buff_MoreClick") > 0) {
-        fBuff_MoreClick = static_cast<float>(p.GetInt("Buff_MoreClick"));
+    if (Read(p, keys::Buff_MoreClick) > 0) {
+        fBuff_MoreClick = static_cast<float>(Read(p, keys::Buff_MoreClick));
         if (Buff_MoreClick) Buff_MoreClick->SetActive(true);
     }
     Schedule("TimeCalc", &Buff::TimeCalc, 0.f, 1.f);
 }
 
-void Buff::CountDown(float& timer, Label* label, GameObject* sign, const char* key) {
+void Buff::CountDown(float& timer, Label* label, GameObject* sign, IntKey key) {
     if (timer > 3600) {
         timer -= 1;
         if (label) label->SetText(FloatToTime(timer).Format(kLongPattern));
@@ -87,12 +88,12 @@ void Buff::CountDown(float& timer, Label* label, GameObject* sign, const char* k
         if (sign) sign->SetActive(false);
         return;
     }
-    GetEngine().Prefs().SetInt(key, static_cast<std::int32_t>(timer));
+    Write(GetEngine().Prefs(), key, static_cast<std::int32_t>(timer));
 }
 
 void Buff::TimeCalc() {
     Engine& e = GetEngine();
-    CountDown(fBuff_x3, tBuff_x3, Buff_x3, "Buff_x3");
+    CountDown(fBuff_x3, tBuff_x3, Buff_x3, keys::Buff_x3);
 
     if (!ActiveBuff && fBuff_Point >= 1) {
         Animation* income = IncomeAnimation(Buff_Point);
@@ -104,7 +105,7 @@ void Buff::TimeCalc() {
         if (income) income->Play();
     }
 
-    CountDown(fBuff_MoreClick, tBuff_MoreClick, Buff_MoreClick, "Buff_MoreClick");
+    CountDown(fBuff_MoreClick, tBuff_MoreClick, Buff_MoreClick, keys::Buff_MoreClick);
 
     if (fBuff_FreeCoins >= 1) {
         fBuff_FreeCoins -= 1;
@@ -113,7 +114,7 @@ void Buff::TimeCalc() {
     }
     if (Buff_FreeCoins && !Buff_FreeCoins->ActiveSelf()) {
         Buff_FreeCoins->SetActive(true);
-        if (auto* anim = Buff_FreeCoins->GetComponent<Animation>()) anim->Play();
+        PlayClip(Buff_FreeCoins);
         if (tBuff_FreeCoins) tBuff_FreeCoins->SetText("+" + std::to_string(iBuff_FreeCoins));
         e.GetAnalytics().LogEvent("DataUser_AdsShow_FreeCoin", 1);
     }
@@ -148,7 +149,7 @@ void Buff::Btn_Click_MoreClick() {
 void Buff::Btn_Click_Point() {
     if (fBuff_Point < 100) {
         fBuff_Point += 1;
-        GetEngine().Prefs().SetInt("Buff_Point", static_cast<std::int32_t>(fBuff_Point));
+        Write(GetEngine().Prefs(), keys::Buff_Point, static_cast<std::int32_t>(fBuff_Point));
         ShowLevel();
     }
     if (fBuff_Point >= 100 && BtnBuff_Point) BtnBuff_Point->SetActive(false);
@@ -163,7 +164,7 @@ void Buff::Btn_FreeCoins() {
 
 void Buff::Update_Point() {
     fBuff_Point = 0;
-    GetEngine().Prefs().SetInt("Buff_Point", 0);
+    Write(GetEngine().Prefs(), keys::Buff_Point, 0);
     if (Buff_Point) Buff_Point->SetActive(false);
 }
 

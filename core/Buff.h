@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PrefKeys.h"
 #include "platform/engine/Registered.h"
 #include "platform/ui/Label.h"
 #include "platform/util/TimeSpan.h"
@@ -52,7 +53,7 @@ class Buff : public Registered<Buff> {
 
   private:
     /// One second off a timed boost, its label and its key; hides the sign once it has run out.
-    void CountDown(float& timer, Label* label, GameObject* sign, const char* key);
+    void CountDown(float& timer, Label* label, GameObject* sign, IntKey key);
     void AddThirty(float& timer, Label* label, GameObject* sign);
     void ShowLevel();
     void NewFreeCoinsWait();

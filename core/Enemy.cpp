@@ -2,6 +2,7 @@
 
 #include "ads/ADShow.h"
 #include "core/EngineClicker.h"
+#include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "core/UserData.h"
 #include "platform/analytics/Analytics.h"
@@ -33,12 +34,12 @@ gorlanth::EnemyData* Enemy::EntryOfSavedId(bool& fellBack) {
     fellBack = false;
     if (!EnemyAI || EnemyAI->Enemy.empty()) throw std::logic_error("the monster roster is empty");
     Preferences& p = GetEngine().Prefs();
-    std::int32_t id = p.GetInt("CurrentEnemyID");
+    std::int32_t id = Read(p, keys::CurrentEnemyID);
     if (id < 0 || static_cast<std::size_t>(id) >= EnemyAI->Enemy.size()) {
         // A profile from a longer roster (an update shortened it): start over with monster 0.
         DebugLog::Get().Warning("Saved monster " + std::to_string(id) + " is not in the roster of " +
                                 std::to_string(EnemyAI->Enemy.size()) + "; monster 0 comes instead");
-        p.SetInt("CurrentEnemyID", 0);
+        Write(p, keys::CurrentEnemyID, 0);
         id = 0;
         fellBack = true;
     }
@@ -50,9 +51,9 @@ void Enemy::InitializationMe() {
     EnemyData = EntryOfSavedId(fellBack);
     if (fellBack) {
         EnemyData->Health = EnemyData->HealthMax;
-        GetEngine().Prefs().SetInt("CurrentEnemyHealth", static_cast<std::int32_t>(EnemyData->HealthMax));
+        Write(GetEngine().Prefs(), keys::CurrentEnemyHealth, static_cast<std::int32_t>(EnemyData->HealthMax));
     } else {
-        float h = static_cast<float>(GetEngine().Prefs().GetInt("CurrentEnemyHealth"));
+        float h = static_cast<float>(Read(GetEngine().Prefs(), keys::CurrentEnemyHealth));
         EnemyData->Health = EnemyData->HealthMax <= h ? EnemyData->HealthMax : h;
     }
     SetupMe();
@@ -81,7 +82,7 @@ void Enemy::GetHit() {
     Preferences& p = e.Prefs();
     EnemyData->Health -= 1;
     ShowHealth();
-    p.SetInt("CurrentEnemyHealth", static_cast<std::int32_t>(EnemyData->Health));
+    Write(p, keys::CurrentEnemyHealth, static_cast<std::int32_t>(EnemyData->Health));
     if (EnemyData->Health > 0) return;
 
     if (UserData) {
@@ -90,22 +91,22 @@ void Enemy::GetHit() {
     }
     // A scene without the offer must not stop the tap loop.
     if (auto* ads = e.FindObjectOfType<ADShow>()) ads->Show_Interstitial();
-    p.SetInt("CurrentEnemyID", e.GetRandom().RangeInclusive(0, static_cast<int>(EnemyAI->Enemy.size()) - 1));
+    Write(p, keys::CurrentEnemyID,
+          e.GetRandom().RangeInclusive(0, static_cast<int>(EnemyAI->Enemy.size()) - 1));
     InitializationMeAfterDead();
     if (EngineClicker && !EngineClicker->Clicks.empty()) {
         EngineClicker->ClickID =
             e.GetRandom().RangeInclusive(0, static_cast<int>(EngineClicker->Clicks.size()) - 1);
-        p.SetInt("CurrentClick", EngineClicker->ClickID);
+        Write(p, keys::CurrentClick, EngineClicker->ClickID);
     }
-    AddToProfileInt(p, "DataUser_EnemyKill", 1);
-    e.GetAnalytics().LogEvent("DataUser_EnemyKill", 1);
+    CountAndLog(p, e.GetAnalytics(), keys::DataUser_EnemyKill);
 }
 
 void Enemy::InitializationMeAfterDead() {
     bool fellBack = false;
     EnemyData = EntryOfSavedId(fellBack);
     EnemyData->Health = EnemyData->HealthMax;
-    GetEngine().Prefs().SetInt("CurrentEnemyHealth", static_cast<std::int32_t>(EnemyData->HealthMax));
+    Write(GetEngine().Prefs(), keys::CurrentEnemyHealth, static_cast<std::int32_t>(EnemyData->HealthMax));
     SetupMe();
 }
 

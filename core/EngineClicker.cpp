@@ -3,9 +3,11 @@
 #include "ads/ADShow.h"
 #include "core/Buff.h"
 #include "core/Enemy.h"
+#include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "core/UserData.h"
 #include "platform/analytics/Analytics.h"
+#include "platform/anim/Animation.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Label.h"
@@ -41,7 +43,7 @@ void EngineClicker::Describe(ClassBuilder<EngineClicker>& c) {
 }
 
 void EngineClicker::OnCreate() {
-    ClickID = GetEngine().Prefs().GetInt("CurrentClick");
+    ClickID = Read(GetEngine().Prefs(), keys::CurrentClick);
     SetDataClicker();
 }
 
@@ -97,7 +99,7 @@ void EngineClicker::ThrowCoin(int stars) {
     t.localScale = {1, 1, 0};
     if (coin.ChildCount() > 0) {
         GameObject& body = coin.Child(0);
-        if (auto* anim = body.GetComponent<Animation>()) anim->Play();
+        PlayClip(&body);
         if (body.ChildCount() > 1)
             if (auto* label = body.Child(1).GetComponent<Label>())
                 label->SetText("+" + std::to_string(stars));
@@ -143,8 +145,7 @@ void EngineClicker::AudioPlay() {
 
 void EngineClicker::SaveClick() {
     if (_enemy && _enemy->EnemyData && _enemy->EnemyData->Armor) return;
-    AddToProfileInt(GetEngine().Prefs(), "DataUser_ClickedEnemy", 1);
-    GetEngine().GetAnalytics().LogEvent("DataUser_ClickedEnemy", 1);
+    CountAndLog(GetEngine().Prefs(), GetEngine().GetAnalytics(), keys::DataUser_ClickedEnemy);
 }
 
 void EngineClicker::ActiveClicker() {
@@ -158,7 +159,7 @@ void EngineClicker::ActiveClicker() {
 }
 
 void EngineClicker::SaveCountClicked() {
-    AddToProfileInt(GetEngine().Prefs(), "DataUser_ClickedEnemy_Auto", CountClicked);
+    AddToProfileInt(GetEngine().Prefs(), keys::DataUser_ClickedEnemy_Auto, CountClicked);
     CountClicked = 0;
     Schedule("SaveCountClicked", &EngineClicker::SaveCountClicked, 10.f);
 }

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <limits>
-#include <string_view>
+#include <string>
 
+#include "core/PrefKeys.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/store/Preferences.h"
 
 namespace gorlanth {
@@ -18,10 +20,16 @@ inline std::int32_t AddClamped(std::int32_t a, std::int64_t b) {
 }
 
 /// Reads the int at `key`, adds `delta` (held at the range's ends) and writes the sum back.
-inline std::int32_t AddToProfileInt(Preferences& prefs, std::string_view key, std::int64_t delta) {
-    std::int32_t v = AddClamped(prefs.GetInt(key), delta);
-    prefs.SetInt(key, v);
+inline std::int32_t AddToProfileInt(Preferences& prefs, IntKey key, std::int64_t delta) {
+    std::int32_t v = AddClamped(Read(prefs, key), delta);
+    Write(prefs, key, v);
     return v;
+}
+
+/// Adds 1 to the counter at `key` and logs one occurrence as the analytics event named after the counter.
+inline void CountAndLog(Preferences& prefs, Analytics& analytics, IntKey key) {
+    AddToProfileInt(prefs, key, 1);
+    analytics.LogEvent(std::string(key.text), 1);
 }
 
 }  // namespace gorlanth

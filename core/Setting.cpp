@@ -1,5 +1,6 @@
 #include "core/Setting.h"
 
+#include "core/PrefKeys.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/Preferences.h"
 
@@ -19,13 +20,13 @@ void Setting::Show(bool on) {
 }
 
 void Setting::OnFirstRun() {
-    Show(GetEngine().Prefs().GetString("StMusic") == "True");
+    Show(Read(GetEngine().Prefs(), keys::StMusic) == "True");
 }
 
 void Setting::Btn_Music() {
     Preferences& p = GetEngine().Prefs();
-    bool on = p.GetString("StMusic") == "True";
-    p.SetString("StMusic", on ? "False" : "True");
+    bool on = Read(p, keys::StMusic) == "True";
+    Write(p, keys::StMusic, on ? "False" : "True");
     Show(!on);
 }
 

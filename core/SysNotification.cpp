@@ -11,9 +11,9 @@ void SysNotification::Describe(ClassBuilder<SysNotification>& c) {
         .Field("tMain", &SysNotification::tMain)
         .Static("Instance", &SysNotification::Instance)
         .Field("AnimationPanel", &SysNotification::AnimationPanel)
-        .Op("SetText", [](SysNotification& s, std::string main) { s.SetText(main); })
-        .Op("SetText",
-            [](SysNotification& s, std::string title, std::string main) { s.SetText(title, main); })
+        .Op("SetText", [](SysNotification& s, const std::string& main) { s.SetText(main); })
+        .Op("SetText", [](SysNotification& s, const std::string& title,
+                          const std::string& main) { s.SetText(title, main); })
         .Op("DisableUI", &SysNotification::DisableUI)
         .Op("DisablePanel", &SysNotification::DisablePanel);
 }

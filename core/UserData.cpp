@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/device/DeviceIdentity.h"
@@ -23,43 +24,43 @@ void UserData::Describe(ClassBuilder<UserData>& c) {
 
 void UserData::WriteFirstStartValues() {
     Preferences& p = GetEngine().Prefs();
-    p.SetInt("CurrentEnemyID", 0);
-    p.SetInt("CurrentEnemyHealth", 169);
-    p.SetInt("Buff_x3", 0);
-    p.SetInt("Buff_Point", 0);
-    p.SetInt("Buff_MoreClick", 0);
-    p.SetInt("DataUser_CurrencyStar", 0);
-    p.SetInt("CurrentClick", 7);
-    p.SetString("StMusic", "True");
-    p.SetString("DataUser_Date_Registration",
-                GetEngine().GetCulture().FormatDateTime(GetEngine().UtcNow(), "dd/MM/yyyy HH:mm:ss"));
-    p.SetString("DataUser_Name",
-                "Player_" + std::to_string(GetEngine().GetRandom().RangeInclusive(100000, 999998)));
-    p.SetString("DataUser_Banned", "False");
-    p.SetInt("DataUser_GameOpened", 0);
-    p.SetInt("DataUser_ClickedEnemy", 0);
-    p.SetInt("DataUser_TimePlayed", 0);
-    for (const char* key : {"DataUser_AdsClick_Reward_Btn_0", "DataUser_AdsClick_Reward_Btn_1",
-                            "DataUser_AdsClick_Reward_Btn_2", "DataUser_AdsClick_Reward_FreeCoin",
-                            "DataUser_AdsWatched_Reward_Btn_0", "DataUser_AdsWatched_Reward_Btn_1",
-                            "DataUser_AdsWatched_Reward_Btn_2", "DataUser_AdsWatched_Reward_FreeCoin"})
-        p.SetInt(key, 0);
-    p.SetInt("DataUser_AdsShow_Inter", 0);
-    p.SetInt("DataUser_AdsShow_Banner", 0);
-    p.SetInt("DataUser_EnemyKill", 0);
-    p.SetInt("FirstStart", 1);
+    Write(p, keys::CurrentEnemyID, 0);
+    Write(p, keys::CurrentEnemyHealth, 169);
+    Write(p, keys::Buff_x3, 0);
+    Write(p, keys::Buff_Point, 0);
+    Write(p, keys::Buff_MoreClick, 0);
+    Write(p, keys::DataUser_CurrencyStar, 0);
+    Write(p, keys::CurrentClick, 7);
+    Write(p, keys::StMusic, "True");
+    Write(p, keys::DataUser_Date_Registration,
+          GetEngine().GetCulture().FormatDateTime(GetEngine().UtcNow(), "dd/MM/yyyy HH:mm:ss"));
+    Write(p, keys::DataUser_Name,
+          "Player_" + std::to_string(GetEngine().GetRandom().RangeInclusive(100000, 999998)));
+    Write(p, keys::DataUser_Banned, "False");
+    Write(p, keys::DataUser_GameOpened, 0);
+    Write(p, keys::DataUser_ClickedEnemy, 0);
+    Write(p, keys::DataUser_TimePlayed, 0);
+    for (IntKey key : {keys::DataUser_AdsClick_Reward_Btn_0, keys::DataUser_AdsClick_Reward_Btn_1,
+                       keys::DataUser_AdsClick_Reward_Btn_2, keys::DataUser_AdsClick_Reward_FreeCoin,
+                       keys::DataUser_AdsWatched_Reward_Btn_0, keys::DataUser_AdsWatched_Reward_Btn_1,
+                       keys::DataUser_AdsWatched_Reward_Btn_2, keys::DataUser_AdsWatched_Reward_FreeCoin})
+        Write(p, key, 0);
+    Write(p, keys::DataUser_AdsShow_Inter, 0);
+    Write(p, keys::DataUser_AdsShow_Banner, 0);
+    Write(p, keys::DataUser_EnemyKill, 0);
+    Write(p, keys::FirstStart, 1);
 }
 
 void UserData::OnCreate() {
     Preferences& p = GetEngine().Prefs();
-    if (p.GetInt("FirstStart") == 0) WriteFirstStartValues();
+    if (Read(p, keys::FirstStart) == 0) WriteFirstStartValues();
     // An existing identifier is never replaced, even an empty one.
-    if (!p.HasKey("DataUser_DeviceID")) {
-        p.SetString("DataUser_DeviceID", generateDeviceUniqueIdentifier(false));
-        DebugLog::Get().Info("DeviceID - " + p.GetString("DataUser_DeviceID"));
+    if (!Has(p, keys::DataUser_DeviceID)) {
+        Write(p, keys::DataUser_DeviceID, generateDeviceUniqueIdentifier(false));
+        DebugLog::Get().Info("DeviceID - " + Read(p, keys::DataUser_DeviceID));
     }
-    AddToProfileInt(p, "DataUser_GameOpened", 1);
-    AddToProfileInt(p, "DataUser_GameOpened_Total", 1);
+    AddToProfileInt(p, keys::DataUser_GameOpened, 1);
+    AddToProfileInt(p, keys::DataUser_GameOpened_Total, 1);
 }
 
 void UserData::OnFirstRun() {
@@ -68,31 +69,33 @@ void UserData::OnFirstRun() {
 }
 
 void UserData::CurrencyPlus(int Amount) {
-    AddToProfileInt(GetEngine().Prefs(), "DataUser_CurrencyStar", Amount);
+    AddToProfileInt(GetEngine().Prefs(), keys::DataUser_CurrencyStar, Amount);
     UpdateCurrency();
 }
 
 void UserData::CurrencyMinus(int Amount) {
     Preferences& p = GetEngine().Prefs();
-    const std::int64_t balance = p.GetInt("DataUser_CurrencyStar");
+    const std::int64_t balance = Read(p, keys::DataUser_CurrencyStar);
     std::int64_t next = balance - Amount;
     // A deduction never takes the balance below zero, and does not deepen one that is already negative.
     if (Amount > 0 && next < 0) next = std::min<std::int64_t>(balance, 0);
-    p.SetInt("DataUser_CurrencyStar", AddClamped(0, next));
+    Write(p, keys::DataUser_CurrencyStar, AddClamped(0, next));
     UpdateCurrency();
 }
 
 void UserData::UpdateCurrency() {
-    std::int32_t balance = GetEngine().Prefs().GetInt("DataUser_CurrencyStar");
+    std::int32_t balance = Read(GetEngine().Prefs(), keys::DataUser_CurrencyStar);
     if (TCoin) TCoin->SetText(FormatN0(balance));
 }
 
 void UserData::UpdateTimePlayed() {
     Engine& e = GetEngine();
-    AddToProfileInt(e.Prefs(), "DataUser_TimePlayed", 1);
-    AddToProfileInt(e.Prefs(), "DataUser_TimePlayed_Total", 1);
-    e.GetAnalytics().LogEvent("DataUser_TimePlayed", 1);
-    e.GetAnalytics().LogEvent("DataUser_CurrencyStar", e.Prefs().GetInt("DataUser_CurrencyStar"));
+    AddToProfileInt(e.Prefs(), keys::DataUser_TimePlayed, 1);
+    AddToProfileInt(e.Prefs(), keys::DataUser_TimePlayed_Total, 1);
+    e.GetAnalytics().LogEvent(std::string(keys::DataUser_TimePlayed.text), 1);
+    // This event carries the balance, not one occurrence.
+    e.GetAnalytics().LogEvent(std::string(keys::DataUser_CurrencyStar.text),
+                              Read(e.Prefs(), keys::DataUser_CurrencyStar));
 }
 
 std::string UserData::generateDeviceUniqueIdentifier(bool /*oldBehavior*/) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
@@ -52,10 +53,10 @@ std::string CristmasEvent::MoneyText() const {
 
 void CristmasEvent::OnFirstRun() {
     Preferences& p = GetEngine().Prefs();
-    CristmasMoney = p.GetFloat("DataUser_CurrencyChristmasMoney");
+    CristmasMoney = Read(p, keys::DataUser_CurrencyChristmasMoney);
     if (tMoney) tMoney->SetText(MoneyText());
     Schedule("CheckTimerEvent", &CristmasEvent::CheckTimerEvent, 0.f, 1.f);
-    if (tCurrentReward) tCurrentReward->SetText(p.GetInt("CristmasEvent2021") != 0 ? "+0.5" : "+25");
+    if (tCurrentReward) tCurrentReward->SetText(Read(p, keys::CristmasEvent2021) != 0 ? "+0.5" : "+25");
 }
 
 void CristmasEvent::OnFixedStep(float dt) {
@@ -67,12 +68,12 @@ void CristmasEvent::ClickTree() {
     if (!CheckClick) return;
     CheckClick = false;
     CurrencyPlus(GetEngine().GetRandom().RangeInclusive(0.00016f, 0.0005f));
-    AddToProfileInt(GetEngine().Prefs(), "DataUser_ClickedTree", 1);
+    AddToProfileInt(GetEngine().Prefs(), keys::DataUser_ClickedTree, 1);
 }
 
 void CristmasEvent::CurrencyPlus(float amount) {
     CristmasMoney += amount;
-    GetEngine().Prefs().SetFloat("DataUser_CurrencyChristmasMoney", CristmasMoney);
+    Write(GetEngine().Prefs(), keys::DataUser_CurrencyChristmasMoney, CristmasMoney);
     if (tMoney) tMoney->SetText(MoneyText());
 }
 
@@ -102,7 +103,7 @@ bool CristmasEvent::TimeValid() const {
 
 void CristmasEvent::CheckTimerEvent() {
     if (!TimeValid()) return;
-    const int end = GetEngine().Prefs().GetInt("TimeServerUnixEnd");
+    const int end = Read(GetEngine().Prefs(), keys::TimeServerUnixEnd);
     if (TimeServer->TimeServerUnix < end) {
         const float left = static_cast<float>(static_cast<std::int64_t>(end) - TimeServer->TimeServerUnix);
         if (tTime) tTime->SetText(FloatToTime(left).Format("mm':'ss"));
@@ -116,12 +117,12 @@ void CristmasEvent::GiveFirstReward() {
     if (!TimeValid()) return;
     Preferences& p = GetEngine().Prefs();
     const std::int32_t now = TimeServer->TimeServerUnix;
-    const bool first = p.GetInt("CristmasEvent2021") == 0;
-    if (!first && now < p.GetInt("TimeServerUnixEnd")) return;
+    const bool first = Read(p, keys::CristmasEvent2021) == 0;
+    if (!first && now < Read(p, keys::TimeServerUnixEnd)) return;
     const std::int32_t end = AddClamped(now, kClaimPeriod);
     DebugLog::Get().Info("Установка первый раз макс времени=" + std::to_string(end));
-    p.SetInt("TimeServerUnixEnd", end);
-    p.SetInt("CristmasEvent2021", 1);
+    Write(p, keys::TimeServerUnixEnd, end);
+    Write(p, keys::CristmasEvent2021, 1);
     CurrencyPlus(first ? kFirstClaim : kLaterClaim);
     if (first && tCurrentReward) tCurrentReward->SetText("+0.5");
     SetButton(Item1, false);

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/util/Text.h"
 #include "server/RemoteConfigFile.h"
 #include "server/ServicesRouter.h"
 #include "server/SqliteStorage.h"
@@ -77,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view h = Line(rest);
         if (h.empty()) break;
         auto colon = h.find(':');
-        std::string name(h.substr(0, colon));
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string name = gorlanth::AsciiLower(std::string(h.substr(0, colon)));
         std::string_view value = colon == std::string_view::npos ? std::string_view() : h.substr(colon + 1);
         while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
         request.headers[name] = std::string(value);

@@ -18,7 +18,7 @@ constexpr std::string_view kNewlineMarker = "[newline]";
 
 // Polynomial fingerprints modulo 2^61 - 1 let two stretches of text be compared in constant time before
 // their characters are; equal fingerprints are always confirmed character by character.
-__extension__ typedef unsigned __int128 Uint128;
+__extension__ using Uint128 = unsigned __int128;
 constexpr std::uint64_t kModulus = (std::uint64_t{1} << 61) - 1;
 constexpr std::uint64_t kBase = 0x1d3f'5a7b'9c1e'2f43 % kModulus;
 

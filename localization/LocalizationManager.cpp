@@ -1,7 +1,6 @@
 #include "localization/LocalizationManager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -9,10 +8,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/PrefKeys.h"
 #include "localization/LocalizationSystem.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
 #include "platform/store/Preferences.h"
+#include "platform/util/Text.h"
 
 namespace gorlanth {
 
@@ -33,8 +34,7 @@ bool IsLangTableFile(const fs::directory_entry& entry) {
     const std::string name = entry.path().filename().string();
     // Editors and file managers leave hidden companions next to the tables; they are not translations.
     if (name.empty() || name.front() == '.') return false;
-    std::string ext = entry.path().extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ext = AsciiLower(entry.path().extension().string());
     return ext == ".csv" || ext == ".txt";
 }
 
@@ -155,15 +155,15 @@ std::string LocalizationManager::Fallback(std::string_view key, Miss miss) {
 void LocalizationManager::AutoLanguage() {
     Engine& engine = RequireEngine();
     Preferences& prefs = engine.Prefs();
-    const std::string stored = prefs.GetString("Language");
+    const std::string stored = Read(prefs, keys::Language);
     if (!stored.empty()) {
         NowLanguage = stored;
         return;
     }
-    const std::string& system = engine.Services().systemLanguage;
+    const std::string& system = engine.Facilities().systemLanguage;
     NowLanguage =
         system == "Belarusian" || system == "Russian" || system == "Ukrainian" ? "Russian" : "English";
-    prefs.SetString("Language", NowLanguage);
+    Write(prefs, keys::Language, NowLanguage);
 }
 
 void LocalizationManager::LoadCurrentBDLocalization() {
@@ -172,7 +172,7 @@ void LocalizationManager::LoadCurrentBDLocalization() {
 }
 
 void LocalizationManager::ReadDefault() {
-    const fs::path folder = fs::path(RequireEngine().Services().assetsDir) / "Lang";
+    const fs::path folder = fs::path(RequireEngine().Facilities().assetsDir) / "Lang";
     std::vector<fs::path> files;
     std::error_code ec;
     if (fs::is_directory(folder, ec)) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/PrefKeys.h"
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizedText.h"
 #include "platform/engine/Engine.h"
@@ -46,7 +47,7 @@ void LocalizationSystem::Describe(ClassBuilder<LocalizationSystem>& c) {
 
 void LocalizationSystem::OnCreate() {
     LocalizationManager::AutoLanguage();
-    SetLang(GetEngine().Prefs().GetString("Language"));
+    SetLang(Read(GetEngine().Prefs(), keys::Language));
 }
 
 void LocalizationSystem::SetLang(const std::string& language) {
@@ -68,16 +69,16 @@ void LocalizationSystem::SetLang(const std::string& language) {
 
 void LocalizationSystem::SetNewLang(const std::string& language) {
     Preferences& prefs = GetEngine().Prefs();
-    if (prefs.GetString("Language") == language) return;
-    prefs.SetString("Language", language);
-    SetLang(prefs.GetString("Language"));
+    if (Read(prefs, keys::Language) == language) return;
+    Write(prefs, keys::Language, language);
+    SetLang(Read(prefs, keys::Language));
     DebugLog::Get().Info("Устанавливаю новый язык==" + language);
 }
 
 void LocalizationSystem::NullLang() {
     Engine* engine = Engine::Current();
     if (!engine) throw std::runtime_error("LocalizationSystem.NullLang: there is no engine");
-    const std::string stored = engine->Prefs().GetString("Language");
+    const std::string stored = Read(engine->Prefs(), keys::Language);
     LocalizationSystem* system = engine->FindObjectOfType<LocalizationSystem>();
     if (!system)
         throw std::runtime_error("LocalizationSystem.NullLang: the scene '" + engine->SceneName() +

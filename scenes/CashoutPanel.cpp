@@ -6,13 +6,11 @@
 #include "cashout/PromoCode.h"
 #include "cashout/UIGem.h"
 #include "content/Art.h"
-#include "localization/LocalizedText.h"
 #include "platform/anim/Animation.h"
-#include "platform/ui/Canvas.h"
+#include "platform/ui/Binding.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
-#include "scenes/Binding.h"
 #include "scenes/SceneKit.h"
 
 namespace gorlanth {
@@ -26,15 +24,6 @@ constexpr int kSortingOrder = 7;
 
 /// The payment systems a player may choose; "Null" is the choice of none.
 const char* const kPaySystems[] = {"Null", "PayPal", "Visa/Mastercard", "Payoneer", "Bank transfer"};
-
-Label& Caption(GameObject& parent, std::string name, float x, float y, float w, float h, std::string key,
-               int fontSize, unsigned color = 0xFFFFFFFFu) {
-    Label& label = TextBox(parent, std::move(name), x, y, w, h, "", fontSize, color);
-    LocalizedText& text = label.Object().AddComponent<LocalizedText>();
-    text.Target = &label;
-    text.Key = std::move(key);
-    return label;
-}
 
 /// A button with an image and a caption from the language tables; returns the button.
 Button& CaptionButton(GameObject& parent, std::string name, float x, float y, float w, float h,
@@ -66,20 +55,18 @@ InputField& Field(GameObject& parent, const char* name, float y, std::string pla
 }
 
 /// A close control whose caption the language menu writes.
-Label& CloseControl(GameObject& panel, float y, Component& target, const char* op) {
+template <class T>
+Label& CloseControl(GameObject& panel, float y, T& target, void (T::*op)()) {
     GameObject& o = Box(panel, "Close", 0, y, 220, 60);
     AddImage(o, ArtSprite("button", 64, 64));
-    BindPress(o.AddComponent<Button>(), target, op);
+    BindPress<T>(o.AddComponent<Button>(), target, op);
     return TextBox(o, "Caption", 0, 0, 210, 52, "", 24);
 }
 
 }  // namespace
 
 CashoutPanel BuildCashoutPanel(Engine& engine) {
-    GameObject& root = engine.CreateObject("Cashout");
-    root.AddComponent<Canvas>().sortingOrder = kSortingOrder;
-    root.Transform().pivot = {0, 0};
-    root.Transform().size = {kCanvasWidth, kCanvasHeight};
+    GameObject& root = OverlayRoot(engine, "Cashout", kSortingOrder);
     PromoCode& promo = root.AddComponent<PromoCode>();
     UIGem& gem = root.AddComponent<UIGem>();
 
@@ -102,7 +89,7 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     GameObject& exit = Box(panel, "Exit", 275, 530, 64, 64);
     AddImage(exit, ArtSprite("button", 64, 64));
     TextBox(exit, "Caption", 0, 0, 56, 56, "X", 32).bold = true;
-    BindPress(exit.AddComponent<Button>(), gem, "Btn_OpenUIGem");
+    BindPress(exit.AddComponent<Button>(), gem, &UIGem::Btn_OpenUIGem);
     GameObject& icon = Box(panel, "DarkImg", -220, 420, 55, 55);
     promo.DarkImg = &AddImage(icon, ArtSprite("star_icon", 105, 105));
     promo.tDarkCoin = &TextBox(panel, "DarkCoin", 40, 420, 480, 60, "0<size=45> Stars</size>", 40);
@@ -116,25 +103,25 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     slider.wholeNumbers = true;
     slider.minValue = 0;
     slider.maxValue = 0;
-    const auto refresh = BindOperation(promo, "ValueChanged");
-    slider.onValueChanged.push_back([refresh](float) { refresh(); });
+    const auto refresh = BindOperation(promo, &PromoCode::ValueChanged);
+    slider.onValueChanged.emplace_back([refresh](float) { refresh(); });
     promo.Slider = &slider;
     promo.tMin = &TextBox(panel, "Min", -280, 140, 80, 36, "0", 24);
     promo.tMax = &TextBox(panel, "Max", 280, 140, 80, 36, "0", 24);
 
     Button& payout = CaptionButton(panel, "CoinsButton", 0, 60, 360, 80, "Main.Payout", "button_gems");
     payout.interactable = false;
-    BindPress(payout, promo, "BtnBuyGems");
+    BindPress(payout, promo, &PromoCode::BtnBuyGems);
     promo.CoinsButton = &payout.Object();
 
     BindPress(CaptionButton(panel, "PromoButton", -150, -40, 280, 64, "Main.PromoCode"), promo,
-              "OnAnimationCode");
+              &PromoCode::OnAnimationCode);
     BindPress(CaptionButton(panel, "DetailsButton", 150, -40, 280, 64, "Main.PaymentDetails"), promo,
-              "OnAnimationDetails");
+              &PromoCode::OnAnimationDetails);
     BindPress(CaptionButton(panel, "Instagram", -150, -500, 260, 60, "Main.Instagram", "button", 0xE1306CFFu),
-              promo, "Btn_OpenInstagram");
+              promo, &PromoCode::Btn_OpenInstagram);
     BindPress(CaptionButton(panel, "Telegram", 150, -500, 260, 60, "Main.Telegram", "button", 0x2AABEEFFu),
-              promo, "Btn_OpenTelegram");
+              promo, &PromoCode::Btn_OpenTelegram);
 
     CashoutPanel out;
     out.uiGem = &gem;
@@ -143,11 +130,12 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     GameObject& code = SubPanel(panel, "UICode", -250, 360, "UICode", "UICodeBack");
     Caption(code, "Title", 0, 140, 560, 44, "Main.PromoCode", 30, 0xFFE27AFFu);
     InputField& codeField = Field(code, "CodeInput", 60, "GORLANTH");
-    const auto filter = BindOperation(promo, "OnValueEdit");
-    codeField.onValueChanged.push_back([filter](const std::string&) { filter(); });
+    const auto filter = BindOperation(promo, &PromoCode::OnValueEdit);
+    codeField.onValueChanged.emplace_back([filter](const std::string&) { filter(); });
     promo.promocodeEnter = &codeField;
-    BindPress(CaptionButton(code, "Confirm", 0, -30, 260, 60, "Main.PromoConfirm"), promo, "CheckCode");
-    out.closeCaptions[0] = &CloseControl(code, -120, promo, "OnAnimationCode");
+    BindPress(CaptionButton(code, "Confirm", 0, -30, 260, 60, "Main.PromoConfirm"), promo,
+              &PromoCode::CheckCode);
+    out.closeCaptions[0] = &CloseControl(code, -120, promo, &PromoCode::OnAnimationCode);
     promo.UICode = &code;
 
     // Payment details.
@@ -161,15 +149,15 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     systems.options.assign(std::begin(kPaySystems), std::end(kPaySystems));
     promo.tPaySystem = &systems;
     promo.tPayment = &Field(details, "Payment", -40, "0000 0000 0000 0000");
-    BindPress(CaptionButton(details, "Save", 0, -120, 260, 60, "Main.Save"), promo, "SavePayment");
-    out.closeCaptions[1] = &CloseControl(details, -190, promo, "OnAnimationDetails");
+    BindPress(CaptionButton(details, "Save", 0, -120, 260, 60, "Main.Save"), promo, &PromoCode::SavePayment);
+    out.closeCaptions[1] = &CloseControl(details, -190, promo, &PromoCode::OnAnimationDetails);
     promo.UIDetails = &details;
 
     // Withdrawal: shown once a payout was asked for without complete details; its close leaves the panel.
     GameObject& withdrawal = Box(panel, "UIWithdrawal", 0, -250, 600, 300);
     AddImage(withdrawal, ArtSprite("panel", 64, 64));
     Caption(withdrawal, "Hint", 0, 60, 560, 120, "Main.WithdrawalHint", 26);
-    out.closeCaptions[2] = &CloseControl(withdrawal, -90, gem, "Btn_OpenUIGem");
+    out.closeCaptions[2] = &CloseControl(withdrawal, -90, gem, &UIGem::Btn_OpenUIGem);
     withdrawal.SetActive(false);
     promo.UIWithdrawal = &withdrawal;
     // The sub-panels slide in over the withdrawal one.

@@ -6,9 +6,8 @@
 #include "cashout/decoder/PayEnter.h"
 #include "cashout/decoder/ReportList.h"
 #include "content/Art.h"
-#include "platform/ui/Canvas.h"
+#include "platform/ui/Binding.h"
 #include "platform/ui/InputField.h"
-#include "scenes/Binding.h"
 #include "scenes/SceneKit.h"
 
 namespace gorlanth {
@@ -18,7 +17,7 @@ using namespace scenekit;
 void BuildDecoderScene(Engine& engine) {
     // The key first: without it the tool can do nothing, and the operator should hear so at once.
     const std::filesystem::path settings =
-        std::filesystem::path(engine.Services().assetsDir) / "settings.json";
+        std::filesystem::path(engine.Facilities().assetsDir) / "settings.json";
     const auto phrase = PassPhraseFromSettings(settings);
     if (!phrase) {
         std::error_code ec;
@@ -28,10 +27,7 @@ void BuildDecoderScene(Engine& engine) {
                                    : "there is no settings file " + settings.string()));
     }
 
-    GameObject& canvasObj = engine.CreateObject("Canvas");
-    canvasObj.AddComponent<Canvas>().sortingOrder = 0;
-    canvasObj.Transform().pivot = {0, 0};
-    canvasObj.Transform().size = {kCanvasWidth, kCanvasHeight};
+    GameObject& canvasObj = OverlayRoot(engine, "Canvas", 0);
     AddImage(Box(canvasObj, "Background", 360, 640, kCanvasWidth, kCanvasHeight),
              ArtSprite("background_decoder", 720, 1280));
     TextBox(canvasObj, "Title", 360, 1230, 680, 56, "Payout report decoder", 34);
@@ -49,17 +45,17 @@ void BuildDecoderScene(Engine& engine) {
     struct Control {
         const char* object;
         const char* caption;
-        const char* op;
+        void (PayEnter::*op)();
     };
-    const Control controls[] = {{"Btn_LoadText", "Decode batch", "LoadText"},
-                                {"Btn_Decrpt", "Decode one", "Btn_Decrpt"},
-                                {"Btn_Clear", "Clear", "clear"},
-                                {"Btn_Tests", "Self-test", "Tests"}};
+    const Control controls[] = {{"Btn_LoadText", "Decode batch", &PayEnter::LoadText},
+                                {"Btn_Decrpt", "Decode one", &PayEnter::Btn_Decrpt},
+                                {"Btn_Clear", "Clear", &PayEnter::clear},
+                                {"Btn_Tests", "Self-test", &PayEnter::Tests}};
     float x = 105;
     for (const Control& c : controls) {
         GameObject& b = Box(canvasObj, c.object, x, 820, 160, 72);
         AddImage(b, ArtSprite("button", 160, 72));
-        BindPress(b.AddComponent<Button>(), decoder, c.op);
+        BindPress<PayEnter>(b.AddComponent<Button>(), decoder, c.op);
         TextBox(b, "Caption", 0, 0, 150, 64, c.caption, 24);
         x += 170;
     }

@@ -5,7 +5,7 @@ namespace gorlanth {
 class Engine;
 
 /// Assembles the game scene "Main": the monster, the tap engine, the boosts, the notification panel,
-/// the music switch and the decorations, with their controls bound by operation name.
+/// the music switch and the decorations, with their controls bound to the operations they call.
 void BuildMainScene(Engine& engine);
 
 }  // namespace gorlanth

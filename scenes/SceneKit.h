@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "localization/LocalizedText.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -13,6 +15,16 @@ namespace gorlanth::scenekit {
 /// The portrait canvas every scene is laid out on, in canvas units (y up, origin at the bottom left).
 inline constexpr float kCanvasWidth = static_cast<float>(kScreenWidth);
 inline constexpr float kCanvasHeight = static_cast<float>(kScreenHeight);
+
+/// A root object with a screen-space canvas of its own over the whole screen, drawn in sorting order
+/// `order` (higher over lower); its children are placed from the screen's bottom-left corner.
+inline GameObject& OverlayRoot(Engine& engine, std::string name, int order) {
+    GameObject& root = engine.CreateObject(std::move(name));
+    root.AddComponent<Canvas>().sortingOrder = order;
+    root.Transform().pivot = {0, 0};
+    root.Transform().size = {kCanvasWidth, kCanvasHeight};
+    return root;
+}
 
 /// A child rectangle of `parent` centred at (x, y) in the parent's units, `w` by `h`.
 inline GameObject& Box(GameObject& parent, std::string name, float x, float y, float w, float h) {
@@ -41,6 +53,16 @@ inline Image& AddImage(GameObject& o, SpriteRef sprite, unsigned color = 0xFFFFF
 inline Label& TextBox(GameObject& parent, std::string name, float x, float y, float w, float h,
                       std::string text, int fontSize, unsigned color = 0xFFFFFFFFu) {
     return AddLabel(Box(parent, std::move(name), x, y, w, h), std::move(text), fontSize, color);
+}
+
+/// A labelled child of `parent` whose text is the current language's caption of `key`.
+inline Label& Caption(GameObject& parent, std::string name, float x, float y, float w, float h,
+                      std::string key, int fontSize, unsigned color = 0xFFFFFFFFu) {
+    Label& label = TextBox(parent, std::move(name), x, y, w, h, "", fontSize, color);
+    LocalizedText& text = label.Object().AddComponent<LocalizedText>();
+    text.Target = &label;
+    text.Key = std::move(key);
+    return label;
 }
 
 }  // namespace gorlanth::scenekit

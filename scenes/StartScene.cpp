@@ -2,11 +2,10 @@
 
 #include "content/Art.h"
 #include "platform/anim/Animator.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/settings/Settings.h"
+#include "platform/ui/Binding.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Canvas.h"
-#include "scenes/Binding.h"
 #include "scenes/SceneKit.h"
 #include "services/AppRemoteConfig.h"
 #include "services/InitFirebase.h"
@@ -36,16 +35,6 @@ const AllCountry kCountries[] = {
     {"Other", "", "United States dollar", "USD"},
 };
 
-/// A root object with a screen-space canvas of its own over the whole screen, drawn above the scenes at
-/// `order`; its children are placed from the screen's bottom-left corner.
-GameObject& OverlayRoot(Engine& engine, const char* name, int order) {
-    GameObject& root = engine.CreateObject(name);
-    root.AddComponent<Canvas>().sortingOrder = order;
-    root.Transform().pivot = {0, 0};
-    root.Transform().size = {kCanvasWidth, kCanvasHeight};
-    return root;
-}
-
 /// A centred popup panel with a title, a line of text and one button; returns the button's object.
 GameObject& Popup(GameObject& root, const char* name, const char* title, const char* text,
                   const char* action) {
@@ -62,7 +51,7 @@ GameObject& Popup(GameObject& root, const char* name, const char* title, const c
 }  // namespace
 
 void BuildStartScene(Engine& engine) {
-    const OnlineServices* online = engine.Online();
+    const OnlineFacilities* online = engine.Online();
     const Settings* settings = online ? online->settings : nullptr;
 
     // The gate, its fade and its popups on one root: the periodic probe shows them in every scene.
@@ -95,7 +84,7 @@ void BuildStartScene(Engine& engine) {
     GameObject& noInternet = *retry.Parent();
     noInternet.SetActive(false);
     gate.PopupNoInternet = &noInternet;
-    BindPress(retry.AddComponent<Button>(), gate, "LoadSceneAgain");
+    BindPress(retry.AddComponent<Button>(), gate, &InternetAccess::LoadSceneAgain);
     retry.SetActive(false);
     gate.Button = &retry;
 
@@ -117,7 +106,7 @@ void BuildStartScene(Engine& engine) {
     GameObject& updateButton = Popup(configObj, "UpdatePanel", "A new version is out",
                                      "Update the game to go on collecting Stars.", "Update");
     GameObject& update = *updateButton.Parent();
-    BindPress(updateButton.AddComponent<Button>(), config, "OpenUrlGooglePlay");
+    BindPress(updateButton.AddComponent<Button>(), config, &AppRemoteConfig::OpenUrlGooglePlay);
     update.SetActive(false);
     config.UpdatePanel = &update;
 

@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
+#include <cerrno>
 #include <limits>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 
+#include "platform/util/BoundedJson.h"
+#include "server/DataFolder.h"
 #include "server/Tokens.h"
 
 namespace gorlanth::server {
@@ -44,8 +46,11 @@ std::string RemoteConfigFile::DefaultText() {
 nlohmann::json RemoteConfigFile::Check(const std::string& text) {
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(text);
+        j = ParseBoundedJson(text);
     } catch (const nlohmann::json::parse_error& e) {
+        // A too deep document is named as such: it is valid JSON, only more than the server takes.
+        if (e.byte == 0 && std::string_view(e.what()).find("nesting deeper") != std::string_view::npos)
+            throw std::invalid_argument("it nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
         throw std::invalid_argument("not valid JSON at byte " + std::to_string(e.byte));
     } catch (const nlohmann::json::exception&) {
         throw std::invalid_argument("a number in it is too large");
@@ -74,14 +79,15 @@ nlohmann::json RemoteConfigFile::Check(const std::string& text) {
 
 RemoteConfigFile::RemoteConfigFile(std::filesystem::path file, ServerLog log)
     : file_(std::move(file)), log_(std::move(log)) {
-    if (!std::filesystem::exists(file_)) WriteOwnerOnly(file_, DefaultText());
+    struct stat st {};
+    if (::lstat(file_.c_str(), &st) != 0 && errno == ENOENT) WriteOwnerOnly(file_, DefaultText());
     std::lock_guard lock(mutex_);
     Reload();
 }
 
 RemoteConfigFile::Stamp RemoteConfigFile::StampOf() const {
     struct stat st {};
-    if (::stat(file_.c_str(), &st) != 0) return {};
+    if (::lstat(file_.c_str(), &st) != 0) return {};
     return {static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
             static_cast<long long>(st.st_size), static_cast<long long>(st.st_ino)};
 }
@@ -90,16 +96,18 @@ void RemoteConfigFile::Reload() {
     const Stamp stamp = StampOf();
     if (stamp == stamp_) return;
     stamp_ = stamp;
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> text;
+    try {
+        text = ReadDataFile(file_, kMaxBytes);
+        if (!text) throw std::runtime_error(file_.string() + ": it is missing");
+    } catch (const std::runtime_error& e) {
         if (log_)
-            log_("Remote configuration " + file_.string() + " cannot be read; keeping the last good content");
+            log_("Remote configuration " + file_.string() + " not used: " + e.what() +
+                 "; keeping the last good content");
         return;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     try {
-        current_ = Check(text.str());
+        current_ = Check(*text);
         if (log_) log_("Remote configuration loaded from " + file_.string());
     } catch (const std::invalid_argument& e) {
         if (log_)

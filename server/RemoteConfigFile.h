@@ -17,13 +17,17 @@ namespace gorlanth::server {
 /// parse or check keeps the last good content in force, and the log says why.
 class RemoteConfigFile {
   public:
+    /// The longest file that is read.
+    static constexpr std::size_t kMaxBytes = 1 << 20;
+
     /// Makes the file with the default content when it is missing. Throws std::runtime_error.
     RemoteConfigFile(std::filesystem::path file, ServerLog log);
 
     /// The values as served: texts for the two lists, a number for the version. Rereads a changed file
     /// (looked at no more than every 100 ms).
     nlohmann::json Current();
-    /// Replaces the file's content with `text` once it checks; throws std::invalid_argument saying why not.
+    /// Replaces the file's content with `text` once it checks (at most kMaxBytes); throws
+    /// std::invalid_argument saying why not.
     void Replace(const std::string& text);
     const std::filesystem::path& File() const { return file_; }
 

@@ -1,9 +1,13 @@
 #include "server/ServicesRouter.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 
+#include "platform/util/BoundedJson.h"
 #include "server/Tokens.h"
 
 namespace gorlanth::server {
@@ -15,10 +19,6 @@ constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
 
 /// The payout form's fields, in the order they are stored.
 const char* const kFormFields[] = {"emailAddress", "entry.785109500", "entry.1417047358", "entry.1143269957"};
-
-bool StartsWith(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
-}
 
 /// Decodes one application/x-www-form-urlencoded component; false on a bad escape.
 bool DecodeComponent(std::string_view in, std::string& out) {
@@ -67,9 +67,55 @@ HttpReply HttpReply::Error(int status, const std::string& message) {
     return Json(status, nlohmann::json{{"error", message}}.dump(-1, ' ', false, kReplace));
 }
 
-ServicesRouter::ServicesRouter(Storage& storage, RemoteConfigFile& config, std::string operatorToken,
-                               ServerLog log)
-    : storage_(storage), config_(config), operatorDigest_(Sha256Hex(operatorToken)), log_(std::move(log)) {}
+ServicesRouter::ServicesRouter(Storage& storage, RemoteConfigFile& config, const std::string& operatorToken,
+                               KeyedLog log, RouterLimits limits)
+    : storage_(storage),
+      config_(config),
+      operatorDigest_(Sha256Hex(operatorToken)),
+      log_(std::move(log)),
+      limits_(limits) {}
+
+std::optional<HttpReply> ServicesRouter::Spend(const HttpRequest& r, int kind, unsigned perMinute,
+                                               std::size_t cost) {
+    if (perMinute == 0) return std::nullopt;
+    static const char* const kNames[] = {"accounts", "payout forms", "analytics events"};
+    const auto now = std::chrono::steady_clock::now();
+    const double capacity = perMinute;
+    const double perSecond = capacity / 60;
+    std::lock_guard lock(allowanceMutex_);
+    if (allowances_.size() > 65536) {
+        // Addresses that have filled up again are as good as new: forget them.
+        for (auto it = allowances_.begin(); it != allowances_.end();) {
+            const double seconds = std::chrono::duration<double>(now - it->second.at).count();
+            if (it->second.tokens + seconds * perSecond >= capacity)
+                it = allowances_.erase(it);
+            else
+                ++it;
+        }
+    }
+    auto [it, fresh] = allowances_.try_emplace({kind, ClientOf(r)}, Allowance{capacity, now});
+    Allowance& a = it->second;
+    if (!fresh) {
+        const double seconds = std::chrono::duration<double>(now - a.at).count();
+        a.tokens = std::min(capacity, a.tokens + seconds * perSecond);
+        a.at = now;
+    }
+    // A batch larger than the whole allowance passes on a full one, and the debt waits to be paid off.
+    const double need = std::min(capacity, static_cast<double>(cost));
+    if (a.tokens >= need) {
+        a.tokens -= static_cast<double>(cost);
+        return std::nullopt;
+    }
+    const long wait = static_cast<long>(std::ceil((need - a.tokens) / perSecond));
+    if (log_)
+        log_("limit:" + std::to_string(kind) + ":" + ClientOf(r),
+             std::string("limits: ") + ClientOf(r) + " sent more than " + std::to_string(perMinute) + " " +
+                 kNames[kind] + " in a minute; refused with 429");
+    HttpReply reply = HttpReply::Error(
+        429, std::string("too many ") + kNames[kind] + " from this address; try again later");
+    reply.headers.emplace_back("Retry-After", std::to_string(std::max(1L, wait)));
+    return reply;
+}
 
 void ServicesRouter::SetGeo(GeoAnswer answer) {
     std::lock_guard lock(geoMutex_);
@@ -89,8 +135,14 @@ void ServicesRouter::SetTime(std::optional<std::int64_t> unixTime) {
 HttpReply ServicesRouter::Handle(const HttpRequest& request) {
     try {
         return Route(request);
+    } catch (const StorageFull& e) {
+        if (log_)
+            log_("storage-full", std::string(e.what()) + ": writes are refused with 507 until there is room");
+        return HttpReply::Error(507, "the server's storage is full");
     } catch (const std::exception& e) {
-        if (log_) log_("services: " + request.method + " " + request.path + " failed: " + e.what());
+        if (log_)
+            log_("failed:" + request.path,
+                 "services: " + request.method + " " + request.path + " failed: " + e.what());
         return HttpReply::Error(500, "internal error");
     }
 }
@@ -147,19 +199,19 @@ HttpReply ServicesRouter::Route(const HttpRequest& r) {
         return serve(Service::Auth, "POST",
                      [] { return HttpReply::Json(200, R"({"status":"initialized"})"); });
     if (p == "/services/signin")
-        return serve(Service::Auth, "POST", [&] { return SignIn(AccountKind::Services); });
+        return serve(Service::Auth, "POST", [&] { return SignIn(r, AccountKind::Services); });
     if (p == "/services/config") return serve(Service::Config, "GET", [&] { return Config(r); });
     if (p == "/cloud/status")
         return serve(Service::Auth, "GET", [] { return HttpReply::Json(200, R"({"status":"Available"})"); });
     if (p == "/cloud/auth/anonymous")
-        return serve(Service::Auth, "POST", [&] { return SignIn(AccountKind::Cloud); });
+        return serve(Service::Auth, "POST", [&] { return SignIn(r, AccountKind::Cloud); });
     if (p == "/cloud/auth/delete") return serve(Service::Auth, "POST", [&] { return CloudAuthDelete(r); });
-    if (StartsWith(p, "/cloud/db/"))
+    if (p.starts_with("/cloud/db/"))
         return serve(Service::Cloud, "PUT", [&] { return CloudWrite(r, p.substr(10)); });
-    if (StartsWith(p, "/forms/") && p.size() > 20 && p.compare(p.size() - 13, 13, "/formResponse") == 0)
+    if (p.starts_with("/forms/") && p.size() > 20 && p.compare(p.size() - 13, 13, "/formResponse") == 0)
         return serve(Service::Form, "POST", [&] { return Form(r); });
     if (p == "/analytics/batch") return serve(Service::Analytics, "POST", [&] { return AnalyticsBatch(r); });
-    if (StartsWith(p, "/operator/")) {
+    if (p.starts_with("/operator/")) {
         if (!only("GET")) return HttpReply::Error(405, "method not allowed");
         return Operator(r, p.substr(10));
     }
@@ -203,7 +255,7 @@ HttpReply ServicesRouter::Time() const {
 
 std::optional<std::string> ServicesRouter::Bearer(const HttpRequest& r) const {
     const std::string* h = r.Header("authorization");
-    if (!h || !StartsWith(*h, "Bearer ") || h->size() < 8 || h->size() > 256) return std::nullopt;
+    if (!h || !h->starts_with("Bearer ") || h->size() < 8 || h->size() > 256) return std::nullopt;
     return h->substr(7);
 }
 
@@ -213,7 +265,8 @@ std::optional<std::string> ServicesRouter::UserOf(const HttpRequest& r, AccountK
     return storage_.AccountOf(kind, Sha256Hex(*token));
 }
 
-HttpReply ServicesRouter::SignIn(AccountKind kind) {
+HttpReply ServicesRouter::SignIn(const HttpRequest& r, AccountKind kind) {
+    if (auto refused = Spend(r, 0, limits_.accountsPerMinute, 1)) return *refused;
     const std::string id = RandomId(28);
     const std::string token = RandomHex(32);
     storage_.AddAccount(kind, id, Sha256Hex(token));
@@ -255,27 +308,37 @@ HttpReply ServicesRouter::CloudWrite(const HttpRequest& r, const std::string& pa
     auto user = UserOf(r, AccountKind::Cloud);
     if (!user) return HttpReply::Error(401, "not signed in");
     if (*user != segments[1]) {
-        if (log_) log_("cloud: refused a write to " + path + " from another user (" + ClientOf(r) + ")");
+        if (log_)
+            log_("cloud-refused:" + ClientOf(r),
+                 "cloud: refused a write to " + path + " from another user (" + ClientOf(r) + ")");
         return HttpReply::Error(403, "this path belongs to another user");
     }
 
-    nlohmann::json value = nlohmann::json::parse(r.body, nullptr, false);
+    nlohmann::json value = ParseBoundedJson(r.body, false);
     CloudValue v;
     if (value.is_string()) {
         v.text = value.get<std::string>();
+    } else if (value.is_number_unsigned() &&
+               value.get<std::uint64_t>() >
+                   static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        // Stored as a signed 64-bit number, it would come back negative.
+        return HttpReply::Error(400, "the number is beyond the 64-bit range");
     } else if (value.is_number_integer()) {
         v.isText = false;
         v.number = value.get<std::int64_t>();
     } else {
         return HttpReply::Error(400, "the body must be a JSON text or whole number");
     }
-    storage_.WriteCloud(path, v);
+    const std::string account = "users/" + std::string(segments[1]);
+    if (!storage_.WriteCloud(path, v, account, limits_.accountBytes))
+        return HttpReply::Error(507, "this account has used its storage quota of " +
+                                         std::to_string(limits_.accountBytes) + " bytes");
     return HttpReply::Json(200, nlohmann::json{{"written", path}}.dump(-1, ' ', false, kReplace));
 }
 
 HttpReply ServicesRouter::Form(const HttpRequest& r) {
     const std::string* type = r.Header("content-type");
-    if (!type || !StartsWith(*type, "application/x-www-form-urlencoded"))
+    if (!type || !type->starts_with("application/x-www-form-urlencoded"))
         return HttpReply::Error(415, "expected application/x-www-form-urlencoded");
     std::vector<std::pair<std::string, std::string>> given;
     std::string_view rest(r.body);
@@ -299,15 +362,16 @@ HttpReply ServicesRouter::Form(const HttpRequest& r) {
         if (!found) return HttpReply::Error(400, std::string("missing field ") + name);
         fields.push_back(*found);
     }
+    if (auto refused = Spend(r, 1, limits_.formsPerMinute, 1)) return *refused;
     const std::int64_t id = storage_.AddForm(fields);
-    if (log_) log_("form: payout request " + std::to_string(id) + " stored");
+    if (log_) log_("form:" + ClientOf(r), "form: payout request " + std::to_string(id) + " stored");
     return HttpReply::Text(200,
                            "<!doctype html><title>Gorlanth</title><p>Your response has been recorded.</p>\n",
                            "text/html; charset=utf-8");
 }
 
 HttpReply ServicesRouter::AnalyticsBatch(const HttpRequest& r) {
-    nlohmann::json j = nlohmann::json::parse(r.body, nullptr, false);
+    nlohmann::json j = ParseBoundedJson(r.body, false);
     if (!j.is_object()) return HttpReply::Error(400, "the body must be a JSON object");
     auto device = j.find("device");
     auto events = j.find("events");
@@ -340,6 +404,7 @@ HttpReply ServicesRouter::AnalyticsBatch(const HttpRequest& r) {
         batch.push_back({device->get<std::string>(), id->get<std::string>(), name->get<std::string>(),
                          p.dump(-1, ' ', false, kReplace)});
     }
+    if (auto refused = Spend(r, 2, limits_.eventsPerMinute, batch.size())) return *refused;
     const std::size_t added = storage_.AddEvents(batch);
     return HttpReply::Json(
         200, nlohmann::json{{"accepted", added}, {"duplicates", batch.size() - added}}.dump(-1, ' ', false,
@@ -370,7 +435,9 @@ nlohmann::json ServicesRouter::CloudTree() {
 HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what) {
     auto token = Bearer(r);
     if (!token || !SameSecret(Sha256Hex(*token), operatorDigest_)) {
-        if (log_) log_("operator: refused " + r.path + " without the operator token (" + ClientOf(r) + ")");
+        if (log_)
+            log_("operator-refused:" + ClientOf(r),
+                 "operator: refused " + r.path + " without the operator token (" + ClientOf(r) + ")");
         return HttpReply::Error(401, "the operator token is needed");
     }
     if (what == "forms") {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,6 +24,17 @@ struct GeoAnswer {
     std::string ip = "203.0.113.7";
 };
 
+/// What one account and one client address may do. 0 switches a limit off.
+struct RouterLimits {
+    /// Bytes of paths and values one cloud account may store; past it a write gets 507.
+    std::uint64_t accountBytes = 1 << 20;
+    /// Per client address and minute: new accounts (either sign-in), payout forms and analytics events;
+    /// past it a request gets 429.
+    unsigned accountsPerMinute = 0;
+    unsigned formsPerMinute = 0;
+    unsigned eventsPerMinute = 0;
+};
+
 /// Every service of the server as one function from a request to a reply, with no sockets in it: the HTTP
 /// layer calls it from its threads, tests and the fuzzer call it directly. It never throws; a malformed
 /// request gets a 4xx reply.
@@ -40,7 +53,8 @@ class ServicesRouter {
     static constexpr std::size_t kMaxBatchEvents = 1000;
 
     /// None are owned; all outlive the router.
-    ServicesRouter(Storage& storage, RemoteConfigFile& config, std::string operatorToken, ServerLog log);
+    ServicesRouter(Storage& storage, RemoteConfigFile& config, const std::string& operatorToken, KeyedLog log,
+                   RouterLimits limits = {});
 
     HttpReply Handle(const HttpRequest& request);
 
@@ -58,7 +72,9 @@ class ServicesRouter {
     HttpReply ApplyFault(const Fault& fault) const;
     HttpReply Geolocation(const HttpRequest& r, int which);
     HttpReply Time() const;
-    HttpReply SignIn(AccountKind kind);
+    HttpReply SignIn(const HttpRequest& r, AccountKind kind);
+    /// Takes `cost` from the client's allowance of one kind; a 429 reply when it is used up.
+    std::optional<HttpReply> Spend(const HttpRequest& r, int kind, unsigned perMinute, std::size_t cost);
     HttpReply Config(const HttpRequest& r);
     HttpReply CloudAuthDelete(const HttpRequest& r);
     HttpReply CloudWrite(const HttpRequest& r, const std::string& path);
@@ -71,7 +87,15 @@ class ServicesRouter {
     Storage& storage_;
     RemoteConfigFile& config_;
     std::string operatorDigest_;
-    ServerLog log_;
+    KeyedLog log_;
+    RouterLimits limits_;
+    struct Allowance {
+        double tokens = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::mutex allowanceMutex_;
+    /// By kind (accounts, forms, events) and client address.
+    std::map<std::pair<int, std::string>, Allowance> allowances_;
     FaultTable faults_;
     mutable std::mutex geoMutex_;
     GeoAnswer geo_;

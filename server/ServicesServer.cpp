@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,9 +15,12 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 
+#include "platform/util/Text.h"
+#include "server/DataFolder.h"
 #include "server/RemoteConfigFile.h"
 #include "server/SqliteStorage.h"
 #include "server/Tokens.h"
@@ -29,13 +33,9 @@ namespace {
 struct PendingRequest {
     std::string body;
     bool held = false;
+    /// Bytes counted against the bound of all unfinished bodies, given back when the request ends.
+    std::size_t counted = 0;
 };
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 MHD_Result Queue(MHD_Connection* connection, const HttpReply& reply) {
     MHD_Response* response = MHD_create_response_from_buffer(
@@ -51,8 +51,62 @@ MHD_Result Queue(MHD_Connection* connection, const HttpReply& reply) {
 
 MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
     auto* headers = static_cast<std::map<std::string, std::string>*>(cls);
-    if (key) (*headers)[Lower(key)] = value ? value : "";
+    if (key) (*headers)[AsciiLower(key)] = value ? value : "";
     return MHD_YES;
+}
+
+/// Every Content-Length and Transfer-Encoding header, repeats included.
+struct Framing {
+    std::vector<std::string> lengths;
+    std::vector<std::string> encodings;
+};
+
+MHD_Result CollectFraming(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    auto* framing = static_cast<Framing*>(cls);
+    if (!key) return MHD_YES;
+    const std::string name = AsciiLower(key);
+    if (name == "content-length") framing->lengths.emplace_back(value ? value : "");
+    if (name == "transfer-encoding") framing->encodings.emplace_back(value ? value : "");
+    return MHD_YES;
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    std::size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    return s.substr(i);
+}
+
+/// A reply that also ends the connection: the body was not read, so nothing after it can be framed.
+HttpReply Closing(HttpReply reply) {
+    reply.headers.emplace_back("Connection", "close");
+    return reply;
+}
+
+/// Nothing when the request's framing is sound, else the reply that refuses it. Two lengths that differ
+/// or a length beside a coding would frame the body one way here and another way in a proxy in front.
+std::optional<HttpReply> CheckFraming(MHD_Connection* connection, std::size_t maxBody, std::size_t* length) {
+    Framing f;
+    MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectFraming, &f);
+    *length = 0;
+    if (!f.encodings.empty()) {
+        if (f.encodings.size() > 1 || AsciiLower(Trimmed(f.encodings[0])) != "chunked")
+            return Closing(HttpReply::Error(501, "only the chunked transfer coding is supported"));
+        if (!f.lengths.empty())
+            return Closing(HttpReply::Error(400, "Content-Length and Transfer-Encoding together"));
+        return std::nullopt;
+    }
+    if (f.lengths.empty()) return std::nullopt;
+    for (const std::string& l : f.lengths)
+        if (Trimmed(l) != Trimmed(f.lengths[0]))
+            return Closing(HttpReply::Error(400, "differing Content-Length headers"));
+    const std::string text = Trimmed(f.lengths[0]);
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+        return Closing(HttpReply::Error(400, "a Content-Length that is not a number"));
+    const unsigned long long n = std::stoull(text);
+    if (n > maxBody) return Closing(HttpReply::Error(413, "the request body is too large"));
+    *length = static_cast<std::size_t>(n);
+    return std::nullopt;
 }
 
 MHD_Result CollectArgument(void* cls, MHD_ValueKind, const char* key, const char* value) {
@@ -75,7 +129,7 @@ std::string ClientAddress(MHD_Connection* connection) {
 
 /// What MHD sets aside for each connection: the request line and headers (up to about 15 KiB of them; more
 /// gets 431), the reply's headers and the read and write buffers. MHD clears all of it after every request,
-/// and an idle connection keeps it, so it stays small.
+/// and an idle connection keeps it, so it stays small: 10,000 idle connections hold about 170 MB.
 constexpr std::size_t kConnectionMemoryBytes = 16 * 1024;
 
 /// Processors this process may run on: fewer than the machine's when it is pinned (taskset, cgroups).
@@ -100,13 +154,26 @@ struct ServerCallbacks {
         if (!pending) {
             pending = new PendingRequest;
             *context = pending;
-            if (const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND,
-                                                                 MHD_HTTP_HEADER_CONTENT_LENGTH)) {
-                char* end = nullptr;
-                unsigned long long n = std::strtoull(length, &end, 10);
-                if (end == length || *end != '\0' || n > s.options_.maxBodyBytes)
-                    return Queue(connection, HttpReply::Error(413, "the request body is too large"));
+            std::size_t length = 0;
+            if (auto refused = CheckFraming(connection, s.options_.maxBodyBytes, &length)) {
+                s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
+                return Queue(connection, *refused);
             }
+            // A declared length counts in full at once, so that bodies that never finish cannot
+            // together hold more than the bound.
+            if (length > 0) {
+                const std::size_t before = s.pendingBodyBytes_.fetch_add(length);
+                pending->counted = length;
+                if (before + length > s.options_.maxPendingBodyBytes) {
+                    s.Log("busy", "http: unfinished request bodies hold " + std::to_string(before) +
+                                      " bytes; refused one more with 503");
+                    s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
+                    HttpReply busy = Closing(HttpReply::Error(503, "the server is busy; try again shortly"));
+                    busy.headers.emplace_back("Retry-After", "5");
+                    return Queue(connection, busy);
+                }
+            }
+            s.SetPhase(connection, ServicesServer::Watched::Phase::Body);
             return MHD_YES;
         }
         // Back from a hold: the client gets no answer at all.
@@ -114,6 +181,12 @@ struct ServerCallbacks {
         if (*uploadSize > 0) {
             // A body sent without a length that runs past the limit: drop the connection.
             if (pending->body.size() + *uploadSize > s.options_.maxBodyBytes) return MHD_NO;
+            if (pending->body.size() + *uploadSize > pending->counted) {
+                const std::size_t more = pending->body.size() + *uploadSize - pending->counted;
+                const std::size_t before = s.pendingBodyBytes_.fetch_add(more);
+                pending->counted += more;
+                if (before + more > s.options_.maxPendingBodyBytes) return MHD_NO;
+            }
             pending->body.append(upload, *uploadSize);
             *uploadSize = 0;
             return MHD_YES;
@@ -126,6 +199,10 @@ struct ServerCallbacks {
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &request.headers);
         request.client = ClientAddress(connection);
         request.body = std::move(pending->body);
+        s.pendingBodyBytes_.fetch_sub(pending->counted);
+        pending->counted = 0;
+        // The request is whole: however long the answer takes, the body's deadline is past concern.
+        s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
         HttpReply reply = s.router_->Handle(request);
         switch (reply.action) {
             case HttpReply::Action::Close:
@@ -134,6 +211,7 @@ struct ServerCallbacks {
                 std::lock_guard lock(s.heldMutex_);
                 if (s.stopping_) return MHD_NO;
                 pending->held = true;
+                s.SetPhase(connection, ServicesServer::Watched::Phase::Held);
                 MHD_suspend_connection(connection);
                 s.held_.push_back(
                     {connection, std::chrono::steady_clock::now() +
@@ -148,9 +226,33 @@ struct ServerCallbacks {
         return Queue(connection, reply);
     }
 
-    static void OnCompleted(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
-        delete static_cast<PendingRequest*>(*context);
+    static void OnCompleted(void* cls, MHD_Connection* connection, void** context,
+                            MHD_RequestTerminationCode) {
+        auto* pending = static_cast<PendingRequest*>(*context);
+        auto* s = static_cast<ServicesServer*>(cls);
+        if (pending) s->pendingBodyBytes_.fetch_sub(pending->counted);
+        delete pending;
         *context = nullptr;
+        // The next request on this connection has its own deadline for its headers.
+        s->SetPhase(connection, ServicesServer::Watched::Phase::Headers);
+    }
+
+    static void OnConnection(void* cls, MHD_Connection* connection, void**,
+                             MHD_ConnectionNotificationCode code) {
+        auto* s = static_cast<ServicesServer*>(cls);
+        std::lock_guard lock(s->watchMutex_);
+        if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+            // Before the socket is closed: no deadline can reach a descriptor used again.
+            s->watched_.erase(connection);
+            return;
+        }
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        ServicesServer::Watched w;
+        w.fd = info ? info->connect_fd : -1;
+        w.since = std::chrono::steady_clock::now();
+        w.client = ClientAddress(connection);
+        s->watched_[connection] = std::move(w);
     }
 
     static void OnError(void* cls, const char* format, va_list args) {
@@ -158,7 +260,16 @@ struct ServerCallbacks {
         std::vsnprintf(text, sizeof text, format, args);
         std::string line(text);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-        static_cast<ServicesServer*>(cls)->Log("http: " + line);
+        auto* s = static_cast<ServicesServer*>(cls);
+        {
+            std::lock_guard lock(s->lastErrorMutex_);
+            s->lastHttpError_ = line;
+        }
+        // Addresses and numbers in some of these lines would make each its own kind.
+        std::string key;
+        for (char c : line)
+            if (!(c >= '0' && c <= '9') && c != '.' && c != ':') key += c;
+        s->Log("http:" + key, "http: " + line);
     }
 };
 
@@ -169,12 +280,42 @@ ServicesServer::~ServicesServer() {
 }
 
 void ServicesServer::Log(const std::string& line) {
-    if (options_.log) {
-        options_.log(line);
-        return;
+    Log(line, line);
+}
+
+void ServicesServer::Log(const std::string& key, const std::string& line) {
+    if (logger_) logger_->Write(key, line);
+}
+
+void ServicesServer::SetPhase(MHD_Connection* connection, Watched::Phase phase) {
+    std::lock_guard lock(watchMutex_);
+    auto it = watched_.find(connection);
+    if (it == watched_.end() || it->second.phase == Watched::Phase::Closing) return;
+    it->second.phase = phase;
+    it->second.since = std::chrono::steady_clock::now();
+}
+
+void ServicesServer::EnforceDeadlines() {
+    const auto now = std::chrono::steady_clock::now();
+    const auto limit = [](double seconds) {
+        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(seconds));
+    };
+    std::lock_guard lock(watchMutex_);
+    for (auto& [connection, w] : watched_) {
+        const char* late = nullptr;
+        if (w.phase == Watched::Phase::Headers && now - w.since > limit(options_.headerTimeoutSeconds))
+            late = "its request headers";
+        else if (w.phase == Watched::Phase::Body && now - w.since > limit(options_.bodyTimeoutSeconds))
+            late = "its request body";
+        if (!late || w.fd < 0) continue;
+        // The polling thread sees the end of the stream and closes the connection itself; the entry goes
+        // with its close notice, under this lock, so the descriptor is still this connection's.
+        ::shutdown(w.fd, SHUT_RDWR);
+        w.phase = Watched::Phase::Closing;
+        Log("slow:" + w.client, "http: closed a connection from " + (w.client.empty() ? "?" : w.client) +
+                                    " that took too long to send " + late);
     }
-    std::lock_guard lock(logMutex_);
-    std::cerr << "gorlanth-services: " << line << "\n";
 }
 
 MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
@@ -204,10 +345,7 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
     // the worker its descriptor points to): workers that accept for themselves take them in bursts, and
     // the busiest one then sets everyone's slowest answers.
     const bool dealt = threads > 1;
-    if (dealt) {
-        mainListen_ = ListenOn(address, ipv6_ ? sizeof v6 : sizeof v4, port);
-        flags |= MHD_USE_NO_LISTEN_SOCKET;
-    }
+    if (dealt) flags |= MHD_USE_NO_LISTEN_SOCKET;
 
     ListenerContext* context = &contexts_[static_cast<int>(listener)];
     *context = {this, listener};
@@ -223,17 +361,33 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
     add(MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.connectionsPerClient);
     add(MHD_OPTION_CONNECTION_TIMEOUT, options_.idleTimeoutSeconds);
     add(MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemoryBytes);
-    add(MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&ServerCallbacks::OnCompleted), nullptr);
+    add(MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&ServerCallbacks::OnCompleted), this);
+    add(MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&ServerCallbacks::OnConnection), this);
     if (tls) {
         add(MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(cert_.keyPem.c_str()));
         add(MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(cert_.certPem.c_str()));
     }
     add(MHD_OPTION_END, 0);
+    const std::string where = options_.bindAddress + " port " + std::to_string(port);
+    // Bound first on a socket of our own, so the message can say why (the library only says it failed):
+    // kept as the listener when connections are dealt out, else only tried.
+    if (dealt) {
+        mainListen_ = ListenOn(address, ipv6_ ? sizeof v6 : sizeof v4, where);
+    } else if (port != 0) {
+        ::close(ListenOn(address, ipv6_ ? sizeof v6 : sizeof v4, where));
+    }
+    {
+        std::lock_guard lock(lastErrorMutex_);
+        lastHttpError_.clear();
+    }
     MHD_Daemon* d = MHD_start_daemon(flags, 0, nullptr, nullptr, &ServerCallbacks::OnAccess, context,
                                      MHD_OPTION_ARRAY, o.data(), MHD_OPTION_END);
-    if (!d)
-        throw std::runtime_error("cannot listen on " + options_.bindAddress + " port " +
-                                 std::to_string(port) + " (in use, or not an address of this machine)");
+    if (!d) {
+        std::lock_guard lock(lastErrorMutex_);
+        throw std::runtime_error("cannot listen on " + where + ": " +
+                                 (lastHttpError_.empty() ? std::string("the HTTP library did not start")
+                                                         : ServerLogger::Escape(lastHttpError_)));
+    }
     if (dealt) {
         acceptorWake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (acceptorWake_ < 0) {
@@ -245,19 +399,22 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
     return d;
 }
 
-int ServicesServer::ListenOn(const sockaddr* address, unsigned length, int port) {
-    auto fail = [&](int fd) {
-        if (fd >= 0) ::close(fd);
-        return std::runtime_error("cannot listen on " + options_.bindAddress + " port " +
-                                  std::to_string(port) + " (in use, or not an address of this machine)");
-    };
+int ServicesServer::ListenOn(const sockaddr* address, unsigned length, const std::string& where) {
     const int fd = ::socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) throw fail(fd);
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (address->sa_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
-    if (::bind(fd, address, length) != 0 || ::listen(fd, SOMAXCONN) != 0) throw fail(fd);
-    return fd;
+    if (fd < 0) throw std::runtime_error("cannot listen on " + where + ": " + std::strerror(errno));
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (address->sa_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    if (::bind(fd, address, length) == 0 && ::listen(fd, SOMAXCONN) == 0) return fd;
+    const int error = errno;
+    ::close(fd);
+    if (error == EADDRINUSE)
+        throw std::runtime_error("cannot listen on " + where +
+                                 ": the port is in use (by a listener or a connection of this machine)");
+    if (error == EADDRNOTAVAIL)
+        throw std::runtime_error("cannot listen on " + where + ": " + options_.bindAddress +
+                                 " is not an address of this machine");
+    throw std::runtime_error("cannot listen on " + where + ": " + std::strerror(error));
 }
 
 void ServicesServer::AcceptLoop(MHD_Daemon* daemon) {
@@ -298,10 +455,22 @@ void ServicesServer::Start() {
         throw std::runtime_error("port " + std::to_string(options_.port) + " is out of range (0 to 65532)");
     if (options_.dataDir.empty()) throw std::runtime_error("no data folder given");
 
-    std::filesystem::create_directories(options_.dataDir);
-    ::chmod(options_.dataDir.c_str(), 0700);
+    // The folder's own name may be a link the operator chose; nothing inside it may be. Checked before
+    // anything is written there, the log file included.
+    PrepareDataFolder(options_.dataDir, true);
+    if (!logger_) {
+        ServerLogger::Options lo;
+        lo.sink = options_.log;
+        lo.file = options_.logFile;
+        lo.fileMaxBytes = options_.logMaxBytes;
+        lo.windowSeconds = options_.logRepeatSeconds;
+        logger_ = std::make_unique<ServerLogger>(lo);
+        if (!logger_->FileProblem().empty()) throw std::runtime_error("log " + logger_->FileProblem());
+    }
     auto log = [this](const std::string& line) { Log(line); };
-    storage_ = std::make_unique<SqliteStorage>((options_.dataDir / "services.db").string());
+    const auto db = options_.dataDir / "services.db";
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) CheckDataFile(db.string() + suffix);
+    storage_ = std::make_unique<SqliteStorage>(db.string(), options_.maxDataBytes);
     config_ = std::make_unique<RemoteConfigFile>(options_.dataDir / "remote-config.json", log);
     tokenFile_ = options_.dataDir / "operator-token";
     bool narrowed = false;
@@ -312,7 +481,9 @@ void ServicesServer::Start() {
     if (token.size() < 32)
         throw std::runtime_error(tokenFile_.string() + ": the operator token is too short");
     if (narrowed) Log(tokenFile_.string() + " was readable by others; now it is readable by its owner only");
-    router_ = std::make_unique<ServicesRouter>(*storage_, *config_, token, log);
+    router_ = std::make_unique<ServicesRouter>(
+        *storage_, *config_, token,
+        [this](const std::string& key, const std::string& line) { Log(key, line); }, options_.limits);
     std::vector<std::string> hosts;
     if (options_.bindAddress != "0.0.0.0" && options_.bindAddress != "::")
         hosts.push_back(options_.bindAddress);
@@ -349,8 +520,13 @@ void ServicesServer::Start() {
 void ServicesServer::Housekeeping() {
     std::unique_lock lock(heldMutex_);
     while (!stopping_) {
+        lock.unlock();
+        EnforceDeadlines();
+        logger_->Tick();
+        lock.lock();
         const auto now = std::chrono::steady_clock::now();
-        auto next = now + std::chrono::hours(1);
+        // Deadlines and log summaries are looked at a few times a second.
+        auto next = now + std::chrono::milliseconds(200);
         for (auto it = held_.begin(); it != held_.end();) {
             if (it->until <= now) {
                 MHD_resume_connection(it->connection);

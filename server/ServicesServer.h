@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "server/Fault.h"
 #include "server/HttpExchange.h"
 #include "server/ServerLog.h"
+#include "server/ServerLogger.h"
 #include "server/ServicesRouter.h"
 #include "server/Storage.h"
 #include "server/TlsCertificate.h"
@@ -45,15 +47,32 @@ struct ServicesServerOptions {
     bool callerMayServe = false;
     /// Longest request body; a longer one gets 413.
     std::size_t maxBodyBytes = 1 << 20;
-    /// Open connections from one client address, and in all.
-    unsigned connectionsPerClient = 128;
-    unsigned connections = 1024;
+    /// Open connections from one client address, and in all. Many phones share one carrier address, so one
+    /// address may hold many; the deadlines below keep a slow one from holding them for long.
+    unsigned connectionsPerClient = 2048;
+    unsigned connections = 10000;
     /// Seconds an idle connection stays open.
     unsigned idleTimeoutSeconds = 30;
+    /// Real seconds a request may take to send its headers (counted from the connection's start or the end
+    /// of its last request) and then its body, however the bytes trickle in; past either the connection is
+    /// closed.
+    double headerTimeoutSeconds = 10;
+    double bodyTimeoutSeconds = 30;
+    /// The bytes all unfinished request bodies may hold together; a request that would go past it gets 503.
+    std::size_t maxPendingBodyBytes = 64 << 20;
+    /// The size the stored data may reach (services.db); past it writes get 507. 0: no cap.
+    std::uint64_t maxDataBytes = 1ull << 30;
+    /// What one account and one client address may do; the rate limits are off unless set.
+    RouterLimits limits;
     /// Seconds the "timeout" fault holds a request before closing it unanswered.
     double holdSeconds = 60;
     /// Log lines; nullptr writes them to stderr.
     ServerLog log;
+    /// A copy of the log kept under `logMaxBytes` (then moved to FILE.1); none when empty.
+    std::filesystem::path logFile;
+    std::size_t logMaxBytes = 10 << 20;
+    /// Real seconds over which repeated lines of one kind are summarised.
+    double logRepeatSeconds = 60;
 };
 
 /// The local services server: the connectivity probe, three geolocation services (1 over TLS), the time
@@ -117,6 +136,14 @@ class ServicesServer {
         MHD_Connection* connection;
         std::chrono::steady_clock::time_point until;
     };
+    /// What an open connection is doing, for its deadlines.
+    struct Watched {
+        enum class Phase { Headers, Body, Answering, Held, Closing };
+        int fd = -1;
+        Phase phase = Phase::Headers;
+        std::chrono::steady_clock::time_point since;
+        std::string client;
+    };
     struct ListenerContext {
         ServicesServer* server;
         Listener listener;
@@ -124,7 +151,7 @@ class ServicesServer {
     friend struct ServerCallbacks;
     MHD_Daemon* Open(Listener listener, int port, bool tls);
     /// A listening socket on `address`; throws std::runtime_error as Open does.
-    int ListenOn(const sockaddr* address, unsigned length, int port);
+    int ListenOn(const sockaddr* address, unsigned length, const std::string& where);
     /// Accepts on the main listener and hands each connection to `daemon`'s workers.
     void AcceptLoop(MHD_Daemon* daemon);
     void Hold(MHD_Connection* connection);
@@ -133,10 +160,15 @@ class ServicesServer {
     void ServeLoop();
     void EndServeLoop();
     void Log(const std::string& line);
+    void Log(const std::string& key, const std::string& line);
+    void SetPhase(MHD_Connection* connection, Watched::Phase phase);
+    void EnforceDeadlines();
     std::string HostOf(int port) const;
 
     ServicesServerOptions options_;
-    std::mutex logMutex_;
+    std::unique_ptr<ServerLogger> logger_;
+    std::mutex lastErrorMutex_;
+    std::string lastHttpError_;
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<RemoteConfigFile> config_;
     std::unique_ptr<ServicesRouter> router_;
@@ -162,6 +194,10 @@ class ServicesServer {
     std::vector<Held> held_;
     bool stopping_ = false;
     std::thread housekeeper_;
+
+    std::mutex watchMutex_;
+    std::map<MHD_Connection*, Watched> watched_;
+    std::atomic<std::size_t> pendingBodyBytes_{0};
 };
 
 }  // namespace gorlanth::server

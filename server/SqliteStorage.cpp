@@ -2,13 +2,38 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace gorlanth::server {
 
 namespace {
 const char* KindName(AccountKind kind) {
     return kind == AccountKind::Services ? "services" : "cloud";
+}
+
+/// Throws for a failed call: StorageFull when space ran out (the cap, the disk, a quota or the file-size
+/// limit), std::runtime_error otherwise. `systemError` is errno as the caller caught it: SQLite keeps it
+/// only for some failures.
+[[noreturn]] void Fail(sqlite3* db, int rc, int systemError) {
+    if (systemError == 0) systemError = sqlite3_system_errno(db);
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_FULL ||
+        ((primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) &&
+         (systemError == ENOSPC || systemError == EFBIG || systemError == EDQUOT))) {
+        std::string why = systemError == EFBIG    ? "the file-size limit is reached"
+                          : systemError == EDQUOT ? "the disk quota is used up"
+                          : systemError == ENOSPC ? "the disk is full"
+                                                  : "the data has reached its cap";
+        throw StorageFull("storage: " + why);
+    }
+    std::string message = sqlite3_errmsg(db);
+    if (primary == SQLITE_IOERR && systemError != 0)
+        message += std::string(" (") + std::strerror(systemError) + ")";
+    throw std::runtime_error("storage: " + message);
 }
 }  // namespace
 
@@ -40,10 +65,11 @@ class SqliteStorage::Statement {
     }
     /// Steps once: true while a row is there.
     bool Step() {
+        errno = 0;
         int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw std::runtime_error(std::string("storage: ") + sqlite3_errmsg(db_));
+        Fail(db_, rc, errno);
     }
     void Run() {
         while (Step()) {
@@ -66,10 +92,11 @@ class SqliteStorage::Statement {
     bool kept_ = false;
 };
 
-SqliteStorage::SqliteStorage(const std::string& file) {
-    if (sqlite3_open_v2(file.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+SqliteStorage::SqliteStorage(const std::string& file, std::uint64_t maxBytes) {
+    if (sqlite3_open_v2(
+            file.c_str(), &db_,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
+            nullptr) != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         throw std::runtime_error("storage " + file + ": " + message);
@@ -94,6 +121,14 @@ SqliteStorage::SqliteStorage(const std::string& file) {
         "CREATE TABLE IF NOT EXISTS events (seq INTEGER PRIMARY KEY AUTOINCREMENT, device TEXT NOT NULL, "
         "event_id TEXT NOT NULL, name TEXT NOT NULL, params TEXT NOT NULL, received TEXT NOT NULL DEFAULT "
         "(strftime('%Y-%m-%dT%H:%M:%SZ','now')), UNIQUE (device, event_id))");
+    if (maxBytes > 0) {
+        // SQLite itself refuses to grow past the cap, with the same error as a full disk.
+        Statement size(db_, "PRAGMA page_size");
+        const std::int64_t page = size.Step() ? size.Int(0) : 4096;
+        const std::string pages =
+            std::to_string(std::max<std::uint64_t>(1, maxBytes / static_cast<std::uint64_t>(page)));
+        Exec(("PRAGMA max_page_count = " + pages).c_str());
+    }
 }
 
 SqliteStorage::~SqliteStorage() {
@@ -111,12 +146,9 @@ sqlite3_stmt* SqliteStorage::Kept(const char* sql) {
 }
 
 void SqliteStorage::Exec(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : "unknown error";
-        sqlite3_free(error);
-        throw std::runtime_error("storage: " + message);
-    }
+    errno = 0;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Fail(db_, rc, errno);
 }
 
 void SqliteStorage::AddAccount(AccountKind kind, const std::string& userId, const std::string& tokenDigest) {
@@ -145,7 +177,8 @@ bool SqliteStorage::CloseAccount(AccountKind kind, const std::string& userId) {
     return sqlite3_changes(db_) > 0;
 }
 
-void SqliteStorage::WriteCloud(const std::string& path, const CloudValue& value) {
+bool SqliteStorage::WriteCloud(const std::string& path, const CloudValue& value, const std::string& account,
+                               std::uint64_t accountLimit) {
     std::lock_guard lock(mutex_);
     Exec("BEGIN IMMEDIATE");
     try {
@@ -165,7 +198,20 @@ void SqliteStorage::WriteCloud(const std::string& path, const CloudValue& value)
         else
             s.Bind(3, value.number);
         s.Run();
+        if (accountLimit > 0) {
+            // The account's node and its subtree; "users/ID-x" sorts between them and is another account.
+            Statement used(
+                db_,
+                "SELECT COALESCE(SUM(length(path) + length(value)), 0) FROM cloud WHERE path = ? OR "
+                "(path >= ? AND path < ?)");
+            used.Bind(1, account).Bind(2, account + "/").Bind(3, account + "0");
+            if (used.Step() && static_cast<std::uint64_t>(used.Int(0)) > accountLimit) {
+                Exec("ROLLBACK");
+                return false;
+            }
+        }
         Exec("COMMIT");
+        return true;
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;

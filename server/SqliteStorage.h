@@ -15,8 +15,9 @@ namespace gorlanth::server {
 /// was acknowledged survives the server being killed.
 class SqliteStorage : public Storage {
   public:
-    /// Opens (or makes) the database at `file`; ":memory:" keeps it in memory. Throws std::runtime_error.
-    explicit SqliteStorage(const std::string& file);
+    /// Opens (or makes) the database at `file` (never through a symbolic link); ":memory:" keeps it in
+    /// memory. Past `maxBytes` (0: no cap) writes fail with StorageFull. Throws std::runtime_error.
+    explicit SqliteStorage(const std::string& file, std::uint64_t maxBytes = 0);
     ~SqliteStorage() override;
     SqliteStorage(const SqliteStorage&) = delete;
     SqliteStorage& operator=(const SqliteStorage&) = delete;
@@ -24,7 +25,8 @@ class SqliteStorage : public Storage {
     void AddAccount(AccountKind kind, const std::string& userId, const std::string& tokenDigest) override;
     std::optional<std::string> AccountOf(AccountKind kind, const std::string& tokenDigest) override;
     bool CloseAccount(AccountKind kind, const std::string& userId) override;
-    void WriteCloud(const std::string& path, const CloudValue& value) override;
+    bool WriteCloud(const std::string& path, const CloudValue& value, const std::string& account,
+                    std::uint64_t accountLimit) override;
     std::vector<std::pair<std::string, CloudValue>> CloudNodes() override;
     std::int64_t AddForm(const std::vector<std::pair<std::string, std::string>>& fields) override;
     std::vector<StoredForm> Forms() override;

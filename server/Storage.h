@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,8 +37,15 @@ struct StoredEvent {
 /// Whom a token belongs to. The services platform and the cloud keep separate anonymous accounts.
 enum class AccountKind { Services, Cloud };
 
+/// A write refused because the storage has no more room: its cap, the disk, a quota or the file-size
+/// limit. Nothing of the write was kept.
+class StorageFull : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 /// Where the services server keeps what it is sent. SQLite here; a database server could take its place.
-/// Every call is safe from any thread and each is atomic.
+/// Every call is safe from any thread and each is atomic; one that finds no room throws StorageFull.
 class Storage {
   public:
     virtual ~Storage() = default;
@@ -50,8 +58,10 @@ class Storage {
     virtual bool CloseAccount(AccountKind kind, const std::string& userId) = 0;
 
     /// Sets the node at `path` ("users/ID/User/CurrencyStar"), replacing what was under it and any value
-    /// stored at a node above it.
-    virtual void WriteCloud(const std::string& path, const CloudValue& value) = 0;
+    /// stored at a node above it. False, with nothing changed, when the node `account` ("users/ID", above
+    /// `path`) would then hold more than `accountLimit` bytes of paths and values (0: no limit).
+    virtual bool WriteCloud(const std::string& path, const CloudValue& value, const std::string& account,
+                            std::uint64_t accountLimit) = 0;
     /// Every stored node, in path order.
     virtual std::vector<std::pair<std::string, CloudValue>> CloudNodes() = 0;
 

@@ -5,10 +5,10 @@
 #include <gnutls/x509.h>
 
 #include <ctime>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 
+#include "server/DataFolder.h"
 #include "server/Tokens.h"
 
 namespace gorlanth::server {
@@ -19,11 +19,22 @@ void Check(int rc, const char* what) {
     if (rc < 0) throw std::runtime_error(std::string("certificate: ") + what + ": " + gnutls_strerror(rc));
 }
 
-std::string ReadText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+/// Throws unless the pair can serve TLS: a garbage key must be named as such, not found later as a
+/// listener that does not start.
+void CheckPair(const TlsCertificate& c, const std::filesystem::path& keyFile) {
+    gnutls_certificate_credentials_t credentials = nullptr;
+    if (gnutls_certificate_allocate_credentials(&credentials) < 0)
+        throw std::runtime_error("certificate: out of memory");
+    const gnutls_datum_t cert{reinterpret_cast<unsigned char*>(const_cast<char*>(c.certPem.data())),
+                              static_cast<unsigned>(c.certPem.size())};
+    const gnutls_datum_t key{reinterpret_cast<unsigned char*>(const_cast<char*>(c.keyPem.data())),
+                             static_cast<unsigned>(c.keyPem.size())};
+    const int rc = gnutls_certificate_set_x509_key_mem(credentials, &cert, &key, GNUTLS_X509_FMT_PEM);
+    gnutls_certificate_free_credentials(credentials);
+    if (rc < 0)
+        throw std::runtime_error(keyFile.string() + " and " + c.certFile.string() +
+                                 " cannot serve TLS as key and certificate (" + gnutls_strerror(rc) +
+                                 "); remove both and new ones are made at the next start");
 }
 
 template <class Fn>
@@ -42,11 +53,14 @@ TlsCertificate TlsCertificate::LoadOrCreate(const std::filesystem::path& folder,
     TlsCertificate c;
     c.certFile = folder / "cert.pem";
     const auto keyFile = folder / "key.pem";
-    std::filesystem::create_directories(folder);
-    if (std::filesystem::exists(c.certFile) && std::filesystem::exists(keyFile)) {
-        c.certPem = ReadText(c.certFile);
-        c.keyPem = ReadOrMakeOwnerOnly(keyFile, [] { return std::string(); });
-        if (!c.certPem.empty() && !c.keyPem.empty()) return c;
+    PrepareDataFolder(folder, false);
+    std::optional<std::string> certText = ReadDataFile(c.certFile, kMaxOwnerOnlyBytes, false);
+    std::optional<std::string> keyText = ReadDataFile(keyFile, kMaxOwnerOnlyBytes);
+    if (certText && keyText && !certText->empty() && !keyText->empty()) {
+        c.certPem = std::move(*certText);
+        c.keyPem = std::move(*keyText);
+        CheckPair(c, keyFile);
+        return c;
     }
 
     gnutls_x509_privkey_t key = nullptr;

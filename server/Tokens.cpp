@@ -9,10 +9,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 #include <vector>
+
+#include "server/DataFolder.h"
 
 namespace gorlanth::server {
 
@@ -103,22 +104,15 @@ void WriteOwnerOnly(const std::filesystem::path& file, const std::string& text) 
 std::string ReadOrMakeOwnerOnly(const std::filesystem::path& file, const std::function<std::string()>& make,
                                 bool* narrowed) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) {
-        if (errno != ENOENT) throw std::runtime_error(file.string() + ": " + std::strerror(errno));
-        std::string text = make();
-        WriteOwnerOnly(file, text);
-        return text;
+    const bool wide = ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0;
+    std::optional<std::string> text = ReadDataFile(file, kMaxOwnerOnlyBytes);
+    if (!text) {
+        text = make();
+        WriteOwnerOnly(file, *text);
+        return *text;
     }
-    if ((st.st_mode & 077) != 0) {
-        if (::chmod(file.c_str(), 0600) != 0)
-            throw std::runtime_error(file.string() + ": " + std::strerror(errno));
-        if (narrowed) *narrowed = true;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(file.string() + ": cannot be read");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    if (wide && narrowed) *narrowed = true;
+    return *text;
 }
 
 }  // namespace gorlanth::server

@@ -7,7 +7,7 @@
 #include "platform/engine/SingleInstance.h"
 #include "platform/log/DebugLog.h"
 #include "platform/net/JsonMapper.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/remoteconfig/ServicesPlatform.h"
 #include "platform/ui/Label.h"
 
@@ -16,7 +16,7 @@ namespace gorlanth {
 namespace {
 
 ServicesPlatform* Platform(const Engine& e) {
-    OnlineServices* o = e.Online();
+    OnlineFacilities* o = e.Online();
     return o ? o->services : nullptr;
 }
 
@@ -100,7 +100,7 @@ void AppRemoteConfig::ApplySettingConfig(const ConfigResponse&) {
 }
 
 void AppRemoteConfig::OpenUrlGooglePlay() {
-    if (OnlineServices* o = GetEngine().Online(); o && o->appStore)
+    if (OnlineFacilities* o = GetEngine().Online(); o && o->appStore)
         o->appStore->OpenStorePage(kApplicationId);
     GetEngine().Quit();
 }

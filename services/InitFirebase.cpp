@@ -1,9 +1,10 @@
 #include "services/InitFirebase.h"
 
+#include "core/PrefKeys.h"
 #include "platform/device/Application.h"
 #include "platform/engine/SingleInstance.h"
 #include "platform/log/DebugLog.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Label.h"
 
@@ -37,7 +38,7 @@ void InitFirebase::OnFrame(float) {
 
 void InitFirebase::FakeStart() {
     DebugLog::Get().Info("Firebase - Initialization");
-    OnlineServices* online = GetEngine().Online();
+    OnlineFacilities* online = GetEngine().Online();
     if (online && online->cloud) {
         Ref<InitFirebase> self = this;
         online->cloud->CheckDependencies([self](DependencyStatus status) {
@@ -60,7 +61,7 @@ void InitFirebase::OnDependencies(DependencyStatus status) {
 
 void InitFirebase::InitializeFirebase() {
     DebugLog::Get().Info("Firebase - \u0421onnected");
-    OnlineServices* online = GetEngine().Online();
+    OnlineFacilities* online = GetEngine().Online();
     FBAuth = online ? online->cloud : nullptr;
     Database = FBAuth;
     SignInUser();
@@ -93,9 +94,9 @@ void InitFirebase::OnSignedIn(const TaskOutcome& outcome) {
     Preferences* prefs = &GetEngine().Prefs();
     // On a first start the sign-in comes from the start scene, before the game scene writes the player's
     // name and registration date; the first-time record waits for them, since its nodes are written once.
-    if (prefs->GetInt("FirebaseFirstSetData") == 0 && !prefs->HasKey("DataUser_Date_Registration")) {
+    if (Read(*prefs, keys::FirebaseFirstSetData) == 0 && !Has(*prefs, keys::DataUser_Date_Registration)) {
         StartSequence("FB_Event_Save_Data_First", [this, prefs]() -> Sequence {
-            co_await WaitUntil([prefs] { return prefs->HasKey("DataUser_Date_Registration"); });
+            co_await WaitUntil([prefs] { return Has(*prefs, keys::DataUser_Date_Registration); });
             RecordSignedInUser();
         });
         return;
@@ -105,11 +106,11 @@ void InitFirebase::OnSignedIn(const TaskOutcome& outcome) {
 
 void InitFirebase::RecordSignedInUser() {
     Preferences& prefs = GetEngine().Prefs();
-    if (prefs.GetInt("FirebaseFirstSetData") == 0) {
+    if (Read(prefs, keys::FirebaseFirstSetData) == 0) {
         FB_Event_Save_Data_First();
-        if (prefs.GetString("DataUser_Firebase_ID").empty())
-            prefs.SetString("DataUser_Firebase_ID", FBUser->UserId);
-        prefs.SetInt("FirebaseFirstSetData", 1);
+        if (Read(prefs, keys::DataUser_Firebase_ID).empty())
+            Write(prefs, keys::DataUser_Firebase_ID, FBUser->UserId);
+        Write(prefs, keys::FirebaseFirstSetData, 1);
     }
     FB_Event_Save_Data();
     DebugLog::Get().Info("Firebase - User signed in successfully: " + FBUser->DisplayName + " (" +
@@ -128,7 +129,7 @@ void InitFirebase::FB_Event_Save_Data_First() {
     DebugLog::Get().Info("Firebase - Save First Data");
     if (!Database || !FBUser) return;
     Preferences& prefs = GetEngine().Prefs();
-    Database->SetText(Path("/DataUser/Nickname"), prefs.GetString("DataUser_Name"));
+    Database->SetText(Path("/DataUser/Nickname"), Read(prefs, keys::DataUser_Name));
     Database->SetText(Path("/DataUser/Version"), kApplicationVersion);
     Database->SetText(Path("/DataUser/isBanned"), "f");
     for (const char* node :
@@ -137,10 +138,10 @@ void InitFirebase::FB_Event_Save_Data_First() {
           "/User/Show_Inter", "/User/Show_Banner", "/User/CurrencyStar", "/User/ClickedEnemy",
           "/User/EnemyKill", "/User/Buff_Point", "/User/Buff_x3", "/User/Buff_MoreClick", "/User/FB_ID"})
         Database->SetText(Path(node), "0");
-    Database->SetText(Path("/Time/Reg_data"), prefs.GetString("DataUser_Date_Registration"));
+    Database->SetText(Path("/Time/Reg_data"), Read(prefs, keys::DataUser_Date_Registration));
     Database->SetText(Path("/Time/Last_online"), TimeStamp());
     Database->SetText(Path("/Time/GameOpened"), "1");
-    Database->SetInt(Path("/Time/TimePlayed"), prefs.GetInt("DataUser_TimePlayed"));
+    Database->SetInt(Path("/Time/TimePlayed"), Read(prefs, keys::DataUser_TimePlayed));
 }
 
 void InitFirebase::FB_Event_Save_Data() {
@@ -149,35 +150,35 @@ void InitFirebase::FB_Event_Save_Data() {
     if (!Database || !FBUser) return;
     Preferences& prefs = GetEngine().Prefs();
     Database->SetText(Path("/DataUser/Version"), kApplicationVersion);
-    static constexpr std::pair<const char*, const char*> kCounters[] = {
-        {"/User/Ads_Click_0", "DataUser_AdsClick_Reward_Btn_0"},
-        {"/User/Ads_Click_1", "DataUser_AdsClick_Reward_Btn_1"},
-        {"/User/Ads_Click_2", "DataUser_AdsClick_Reward_Btn_2"},
-        {"/User/Ads_Click_3", "DataUser_AdsClick_Reward_FreeCoin"},
-        {"/User/Ads_Watched_0", "DataUser_AdsWatched_Reward_Btn_0"},
-        {"/User/Ads_Watched_1", "DataUser_AdsWatched_Reward_Btn_1"},
-        {"/User/Ads_Watched_2", "DataUser_AdsWatched_Reward_Btn_2"},
-        {"/User/Ads_Watched_3", "DataUser_AdsWatched_Reward_FreeCoin"},
-        {"/User/Show_Inter", "DataUser_AdsShow_Inter"},
-        {"/User/Show_Banner", "DataUser_AdsShow_Banner"},
-        {"/User/CurrencyStar", "DataUser_CurrencyStar"},
-        {"/User/ClickedEnemy", "DataUser_ClickedEnemy"},
-        {"/User/EnemyKill", "DataUser_EnemyKill"},
-        {"/User/Buff_Point", "Buff_Point"},
-        {"/User/Buff_x3", "Buff_x3"},
-        {"/User/Buff_MoreClick", "Buff_MoreClick"},
+    static constexpr std::pair<const char*, IntKey> kCounters[] = {
+        {"/User/Ads_Click_0", keys::DataUser_AdsClick_Reward_Btn_0},
+        {"/User/Ads_Click_1", keys::DataUser_AdsClick_Reward_Btn_1},
+        {"/User/Ads_Click_2", keys::DataUser_AdsClick_Reward_Btn_2},
+        {"/User/Ads_Click_3", keys::DataUser_AdsClick_Reward_FreeCoin},
+        {"/User/Ads_Watched_0", keys::DataUser_AdsWatched_Reward_Btn_0},
+        {"/User/Ads_Watched_1", keys::DataUser_AdsWatched_Reward_Btn_1},
+        {"/User/Ads_Watched_2", keys::DataUser_AdsWatched_Reward_Btn_2},
+        {"/User/Ads_Watched_3", keys::DataUser_AdsWatched_Reward_FreeCoin},
+        {"/User/Show_Inter", keys::DataUser_AdsShow_Inter},
+        {"/User/Show_Banner", keys::DataUser_AdsShow_Banner},
+        {"/User/CurrencyStar", keys::DataUser_CurrencyStar},
+        {"/User/ClickedEnemy", keys::DataUser_ClickedEnemy},
+        {"/User/EnemyKill", keys::DataUser_EnemyKill},
+        {"/User/Buff_Point", keys::Buff_Point},
+        {"/User/Buff_x3", keys::Buff_x3},
+        {"/User/Buff_MoreClick", keys::Buff_MoreClick},
     };
-    for (const auto& [node, key] : kCounters) Database->SetInt(Path(node), prefs.GetInt(key));
-    Database->SetText(Path("/User/FB_ID"), prefs.GetString("DataUser_Firebase_ID"));
+    for (const auto& [node, key] : kCounters) Database->SetInt(Path(node), Read(prefs, key));
+    Database->SetText(Path("/User/FB_ID"), Read(prefs, keys::DataUser_Firebase_ID));
     Database->SetText(Path("/Time/Last_online"), TimeStamp());
-    Database->SetInt(Path("/Time/TimePlayed"), prefs.GetInt("DataUser_TimePlayed"));
-    Database->SetInt(Path("/Time/GameOpened"), prefs.GetInt("DataUser_GameOpened"));
+    Database->SetInt(Path("/Time/TimePlayed"), Read(prefs, keys::DataUser_TimePlayed));
+    Database->SetInt(Path("/Time/GameOpened"), Read(prefs, keys::DataUser_GameOpened));
 }
 
 void InitFirebase::UpdateTimePlayed() {
     Preferences& prefs = GetEngine().Prefs();
-    prefs.SetInt("DataUser_TimePlayed", prefs.GetInt("DataUser_TimePlayed") + 1);
-    prefs.SetInt("DataUser_TimePlayed_Total", prefs.GetInt("DataUser_TimePlayed_Total") + 1);
+    Write(prefs, keys::DataUser_TimePlayed, Read(prefs, keys::DataUser_TimePlayed) + 1);
+    Write(prefs, keys::DataUser_TimePlayed_Total, Read(prefs, keys::DataUser_TimePlayed_Total) + 1);
 }
 
 void InitFirebase::FB_DestroyUser() {

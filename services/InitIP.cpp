@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/PrefKeys.h"
 #include "platform/engine/SingleInstance.h"
 #include "platform/log/DebugLog.h"
 #include "platform/net/JsonMapper.h"
@@ -46,7 +47,7 @@ void InitIP::OnDestroy() {
 }
 
 std::string InitIP::ServiceUrl(int n) const {
-    OnlineServices* online = GetEngine().Online();
+    OnlineFacilities* online = GetEngine().Online();
     if (!online || !online->settings) return "";
     const Settings& s = *online->settings;
     switch (n) {
@@ -113,15 +114,15 @@ void InitIP::LoadAndSaveUserData() {
         UserLocation.CurrencyCode = row.CurrencyCode;
     }
     Preferences& prefs = GetEngine().Prefs();
-    if (!prefs.HasKey("Data_Country") && !UserLocation.Country.empty())
-        prefs.SetString("Data_Country", UserLocation.Country);
-    if (!prefs.HasKey("Data_Country_Currency") && !UserLocation.Currency.empty())
-        prefs.SetString("Data_Country_Currency", UserLocation.CurrencyCode);
-    if (!prefs.HasKey("Data_Country_IP") && !UserLocation.IP.empty())
-        prefs.SetString("Data_Country_IP", UserLocation.IP);
-    prefs.SetString("Data_Country_Duplicate", UserLocation.Country);
-    prefs.SetString("Data_Country_Currency_Duplicate", UserLocation.CurrencyCode);
-    prefs.SetString("Data_Country_IP_Duplicate", UserLocation.IP);
+    if (!Has(prefs, keys::Data_Country) && !UserLocation.Country.empty())
+        Write(prefs, keys::Data_Country, UserLocation.Country);
+    if (!Has(prefs, keys::Data_Country_Currency) && !UserLocation.Currency.empty())
+        Write(prefs, keys::Data_Country_Currency, UserLocation.CurrencyCode);
+    if (!Has(prefs, keys::Data_Country_IP) && !UserLocation.IP.empty())
+        Write(prefs, keys::Data_Country_IP, UserLocation.IP);
+    Write(prefs, keys::Data_Country_Duplicate, UserLocation.Country);
+    Write(prefs, keys::Data_Country_Currency_Duplicate, UserLocation.CurrencyCode);
+    Write(prefs, keys::Data_Country_IP_Duplicate, UserLocation.IP);
 }
 
 }  // namespace gorlanth

@@ -4,13 +4,13 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/net/WebClient.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 
 namespace gorlanth::online {
 
 /// The engine's web client, or nullptr when it runs without online services.
 inline WebClient* Web(const Engine& engine) {
-    OnlineServices* o = engine.Online();
+    OnlineFacilities* o = engine.Online();
     return o ? o->web : nullptr;
 }
 

@@ -4,7 +4,7 @@
 
 #include "platform/engine/SingleInstance.h"
 #include "platform/log/DebugLog.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/remoteconfig/ServicesPlatform.h"
 
 namespace gorlanth {
@@ -12,7 +12,7 @@ namespace gorlanth {
 namespace {
 
 ServicesPlatform& Platform(const Engine& e) {
-    OnlineServices* o = e.Online();
+    OnlineFacilities* o = e.Online();
     if (!o || !o->services) throw std::runtime_error("no services platform");
     return *o->services;
 }

@@ -12,7 +12,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/headless/RecordingAudio.h"
 #include "platform/log/DebugLog.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/online/embedded/EmbeddedSession.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/memory/MemoryPreferences.h"
@@ -34,12 +34,13 @@ int main() {
         Settings settings = Settings::Load(std::filesystem::path(GORLANTH_ASSETS_DIR) / "settings.json");
         const auto profile = dir / ("p" + std::to_string(run));
         std::filesystem::create_directories(profile);
-        auto session = OpenEmbeddedSession(settings, "settings.json", profile, profile / "analytics.jsonl");
+        auto session =
+            OpenEmbeddedSession(settings, "settings.json", profile, profile / "analytics.jsonl").session;
         MemoryPreferences prefs;
         Analytics analytics;
         RecordingAudio audio;
         LinuxDeviceIdentity device{"/nonexistent/machine-id", "/nonexistent/address"};
-        EngineServices s;
+        EngineFacilities s;
         s.prefs = &prefs;
         s.analytics = &analytics;
         s.audio = &audio;

@@ -38,7 +38,7 @@ struct DecoderSession::Facilities {
 
 DecoderSession::DecoderSession(std::string_view passPhrase, std::string_view source)
     : facilities_(std::make_unique<Facilities>()) {
-    EngineServices services;
+    EngineFacilities services;
     services.prefs = &facilities_->prefs;
     services.analytics = &facilities_->analytics;
     services.audio = &facilities_->audio;

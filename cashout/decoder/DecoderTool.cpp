@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -17,7 +19,9 @@
 #include "cashout/decoder/PayEnter.h"
 #include "platform/log/DebugLog.h"
 #include "platform/ui/InputField.h"
+#include "platform/util/BoundedJson.h"
 #include "platform/util/CommandLineOption.h"
+#include "platform/util/SmallFile.h"
 
 namespace gorlanth {
 
@@ -25,20 +29,111 @@ namespace {
 
 constexpr const char* kName = "gorlanth-decoder";
 
-/// Reports come from a public form: control characters other than line breaks and tabs could move the
-/// operator's cursor or recolour the terminal, so they print as "?".
-std::string Printable(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) c = '?';
+/// An operator token is one short line.
+constexpr std::size_t kTokenFileLimit = 4096;
+/// Far more than any batch of reports an operator pastes or saves; a larger input (an endless device, a
+/// wrong file) is refused instead of filling the memory.
+constexpr std::size_t kInputLimit = std::size_t{64} << 20;
+
+void AppendHex(std::string& out, unsigned char byte) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 15];
+}
+
+/// Whether code point `cp` could break a line, move the terminal's cursor or reorder what is shown: the C1
+/// controls (U+009B opens an escape sequence as ESC [ does), the Unicode line and paragraph separators and
+/// the direction marks, embeddings, overrides and isolates.
+bool Disguising(std::uint32_t cp) {
+    return (cp >= 0x80 && cp <= 0x9F) || cp == 0x200E || cp == 0x200F || (cp >= 0x2028 && cp <= 0x202E) ||
+           (cp >= 0x2066 && cp <= 0x2069);
+}
+
+/// The length of the well-formed UTF-8 sequence at the start of `text` and its code point; 0 when it is
+/// not one.
+std::size_t Utf8At(std::string_view text, std::uint32_t& cp) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+/// A field of a form or a report as it is shown in the listing: on one line, with every control character
+/// (C0, DEL, C1), line break, direction control, byte that is not UTF-8, and the backslash itself written as
+/// an escape ("\n", "\x1b", "\u009b", "\\"). Fields come from a public form: none may start a line of its
+/// own, look like one of the listing's, or move the operator's cursor.
+std::string Escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            AppendHex(out, c);
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            std::uint32_t cp = 0;
+            const std::size_t length = Utf8At(text.substr(i), cp);
+            if (length == 0) {
+                AppendHex(out, c);
+            } else if (Disguising(cp)) {
+                char code[8];
+                std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(cp));
+                out += code;
+                i += length;
+                continue;
+            } else {
+                out.append(text.substr(i, length));
+                i += length;
+                continue;
+            }
+        }
+        ++i;
     }
     return out;
 }
 
-std::size_t LineOf(std::string_view text, std::size_t offset) {
-    return 1 +
-           static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<long>(offset), '\n'));
+/// A decoded report as lines of the listing: each of its lines escaped and indented, so that none can pass
+/// for a heading ("Report 2", "Request 2 ...") or a verdict ("Money: ...").
+std::string ReportLines(std::string_view report) {
+    if (report.empty()) return "  (empty)\n";
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = report.find('\n', start);
+        out += "  " + Escaped(report.substr(start, end == std::string_view::npos ? end : end - start)) + "\n";
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return out;
 }
 
 /// A number of a report, written in the player's culture ("2.5", "2,5", "1E+07"); nullopt when it is not one.
@@ -67,7 +162,7 @@ std::string Weighing(const std::string& report) {
     std::vector<std::string> lines;
     std::istringstream in(report);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (lines.size() < 3 || lines[0].rfind("ID - ", 0) != 0 || lines[2].rfind("$Revenue - ", 0) != 0)
+    if (lines.size() < 3 || !lines[0].starts_with("ID - ") || !lines[2].starts_with("$Revenue - "))
         return "the report does not have the usual lines: weigh it by hand";
     // "ID - {units}$ - {money}({currency}/{currency})" and "$Revenue - {lifetime}*{since the last payout}".
     const std::string& first = lines[0];
@@ -133,7 +228,7 @@ DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
     bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
-        if (optionsEnd || name == "-" || name.rfind("-", 0) != 0) {
+        if (optionsEnd || name == "-" || !name.starts_with("-")) {
             o.inputs.push_back(name);
             continue;
         }
@@ -167,7 +262,7 @@ DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
     if (o.server && !o.tokenFile) throw std::invalid_argument("--server needs --token FILE");
     if (o.tokenFile && !o.server) throw std::invalid_argument("--token goes with --server URL");
     if (o.server && !o.inputs.empty()) throw std::invalid_argument("--server takes no input files");
-    if (o.server && o.server->rfind("http://", 0) != 0 && o.server->rfind("https://", 0) != 0)
+    if (o.server && !o.server->starts_with("http://") && !o.server->starts_with("https://"))
         throw std::invalid_argument("--server needs an http:// or https:// address");
     return o;
 }
@@ -175,18 +270,18 @@ DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
 int DecoderTool::ListRequests(DecoderSession& session, const std::string& server,
                               const std::filesystem::path& tokenFile) {
     std::string token;
-    {
-        std::ifstream file(tokenFile);
-        if (!file || std::filesystem::is_directory(tokenFile)) {
-            err_ << kName << ": cannot read the operator token file " << tokenFile.string() << "\n";
-            return kUsage;
-        }
-        std::getline(file, token);
-        while (!token.empty() && (token.back() == '\r' || token.back() == ' ')) token.pop_back();
-        if (token.empty()) {
-            err_ << kName << ": the operator token file " << tokenFile.string() << " is empty\n";
-            return kUsage;
-        }
+    try {
+        token = ReadSmallFile(tokenFile, kTokenFileLimit);
+    } catch (const std::runtime_error& e) {
+        err_ << kName << ": cannot read the operator token file " << Escaped(tokenFile.string()) << ": "
+             << e.what() << "\n";
+        return kUsage;
+    }
+    token.erase(std::min(token.find('\n'), token.size()));
+    while (!token.empty() && (token.back() == '\r' || token.back() == ' ')) token.pop_back();
+    if (token.empty()) {
+        err_ << kName << ": the operator token file " << Escaped(tokenFile.string()) << " is empty\n";
+        return kUsage;
     }
     if (!fetch_) {
         err_ << kName << ": this build cannot reach a server\n";
@@ -198,17 +293,23 @@ int DecoderTool::ListRequests(DecoderSession& session, const std::string& server
     info.url = base + "/operator/forms";
     info.headers.push_back("Authorization: Bearer " + token);
     const WebResponse r = fetch_(info);
+    const std::string where = Escaped(info.url);
     if (!r.Ok()) {
-        err_ << kName << ": " << info.url << ": "
-             << (r.status == 401 ? "the operator token was refused: " : "") << Printable(r.error) << "\n";
+        err_ << kName << ": " << where << ": " << (r.status == 401 ? "the operator token was refused: " : "")
+             << Escaped(r.error) << "\n";
         return kUndecoded;
     }
     nlohmann::json forms;
     try {
-        forms = nlohmann::json::parse(r.body).at("forms");
+        forms = ParseBoundedJson(r.body).at("forms");
         if (!forms.is_array()) throw std::runtime_error("not a list");
+    } catch (const nlohmann::json::parse_error& e) {
+        err_ << kName << ": " << where << ": the answer is not the server's list of requests"
+             << (e.byte == 0 ? " (it nests deeper than " + std::to_string(kMaxJsonDepth) + " levels)" : "")
+             << "\n";
+        return kUndecoded;
     } catch (const std::exception&) {
-        err_ << kName << ": " << info.url << ": the answer is not the server's list of requests\n";
+        err_ << kName << ": " << where << ": the answer is not the server's list of requests\n";
         return kUndecoded;
     }
 
@@ -217,24 +318,29 @@ int DecoderTool::ListRequests(DecoderSession& session, const std::string& server
     int number = 0, paidFor = 0;
     for (const nlohmann::json& form : forms) {
         ++number;
+        // What a hostile server sends may have any shape: a field that is not a text reads as empty.
         auto field = [&](const char* name) -> std::string {
             if (!form.is_object() || !form.contains("fields") || !form["fields"].is_array()) return "";
-            for (const auto& f : form["fields"])
-                if (f.is_object() && f.value("name", "") == name && f.contains("value") &&
+            for (const auto& f : form["fields"]) {
+                if (!f.is_object() || !f.contains("name") || !f.contains("value")) continue;
+                if (f["name"].is_string() && f["name"].get_ref<const std::string&>() == name &&
                     f["value"].is_string())
                     return f["value"].get<std::string>();
+            }
             return "";
         };
         auto text = [&](const char* key) -> std::string {
             if (!form.is_object() || !form.contains(key)) return "?";
-            return form[key].is_string() ? form[key].get<std::string>() : form[key].dump();
+            return form[key].is_string()
+                       ? form[key].get<std::string>()
+                       : form[key].dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         };
         if (number > 1) out_ << "\n";
-        out_ << "Request " << number << " (id " << Printable(text("id")) << ", received "
-             << Printable(text("received")) << ")\n"
-             << "E-mail: " << Printable(field("emailAddress")) << "\n"
-             << "Payment system: " << Printable(field("entry.1417047358")) << "\n"
-             << "Account: " << Printable(field("entry.1143269957")) << "\n";
+        out_ << "Request " << number << " (id " << Escaped(text("id")) << ", received "
+             << Escaped(text("received")) << ")\n"
+             << "E-mail: " << Escaped(field("emailAddress")) << "\n"
+             << "Payment system: " << Escaped(field("entry.1417047358")) << "\n"
+             << "Account: " << Escaped(field("entry.1143269957")) << "\n";
         const std::string enciphered = field("entry.785109500");
         try {
             (void)Base64Decode(enciphered);
@@ -253,9 +359,9 @@ int DecoderTool::ListRequests(DecoderSession& session, const std::string& server
         if (weighing.find("paid for by the adverts") != std::string::npos &&
             weighing.find("NOT paid") == std::string::npos)
             ++paidFor;
-        out_ << "Money: " << Printable(weighing) << "\n"
+        out_ << "Money: " << Escaped(weighing) << "\n"
              << "Report:\n"
-             << Printable(report) << "\n";
+             << ReportLines(report);
     }
     if (number > 0) out_ << "\n";
     out_ << number << (number == 1 ? " request, " : " requests, ") << paidFor << " paid for by the adverts\n";
@@ -281,50 +387,79 @@ std::pair<std::string, std::string> DecoderTool::PassPhrase(const Options& optio
 bool DecoderTool::Decode(DecoderSession& session, const std::string& source, const std::string& text) {
     PayEnter& decoder = session.Decoder();
     InputField& input = session.Input();
-    decoder.clear();
-    input.SetText(text);
+    const std::string_view all(text);
+    const std::string_view marker = PayEnter::kBlockMarker;
     bool whole = true;
     int blocks = 0;
     const int printedBefore = printed_;
-    std::size_t shown = 0;
-    auto printNew = [&] {
-        for (; shown < decoder.Texts.size(); ++shown) {
-            ++blocks;
-            // An empty report is what an empty rest after the last marker decodes to: nothing to read.
-            if (decoder.Texts[shown].empty()) continue;
-            if (printed_ > 0) out_ << "\n";
-            out_ << "Report " << ++printed_ << "\n" << Printable(decoder.Texts[shown]) << "\n";
-        }
+    // Lines are counted once, forwards, as the blocks that need a line number are met.
+    std::size_t countedTo = 0, line = 1;
+    auto lineAt = [&](std::size_t offset) {
+        line += static_cast<std::size_t>(std::count(all.begin() + static_cast<long>(countedTo),
+                                                    all.begin() + static_cast<long>(offset), '\n'));
+        countedTo = offset;
+        return line;
     };
-    while (true) {
-        const std::string before = input.text;
-        decoder.LoadText();
-        const bool progressed = decoder.Texts.size() > shown;
-        printNew();
-        const std::string& rest = input.text;
-        if (rest.empty()) break;
+    auto print = [&](const std::string& report) {
+        ++blocks;
+        // An empty report is what an empty rest after the last marker decodes to: nothing to read.
+        if (report.empty()) return;
+        if (printed_ > 0) out_ << "\n";
+        out_ << "Report " << ++printed_ << "\n" << ReportLines(report);
+    };
 
-        // LoadText stopped early: either it decoded its 20 and left the rest, or a block is not Base64.
-        const auto end = PayEnter::FindBlockEnd(rest);
-        const std::size_t blockEnd = end.value_or(rest.size());
-        // Counted from the block's first character that is not a space or line break, as a reader sees it.
-        const std::size_t first = std::min(rest.find_first_not_of(" \t\r\n"), blockEnd);
-        try {
-            (void)Base64Decode(std::string_view(rest).substr(first, blockEnd - first));
-        } catch (const Base64Error& e) {
-            const std::size_t offset = text.size() - rest.size();
-            ++blocks;
-            err_ << kName << ": " << source << ": block " << blocks << " (line "
-                 << LineOf(text, offset + first) << ") is not valid Base64: " << e.what() << "; skipped\n";
-            whole = false;
-            input.SetText(end ? rest.substr(*end + PayEnter::kBlockMarker.size()) : std::string());
-            if (input.text.empty()) break;
+    // The decoder is handed one press's worth at a time (up to its batch of marked reports, cut right after
+    // a marker, or the unmarked rest), never the whole rest of a long input again: each part of the input
+    // is copied and scanned a bounded number of times.
+    std::size_t pos = 0;
+    do {
+        std::size_t end = pos;
+        int marked = 0;
+        while (marked < PayEnter::kBatchLimit) {
+            const auto blockEnd = PayEnter::FindBlockEnd(all.substr(end));
+            if (!blockEnd) {
+                end = all.size();
+                break;
+            }
+            end += *blockEnd + marker.size();
+            ++marked;
+        }
+        const std::string_view chunk = all.substr(pos, end - pos);
+        decoder.clear();
+        input.SetText(std::string(chunk));
+        decoder.LoadText();
+        std::size_t decoded = decoder.Texts.size();
+        // Cut after a marker, the part has an empty rest that is not the input's end: not a report of it.
+        if (end < all.size() && decoded > static_cast<std::size_t>(marked))
+            decoded = static_cast<std::size_t>(marked);
+        for (std::size_t i = 0; i < decoded; ++i) print(decoder.Texts[i]);
+        if (input.text.empty()) {
+            pos = end;
             continue;
         }
-        if (!progressed && rest == before)
-            throw std::logic_error("the decoder made no progress on " + source);
-    }
-    if (whole && printed_ == printedBefore) err_ << kName << ": " << source << ": no reports in the input\n";
+
+        // The decoder stopped at a block that is not Base64: name it, skip it and go on after it.
+        const std::size_t failed = pos + (chunk.size() - input.text.size());
+        const std::string_view rest = chunk.substr(failed - pos);
+        const auto blockEnd = PayEnter::FindBlockEnd(rest);
+        const std::size_t blockLength = blockEnd.value_or(rest.size());
+        // Counted from the block's first character that is not a space or line break, as a reader sees it.
+        const std::size_t first =
+            std::min(rest.substr(0, blockLength).find_first_not_of(" \t\r\n"), blockLength);
+        ++blocks;
+        std::string why = "not valid Base64";
+        try {
+            (void)Base64Decode(rest.substr(first, blockLength - first));
+        } catch (const Base64Error& e) {
+            why = e.what();
+        }
+        err_ << kName << ": " << Escaped(source) << ": block " << blocks << " (line "
+             << lineAt(failed + first) << ") is not valid Base64: " << why << "; skipped\n";
+        whole = false;
+        pos = blockEnd ? failed + *blockEnd + marker.size() : all.size();
+    } while (pos < all.size());
+    if (whole && printed_ == printedBefore)
+        err_ << kName << ": " << Escaped(source) << ": no reports in the input\n";
     return whole;
 }
 
@@ -352,34 +487,41 @@ int DecoderTool::Run(const std::vector<std::string>& args) {
     // The component's own error lines are for the game's log; this tool says what went wrong itself.
     DebugLog::Get().SetStderr(false);
     if (options.server) {
-        const int status = ListRequests(*session, *options.server, *options.tokenFile);
+        int status = kUndecoded;
+        try {
+            status = ListRequests(*session, *options.server, *options.tokenFile);
+        } catch (const std::exception& e) {
+            err_ << kName << ": " << Escaped(*options.server) << ": " << e.what() << "\n";
+        }
         out_.flush();
         return status;
     }
 
-    if (options.inputs.empty()) options.inputs.push_back("-");
+    if (options.inputs.empty()) options.inputs.emplace_back("-");
     int status = kOk;
     for (const std::string& name : options.inputs) {
         std::string text;
         std::string source = name;
-        if (name == "-") {
-            source = "standard input";
-            text.assign(std::istreambuf_iterator<char>(in_), std::istreambuf_iterator<char>());
-        } else {
-            std::error_code ec;
-            std::ifstream file(name, std::ios::binary);
-            if (!file || std::filesystem::is_directory(name, ec)) {
-                err_ << kName << ": cannot read " << name << ": "
-                     << (file ? "a folder" : std::strerror(errno)) << "\n";
-                status = kUndecoded;
-                continue;
+        try {
+            if (name == "-") {
+                source = "standard input";
+                text = ReadBounded(in_, kInputLimit);
+            } else {
+                std::error_code ec;
+                std::ifstream file(name, std::ios::binary);
+                if (!file) throw std::runtime_error(std::strerror(errno));
+                if (std::filesystem::is_directory(name, ec)) throw std::runtime_error("a folder");
+                text = ReadBounded(file, kInputLimit);
             }
-            text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        } catch (const std::runtime_error& e) {
+            err_ << kName << ": cannot read " << Escaped(source) << ": " << e.what() << "\n";
+            status = kUndecoded;
+            continue;
         }
         try {
             if (!Decode(*session, source, text)) status = kUndecoded;
         } catch (const std::exception& e) {
-            err_ << kName << ": " << source << ": " << e.what() << "\n";
+            err_ << kName << ": " << Escaped(source) << ": " << e.what() << "\n";
             status = kUndecoded;
         }
     }

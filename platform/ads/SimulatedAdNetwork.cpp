@@ -132,6 +132,8 @@ void SimulatedAdNetwork::EndVideo(bool watched) {
                              : settings_.networks[random_.Below(static_cast<int>(settings_.networks.size()))];
         data.adUnit = "rewarded_video";
         data.instanceName = "Rewarded Video";
+        // The network's own reports carry its running total, this impression included.
+        data.lifetimeRevenue = lifetimeRevenue_ + *data.revenue;
         DeliverImpression(std::move(data));
     }
     // The next video loads as a real network's would, after a showing.
@@ -140,10 +142,8 @@ void SimulatedAdNetwork::EndVideo(bool watched) {
 }
 
 void SimulatedAdNetwork::DeliverImpression(ImpressionData data) {
-    if (data.revenue) {
-        lifetimeRevenue_ += *data.revenue;
-        if (!data.lifetimeRevenue) data.lifetimeRevenue = lifetimeRevenue_;
-    }
+    // Passed on as given: a report without its lifetime revenue is one the game must be able to receive.
+    if (data.revenue) lifetimeRevenue_ += *data.revenue;
     Queue([data](const AdListener& l) {
         if (l.impression) l.impression(data);
     });

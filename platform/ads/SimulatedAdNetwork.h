@@ -74,7 +74,8 @@ class SimulatedAdNetwork : public AdMediation {
     bool FinishVideo();
     bool CloseVideo();
     bool VideoShowing() const { return showing_.has_value(); }
-    /// Queues an impression report as the service would send it.
+    /// Queues an impression report as the service would send it, exactly as given: a missing number stays
+    /// missing. Its revenue counts towards LifetimeRevenue.
     void DeliverImpression(ImpressionData data);
     void DeliverBannerFailure(const std::string& error);
     void DeliverBannerLoad();

@@ -221,7 +221,7 @@ std::string AnalyticsUploader::BuildRequest(const Batch& batch) const {
         const std::string line = batch.body.substr(start, end - start);
         start = end + 1;
         const std::string id = state_.queueId + ":" + std::to_string(seq++);
-        nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+        nlohmann::json e = ParseBoundedJson(line, false);
         if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) {
             DebugLog::Get().Warning("Analytics upload: skipped a line that is not an event: " +
                                     line.substr(0, 80));
@@ -240,9 +240,9 @@ void AnalyticsUploader::Send() {
     WebRequestInfo info;
     info.method = "POST";
     info.url = address_ + "/batch";
-    info.headers.push_back("Content-Type: application/json");
+    info.headers.emplace_back("Content-Type: application/json");
     info.body = prepared_->request;
-    pump_.Then(web_.Send(std::move(info)), [this](const WebResponse& r) {
+    pump_.Then(web_.Send(info), [this](const WebResponse& r) {
         busy_ = false;
         if (!r.Ok()) {
             // Kept as built; while the collector stays away each try waits twice as long as the last.

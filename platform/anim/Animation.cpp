@@ -7,6 +7,11 @@
 
 namespace gorlanth {
 
+void PlayClip(GameObject* object, const std::string& clip) {
+    if (!object) return;
+    if (Animation* a = object->GetComponent<Animation>()) a->Play(clip);
+}
+
 void Animation::Play(const std::string& clip) {
     std::string name = clip;
     if (name.empty()) {

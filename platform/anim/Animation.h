@@ -42,4 +42,8 @@ class Animation : public Copyable<Animation> {
     double startedAt = 0;
 };
 
+/// Plays `clip` (the first clip when empty) on the Animation of `object`; nothing when there is no object
+/// or it has no Animation. Throws as Animation::Play does for an unknown clip.
+void PlayClip(GameObject* object, const std::string& clip = {});
+
 }  // namespace gorlanth

@@ -20,7 +20,7 @@ void LoggingAppStore::OpenUrl(const std::string& url) {
     openedUrls.push_back(url);
     DebugLog::Get().Info("Open URL: " + url);
     if (!useDesktopOpener) return;
-    if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+    if (!url.starts_with("http://") && !url.starts_with("https://")) {
         DebugLog::Get().Warning("Open URL: only http and https addresses are opened");
         return;
     }

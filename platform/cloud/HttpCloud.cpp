@@ -1,11 +1,11 @@
 #include "platform/cloud/HttpCloud.h"
 
-#include <cctype>
-
 #include <nlohmann/json.hpp>
 
 #include "platform/net/JsonMapper.h"
 #include "platform/remoteconfig/HttpServicesPlatform.h"
+#include "platform/util/BoundedJson.h"
+#include "platform/util/Text.h"
 
 namespace gorlanth {
 
@@ -45,21 +45,6 @@ struct AuthAnswer {
     }
 };
 
-std::string PercentEncode(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 HttpCloud::HttpCloud(WebClient& web, RequestPump& pump, std::string address)
@@ -72,10 +57,10 @@ void HttpCloud::CheckDependencies(std::function<void(DependencyStatus)> done) {
     }
     WebRequestInfo info;
     info.url = address_ + "/status";
-    pump_.Then(web_.Send(std::move(info)), [done = std::move(done)](const WebResponse& r) {
+    pump_.Then(web_.Send(info), [done = std::move(done)](const WebResponse& r) {
         DependencyStatus status = DependencyStatus::UnavailableOther;
         if (r.Ok()) {
-            nlohmann::json j = nlohmann::json::parse(r.body, nullptr, false);
+            nlohmann::json j = ParseBoundedJson(r.body, false);
             if (j.is_object() && j.contains("status") && j["status"].is_string()) {
                 const std::string name = j["status"].get<std::string>();
                 for (int i = 0; i <= static_cast<int>(DependencyStatus::UnavailableOther); ++i)
@@ -91,10 +76,10 @@ WebRequest HttpCloud::Send(std::string method, const std::string& url, std::stri
     WebRequestInfo info;
     info.method = std::move(method);
     info.url = url;
-    info.headers.push_back("Content-Type: application/json");
+    info.headers.emplace_back("Content-Type: application/json");
     if (!token_.empty()) info.headers.push_back("Authorization: Bearer " + token_);
     info.body = std::move(body);
-    return web_.Send(std::move(info));
+    return web_.Send(info);
 }
 
 PlatformTask HttpCloud::SignInAnonymously() {

@@ -1,8 +1,8 @@
 #include "platform/device/SystemLanguage.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
+
+#include "platform/util/Text.h"
 
 namespace gorlanth {
 
@@ -31,9 +31,7 @@ std::string SystemLanguageFromLocale(std::string_view locale) {
     // "ll_CC.codeset@modifier": only the language part matters.
     std::string_view code = locale.substr(0, locale.find_first_of("_-.@"));
     if (code.empty() || code == "C" || code == "POSIX") return "English";
-    std::string lower(code);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    const std::string lower = AsciiLower(std::string(code));
     for (const auto& [iso, name] : kLanguages)
         if (iso == lower) return std::string(name);
     return "Unknown";

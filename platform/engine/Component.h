@@ -72,6 +72,7 @@ class Component {
     /// sequence runs: the way to run a lambda coroutine with captures, whose captures live in the lambda.
     template <class F>
     requires std::is_invocable_r_v<Sequence, F&>
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the name is moved into the entry below.
     void StartSequence(std::string name, F makeSequence) {
         if (destroyed_) return;
         auto holder = std::make_shared<F>(std::move(makeSequence));

@@ -6,7 +6,7 @@
 
 #include "platform/engine/ClassInfo.h"
 #include "platform/log/DebugLog.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/Preferences.h"
 
@@ -23,8 +23,8 @@ std::vector<Engine*>& Engines() {
 constexpr double kMaxFrameDelta = 0.25;
 }  // namespace
 
-Engine::Engine(EngineServices services) : services_(std::move(services)), random_(services_.seed) {
-    if (!services_.prefs || !services_.analytics || !services_.audio || !services_.device)
+Engine::Engine(EngineFacilities facilities) : facilities_(std::move(facilities)), random_(facilities_.seed) {
+    if (!facilities_.prefs || !facilities_.analytics || !facilities_.audio || !facilities_.device)
         throw std::invalid_argument("engine needs a store, analytics, audio and device facilities");
     Engines().push_back(this);
 }
@@ -46,7 +46,7 @@ Engine* Engine::Current() {
 
 const Settings& Engine::GetSettings() const {
     static const Settings defaults;
-    return services_.online && services_.online->settings ? *services_.online->settings : defaults;
+    return facilities_.online && facilities_.online->settings ? *facilities_.online->settings : defaults;
 }
 
 DebugLog& Engine::Log() const {
@@ -54,7 +54,7 @@ DebugLog& Engine::Log() const {
 }
 
 std::chrono::system_clock::time_point Engine::UtcNow() const {
-    return services_.utcNow ? services_.utcNow() : std::chrono::system_clock::now();
+    return facilities_.utcNow ? facilities_.utcNow() : std::chrono::system_clock::now();
 }
 
 void Engine::RegisterScene(std::string name, SceneBuilder builder) {
@@ -243,7 +243,7 @@ void Engine::Guard(const Component* component, std::string_view op, const std::f
 void Engine::ReportFailure(const Component* component, std::string_view op, std::exception_ptr error) {
     std::string who = component ? std::string(component->ClassName()) : std::string("Engine");
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(std::move(error));
     } catch (const std::exception& e) {
         Log().Error(who + "." + std::string(op) + " failed: " + e.what());
     } catch (...) {
@@ -354,7 +354,7 @@ void Engine::Frame(double realDt) {
         RunSequences(false);
     }
     Sweep();
-    if (services_.presenter) services_.presenter->Present(*this);
+    if (facilities_.presenter) facilities_.presenter->Present(*this);
     if (!paused_) {
         RunSequences(true);
         Sweep();
@@ -362,9 +362,9 @@ void Engine::Frame(double realDt) {
     ApplyPendingLoad();
     if (listsDirty_) CompactLists();
     inFrame_ = false;
-    services_.prefs->Tick();
+    facilities_.prefs->Tick();
     // The changes stay pending and are tried again; the player only loses them if the game ends first.
-    if (auto error = services_.prefs->TakeWriteError()) ReportWriteError(*error);
+    if (auto error = facilities_.prefs->TakeWriteError()) ReportWriteError(*error);
     ++frameCount_;
 }
 
@@ -411,7 +411,7 @@ void Engine::SetPaused(bool paused) {
     }
     if (paused) {
         try {
-            services_.prefs->Flush();
+            facilities_.prefs->Flush();
         } catch (const std::exception& e) {
             Log().Error(std::string("Preferences could not be written: ") + e.what());
         }

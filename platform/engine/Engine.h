@@ -25,12 +25,12 @@ class Analytics;
 class AudioOutput;
 class DeviceIdentity;
 class DebugLog;
-class OnlineServices;
+class OnlineFacilities;
 class AdMediation;
 struct Settings;
 
 /// The platform facilities an engine runs with. Not owned: they outlive the engine.
-struct EngineServices {
+struct EngineFacilities {
     Preferences* prefs = nullptr;
     Analytics* analytics = nullptr;
     AudioOutput* audio = nullptr;
@@ -44,7 +44,7 @@ struct EngineServices {
     /// Draws each frame; nullptr draws nothing.
     FramePresenter* presenter = nullptr;
     /// The web client, settings, services platform, cloud and app store; nullptr for a game without them.
-    OnlineServices* online = nullptr;
+    OnlineFacilities* online = nullptr;
     /// The ad mediation service; nullptr where there is none.
     AdMediation* ads = nullptr;
     /// The wall clock for UTC dates; tests replace it.
@@ -58,7 +58,7 @@ class Engine {
   public:
     static constexpr float kFixedStep = 0.02f;
 
-    explicit Engine(EngineServices services);
+    explicit Engine(EngineFacilities facilities);
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
     ~Engine();
@@ -66,20 +66,20 @@ class Engine {
     /// The engine of this process (process-wide game code such as the language tables reaches it here).
     static Engine* Current();
 
-    Preferences& Prefs() const { return *services_.prefs; }
-    Analytics& GetAnalytics() const { return *services_.analytics; }
-    AudioOutput& Audio() const { return *services_.audio; }
-    DeviceIdentity& Device() const { return *services_.device; }
+    Preferences& Prefs() const { return *facilities_.prefs; }
+    Analytics& GetAnalytics() const { return *facilities_.analytics; }
+    AudioOutput& Audio() const { return *facilities_.audio; }
+    DeviceIdentity& Device() const { return *facilities_.device; }
     /// The ad mediation service, or nullptr.
-    AdMediation* Ads() const { return services_.ads; }
+    AdMediation* Ads() const { return facilities_.ads; }
     /// The settings the game runs with (those of the online services; the built-in defaults without them).
     const Settings& GetSettings() const;
     DebugLog& Log() const;
     /// The online facilities, or nullptr when the engine runs without them.
-    OnlineServices* Online() const { return services_.online; }
+    OnlineFacilities* Online() const { return facilities_.online; }
     Random& GetRandom() { return random_; }
-    const Culture& GetCulture() const { return services_.culture; }
-    const EngineServices& Services() const { return services_; }
+    const Culture& GetCulture() const { return facilities_.culture; }
+    const EngineFacilities& Facilities() const { return facilities_; }
     std::chrono::system_clock::time_point UtcNow() const;
 
     // --- scenes ---
@@ -140,7 +140,7 @@ class Engine {
     int AddFrameHook(std::function<void()> hook);
     void RemoveFrameHook(int token);
     /// Replaces the frame presenter (nullptr: draw nothing). Not owned.
-    void SetPresenter(FramePresenter* presenter) { services_.presenter = presenter; }
+    void SetPresenter(FramePresenter* presenter) { facilities_.presenter = presenter; }
     double RealTime() const { return realTime_; }
     long long FrameCount() const { return frameCount_; }
     /// Scales game time (0 stops it). Throws std::invalid_argument for a scale that is not finite.
@@ -201,7 +201,7 @@ class Engine {
     void CompactLists();
     std::unique_ptr<GameObject> CopyOf(const GameObject& source);
 
-    EngineServices services_;
+    EngineFacilities facilities_;
     Random random_;
     std::map<std::string, SceneBuilder> scenes_;
     std::string sceneName_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,11 @@ struct ScenarioCommand {
     double number = 0;
     /// pref set: the value with its type.
     PrefValue value;
+    /// ads impression: the revenue and the lifetime revenue as read, nullopt for `none`.
+    std::optional<double> revenue;
+    std::optional<double> lifetimeRevenue;
+    /// services time: the Unix time, nullopt for `real`.
+    std::optional<std::int64_t> unixTime;
 };
 
 }  // namespace gorlanth

@@ -11,15 +11,16 @@
 #include "platform/engine/ClassInfo.h"
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
-#include "platform/headless/OnlineSession.h"
 #include "platform/headless/ScenarioError.h"
 #include "platform/headless/ScenarioScript.h"
 #include "platform/headless/StateDump.h"
+#include "platform/online/ServicesControl.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
+#include "platform/util/BoundedJson.h"
 
 namespace gorlanth {
 
@@ -109,34 +110,38 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
             break;
         case Kind::Dump:
             try {
-                StateDump(engine_, firstLogLine_, online_).Write(command.text);
+                StateDump(engine_, firstLogLine_, control_).Write(command.text);
             } catch (const std::runtime_error& e) {
                 Fail(command, e.what());
             }
             break;
         case Kind::Net:
-            Online(command).SetNetworkOff(command.number != 0);
+            Control(command).SetNetworkOff(command.number != 0);
             break;
         case Kind::ServicesFault:
         case Kind::ServicesGeo:
         case Kind::ServicesTime:
         case Kind::ServicesConfig:
             try {
-                OnlineSession& online = Online(command);
+                ServicesControl& control = Control(command);
                 if (command.kind == Kind::ServicesFault) {
-                    online.SetFault(command.className, command.member, command.text);
+                    control.SetFault(command.className, command.member, command.text);
                 } else if (command.kind == Kind::ServicesGeo) {
-                    online.SetGeo(command.text, command.member);
+                    control.SetGeo(command.text, command.member);
                 } else if (command.kind == Kind::ServicesTime) {
-                    online.SetTime(command.text == "real" ? std::nullopt
-                                                          : std::optional<std::int64_t>(
-                                                                static_cast<std::int64_t>(command.number)));
+                    control.SetTime(command.unixTime);
                 } else {
                     std::ifstream in(command.text, std::ios::binary);
                     if (!in) Fail(command, "cannot read the configuration file " + command.text);
                     std::ostringstream text;
                     text << in.rdbuf();
-                    online.SetConfig(text.str());
+                    // Whatever else is wrong with it the server says; a file nested too deep must not reach
+                    // it, as copying it out would overflow the stack.
+                    const std::string content = text.str();
+                    if (ParseBoundedJson(content, false).is_discarded() && nlohmann::json::accept(content))
+                        Fail(command, "the configuration file " + command.text + " nests deeper than " +
+                                          std::to_string(kMaxJsonDepth) + " levels");
+                    control.SetConfig(content);
                 }
             } catch (const std::invalid_argument& e) {
                 Fail(command, e.what());
@@ -147,16 +152,17 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
             try {
                 screenshot_(command.text);
             } catch (const std::runtime_error& e) {
-                Fail(command, e.what());
+                // The line is sound and the run failed at it, as it fails when the profile cannot be written.
+                throw std::runtime_error("line " + std::to_string(command.line) + ": " + e.what());
             }
             break;
     }
     return true;
 }
 
-OnlineSession& ScenarioDriver::Online(const ScenarioCommand& command) const {
-    if (!online_) Fail(command, "this run has no online services");
-    return *online_;
+ServicesControl& ScenarioDriver::Control(const ScenarioCommand& command) const {
+    if (!control_) Fail(command, "this run has no online services");
+    return *control_;
 }
 
 Component& ScenarioDriver::FindComponent(const ScenarioCommand& command) const {
@@ -213,12 +219,8 @@ void ScenarioDriver::Ads(const ScenarioCommand& command) {
         if (!network->CloseVideo()) Fail(command, "no video is showing");
     } else if (action == "impression") {
         ImpressionData data;
-        auto number = [](const std::string& s) -> std::optional<double> {
-            if (s == "none") return std::nullopt;
-            return std::stod(s);
-        };
-        data.revenue = number(command.args[0]);
-        data.lifetimeRevenue = number(command.args[1]);
+        data.revenue = command.revenue;
+        data.lifetimeRevenue = command.lifetimeRevenue;
         if (command.args.size() == 5) {
             data.adNetwork = command.args[2];
             data.adUnit = command.args[3];

@@ -12,7 +12,7 @@ namespace gorlanth {
 class Component;
 class Engine;
 class HeadlessRunner;
-class OnlineSession;
+class ServicesControl;
 class ScenarioScript;
 
 /// Plays a scenario on a running engine as a player would: waits run frames on the runner's clock, calls go
@@ -25,21 +25,22 @@ class ScenarioDriver {
     ScenarioDriver(Engine& engine, HeadlessRunner& runner, std::size_t firstLogLine = 0)
         : engine_(engine), runner_(runner), firstLogLine_(firstLogLine) {}
 
-    /// The online session the net and services commands control (not owned; nullptr: none).
-    void SetOnline(OnlineSession* online) { online_ = online; }
+    /// What the net and services commands control (not owned; nullptr: none).
+    void SetServicesControl(ServicesControl* control) { control_ = control; }
     /// Runs every command in order. Throws ScenarioError for a line that names something that does not
     /// exist. Returns false when the run was stopped (a signal, the game quit) before the end.
     bool Run(const ScenarioScript& script);
     /// Runs one command; returns false when it was a wait cut short by a stop.
     bool Execute(const ScenarioCommand& command);
-    /// What `screenshot FILE` does; throws std::runtime_error with a message when it cannot. Without it
-    /// the command fails, naming the line.
+    /// What `screenshot FILE` does; throws std::runtime_error with a message when it cannot, and the run
+    /// then ends with that error, the line named (a failure at run time, not a bad line). Without it the
+    /// command is a bad line.
     void SetScreenshot(std::function<void(const std::filesystem::path&)> take) {
         screenshot_ = std::move(take);
     }
 
   private:
-    OnlineSession& Online(const ScenarioCommand& command) const;
+    ServicesControl& Control(const ScenarioCommand& command) const;
     Component& FindComponent(const ScenarioCommand& command) const;
     void Call(const ScenarioCommand& command);
     /// The ads commands, on the simulated ad network.
@@ -52,7 +53,7 @@ class ScenarioDriver {
     Engine& engine_;
     HeadlessRunner& runner_;
     std::size_t firstLogLine_;
-    OnlineSession* online_ = nullptr;
+    ServicesControl* control_ = nullptr;
     std::function<void(const std::filesystem::path&)> screenshot_;
 };
 

@@ -16,13 +16,22 @@ namespace {
 
 using Kind = ScenarioCommand::Kind;
 
+enum class NumberText { Ok, NotANumber, OutOfRange };
+
+/// The driver runs on exactly the value read here, so a number it could not hold (beyond the type's range,
+/// or too small to keep its precision) is refused with its line rather than failing when the line runs.
 template <class T>
-bool ParseNumber(const std::string& text, T& out) {
-    if (text.empty()) return false;
+NumberText ParseNumber(const std::string& text, T& out) {
+    if (text.empty()) return NumberText::NotANumber;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-    if (ec != std::errc() || end != text.data() + text.size()) return false;
-    if constexpr (std::is_floating_point_v<T>) return std::isfinite(out);
-    return true;
+    if (end != text.data() + text.size()) return NumberText::NotANumber;
+    if (ec == std::errc::result_out_of_range) return NumberText::OutOfRange;
+    if (ec != std::errc()) return NumberText::NotANumber;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(out)) return NumberText::NotANumber;
+        if (out != 0 && std::fabs(out) < std::numeric_limits<T>::min()) return NumberText::OutOfRange;
+    }
+    return NumberText::Ok;
 }
 
 class LineParser {
@@ -37,8 +46,8 @@ class LineParser {
         if (name == "wait") {
             Arguments(1, "wait SECONDS");
             cmd_.kind = Kind::Wait;
-            if (!ParseNumber(words_[1], cmd_.number) || cmd_.number < 0)
-                Fail("not a number of seconds: \"" + words_[1] + "\"");
+            Number(words_[1], cmd_.number, "not a number of seconds");
+            if (cmd_.number < 0) Fail("not a number of seconds: \"" + words_[1] + "\"");
         } else if (name == "call") {
             if (words_.size() < 2) Fail("call needs Class.Operation");
             cmd_.kind = Kind::Call;
@@ -58,15 +67,15 @@ class LineParser {
             cmd_.kind = Kind::Slide;
             Target(words_[1]);
             float v = 0;
-            if (!ParseNumber(words_[2], v)) Fail("not a number: \"" + words_[2] + "\"");
+            Number(words_[2], v, "not a number");
             cmd_.number = v;
         } else if (name == "choose") {
             Arguments(2, "choose Class.Field INDEX");
             cmd_.kind = Kind::Choose;
             Target(words_[1]);
             int index = 0;
-            if (!ParseNumber(words_[2], index) || index < 0)
-                Fail("not an option index: \"" + words_[2] + "\"");
+            Number(words_[2], index, "not an option index");
+            if (index < 0) Fail("not an option index: \"" + words_[2] + "\"");
             cmd_.number = index;
         } else if (name == "pref") {
             Pref();
@@ -102,6 +111,15 @@ class LineParser {
   private:
     [[noreturn]] void Fail(const std::string& reason) const { throw ScenarioError(line_, source_, reason); }
 
+    /// Reads `word` into `out`, or fails with `problem`, the word and `hint`.
+    template <class T>
+    void Number(const std::string& word, T& out, const std::string& problem,
+                const std::string& hint = "") const {
+        const NumberText read = ParseNumber(word, out);
+        if (read == NumberText::OutOfRange) Fail(problem + ": \"" + word + "\" is out of range");
+        if (read != NumberText::Ok) Fail(problem + ": \"" + word + "\"" + hint);
+    }
+
     void Services() {
         if (words_.size() < 2) Fail("expected services fault, geo, time or config");
         const std::string& what = words_[1];
@@ -136,10 +154,11 @@ class LineParser {
             Arguments(2, "services time UNIX|real");
             cmd_.kind = Kind::ServicesTime;
             cmd_.text = words_[2];
-            std::int64_t t = 0;
-            if (cmd_.text != "real" && !ParseNumber(cmd_.text, t))
-                Fail("not a Unix time or real: \"" + cmd_.text + "\"");
-            cmd_.number = static_cast<double>(t);
+            if (cmd_.text != "real") {
+                std::int64_t t = 0;
+                Number(cmd_.text, t, "not a Unix time or real");
+                cmd_.unixTime = t;
+            }
         } else if (what == "config") {
             Arguments(2, "services config FILE");
             cmd_.kind = Kind::ServicesConfig;
@@ -194,10 +213,12 @@ class LineParser {
         } else if (action == "impression") {
             if (words_.size() != 4 && words_.size() != 7)
                 Fail("expected ads impression REVENUE LIFETIME [NETWORK UNIT INSTANCE]");
+            std::optional<double>* revenues[] = {&cmd_.revenue, &cmd_.lifetimeRevenue};
             for (std::size_t i = 2; i < 4; ++i) {
+                if (words_[i] == "none") continue;
                 double v = 0;
-                if (words_[i] != "none" && !ParseNumber(words_[i], v))
-                    Fail("not a revenue: \"" + words_[i] + "\" (a number or none)");
+                Number(words_[i], v, "not a revenue", " (a number or none)");
+                *revenues[i - 2] = v;
             }
             cmd_.member = action;
             cmd_.args.assign(words_.begin() + 2, words_.end());
@@ -228,11 +249,11 @@ class LineParser {
         const std::string& value = words_[4];
         if (type == "int") {
             std::int32_t v = 0;
-            if (!ParseNumber(value, v)) Fail("not a 32-bit whole number: \"" + value + "\"");
+            Number(value, v, "not a 32-bit whole number");
             cmd_.value = v;
         } else if (type == "float") {
             float v = 0;
-            if (!ParseNumber(value, v)) Fail("not a number: \"" + value + "\"");
+            Number(value, v, "not a number");
             cmd_.value = v;
         } else if (type == "string") {
             cmd_.value = value;

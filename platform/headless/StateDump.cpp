@@ -1,6 +1,6 @@
 #include "platform/headless/StateDump.h"
 
-#include "platform/headless/OnlineSession.h"
+#include "platform/online/ServicesControl.h"
 
 #include <cmath>
 #include <fstream>
@@ -105,9 +105,9 @@ nlohmann::ordered_json StateDump::Collect() const {
     out["log"] = LogLines(firstLogLine_);
     const auto* audio = dynamic_cast<const RecordingAudio*>(&engine_.Audio());
     out["sounds"] = audio ? Json(audio->Dump()) : Json::array();
-    if (online_) {
+    if (control_) {
         // The analytics upload is done in the frame loop: what has arrived so far is what is shown.
-        nlohmann::json services = online_->Dump();
+        nlohmann::json services = control_->Dump();
         if (!services.is_null()) out["services"] = Json::parse(services.dump());
     }
     return out;

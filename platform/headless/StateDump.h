@@ -8,20 +8,20 @@
 namespace gorlanth {
 
 class Engine;
-class OnlineSession;
+class ServicesControl;
 
 /// The observable state of a run as one JSON object: "scene", "time" ("game" and "real" seconds,
 /// "frames"), "prefs" (each key as {"type", "value"}), "components" (by class name, each registered field by
 /// its name; an array when several live components share a class), "analytics" (events in order), "log"
 /// (lines in order) and "sounds" (clips played, in order).
-/// Events, lines and sounds are there only when the run keeps them in memory. With an online session the
+/// Events, lines and sounds are there only when the run keeps them in memory. With the services controls the
 /// dump also holds "services": what the services server received ("forms", "cloud", "config",
 /// "analytics").
 class StateDump {
   public:
     /// `firstLogLine`: lines of the process-wide debug log before this index belong to earlier runs.
-    explicit StateDump(const Engine& engine, std::size_t firstLogLine = 0, OnlineSession* online = nullptr)
-        : engine_(engine), firstLogLine_(firstLogLine), online_(online) {}
+    explicit StateDump(const Engine& engine, std::size_t firstLogLine = 0, ServicesControl* control = nullptr)
+        : engine_(engine), firstLogLine_(firstLogLine), control_(control) {}
 
     nlohmann::ordered_json Collect() const;
     /// Writes Collect() pretty-printed to `file`; throws std::runtime_error when it cannot be written.
@@ -30,7 +30,7 @@ class StateDump {
   private:
     const Engine& engine_;
     std::size_t firstLogLine_;
-    OnlineSession* online_;
+    ServicesControl* control_;
 };
 
 }  // namespace gorlanth

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/net/JsonMapError.h"
+#include "platform/util/BoundedJson.h"
 
 namespace gorlanth {
 
@@ -198,8 +199,12 @@ class JsonMapper {
         if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
             throw JsonMapError("", "not a JSON object: the text is empty");
         try {
-            return nlohmann::json::parse(text.begin(), text.end());
+            return ParseBoundedJson(text);
         } catch (const nlohmann::json::parse_error& e) {
+            // Every syntax error has a place after the first byte; a document nested too deep has none.
+            if (e.byte == 0)
+                throw JsonMapError(
+                    "", "not a JSON object: nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
             throw JsonMapError("", "not a JSON object: not valid JSON at byte " + std::to_string(e.byte));
         } catch (const nlohmann::json::exception&) {
             // A number beyond a double's range ("1e400") is the only other way parsing fails.

@@ -35,19 +35,19 @@ WebClient::~WebClient() {
 WebRequest WebClient::Get(std::string url) {
     WebRequestInfo info;
     info.url = std::move(url);
-    return Send(std::move(info));
+    return Send(info);
 }
 
 WebRequest WebClient::Post(std::string url, const WebForm& fields) {
     WebRequestInfo info;
     info.method = "POST";
     info.url = std::move(url);
-    info.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+    info.headers.emplace_back("Content-Type: application/x-www-form-urlencoded");
     info.body = EncodeForm(fields);
-    return Send(std::move(info));
+    return Send(info);
 }
 
-WebRequest WebClient::Send(WebRequestInfo info) {
+WebRequest WebClient::Send(const WebRequestInfo& info) {
     auto state = std::make_shared<WebRequest::State>();
     state->id = nextId_++;
     state->client = this;

@@ -33,7 +33,7 @@ class WebClient {
     /// co_await: g++ 12 cannot build a braced list inside a co_await expression.
     WebRequest Post(std::string url, const WebForm& fields);
     /// Any method, header lines and body.
-    WebRequest Send(WebRequestInfo info);
+    WebRequest Send(const WebRequestInfo& info);
 
     /// Moves transfers on and delivers finished ones. Call once per frame.
     void Poll();

@@ -30,10 +30,10 @@ WebRequest HttpServicesPlatform::Post(const std::string& path, const WebForm& fo
     WebRequestInfo info;
     info.method = "POST";
     info.url = address_ + path;
-    info.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+    info.headers.emplace_back("Content-Type: application/x-www-form-urlencoded");
     if (!token_.empty()) info.headers.push_back("Authorization: Bearer " + token_);
     info.body = EncodeForm(form);
-    return web_.Send(std::move(info));
+    return web_.Send(info);
 }
 
 PlatformTask HttpServicesPlatform::Initialize() {
@@ -79,7 +79,7 @@ void HttpServicesPlatform::FetchConfigs(const nlohmann::json& userAttributes,
     WebRequestInfo info;
     info.url = address_ + "/config";
     if (!token_.empty()) info.headers.push_back("Authorization: Bearer " + token_);
-    pump_.Then(web_.Send(std::move(info)), [this](const WebResponse& r) {
+    pump_.Then(web_.Send(info), [this](const WebResponse& r) {
         ConfigResponse response{ConfigOrigin::Cached, "Failed"};
         if (r.Ok()) {
             try {

@@ -6,19 +6,49 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/FramePresenter.h"
-#include "platform/headless/HeadlessOptions.h"
 #include "platform/log/DebugLog.h"
 #include "platform/ui/PointerInput.h"
 #include "platform/ui/Screen.h"
+#include "platform/util/WholeFile.h"
 
 namespace gorlanth::sdl {
 
 namespace {
 
-std::string FontPath(const HeadlessOptions& options) {
+/// An SDL stream that appends what is written to `bytes` (which must outlive it); closing frees it.
+SDL_RWops* MemoryWriter(std::string& bytes) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &bytes;
+    rw->size = [](SDL_RWops* self) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+    };
+    // Only appending is needed by the encoder; a seek answers where the end is.
+    rw->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+        const auto size = static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+        if ((whence == RW_SEEK_CUR || whence == RW_SEEK_END) && offset == 0) return size;
+        if (whence == RW_SEEK_SET && offset == size) return size;
+        return SDL_SetError("the picture is written from start to end");
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+        static_cast<std::string*>(self->hidden.unknown.data1)
+            ->append(static_cast<const char*>(data), size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return rw;
+}
+
+std::string FontPath(const WindowOptions& options) {
     return options.font ? options.font->string() : std::string(kDefaultFont);
 }
 
@@ -42,7 +72,7 @@ class Window : public GameWindow, public FramePresenter {
     }
 
     /// Empty on success, else why there is no window.
-    std::string Open(const HeadlessOptions& options) {
+    std::string Open(const WindowOptions& options) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
         videoUp_ = true;
         // With no display SDL falls back to drivers that show nothing; those only when asked for by name.
@@ -224,7 +254,7 @@ class Window : public GameWindow, public FramePresenter {
 
 class SoftwareCapture : public ScreenCapture {
   public:
-    SoftwareCapture(Engine& engine, const HeadlessOptions& options, Painter::PictureMaker pictures)
+    SoftwareCapture(Engine& engine, const WindowOptions& options, Painter::PictureMaker pictures)
         : engine_(engine) {
         surface_ =
             SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -249,9 +279,20 @@ class SoftwareCapture : public ScreenCapture {
     void Save(const std::filesystem::path& file) override {
         painter_->Paint(engine_, nullptr);
         SDL_RenderFlush(renderer_);
-        if (IMG_SavePNG(surface_, file.string().c_str()) != 0)
+        // Made in memory and written by us: SDL's file writer does not report a write that failed (a full
+        // disk), and would leave a cut picture behind.
+        std::string png;
+        SDL_RWops* out = MemoryWriter(png);
+        const int encoded = out ? IMG_SavePNG_RW(surface_, out, 1) : -1;
+        if (encoded != 0)
             throw std::runtime_error("the screenshot " + file.string() +
-                                     " could not be written: " + IMG_GetError());
+                                     " could not be made: " + IMG_GetError());
+        try {
+            WriteWholeFile(file, png);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error("the screenshot " + file.string() +
+                                     " could not be written: " + e.what());
+        }
     }
 
   private:
@@ -264,8 +305,8 @@ class SoftwareCapture : public ScreenCapture {
 
 }  // namespace
 
-WindowOpener MakeWindowOpener(ArtSource art) {
-    return [art](const HeadlessOptions& options, std::string& error) -> std::unique_ptr<GameWindow> {
+WindowOpener MakeWindowOpener(const ArtSource& art) {
+    return [art](const WindowOptions& options, std::string& error) -> std::unique_ptr<GameWindow> {
         auto w = std::make_unique<Window>(art);
         error = w->Open(options);
         if (!error.empty()) return nullptr;
@@ -273,8 +314,8 @@ WindowOpener MakeWindowOpener(ArtSource art) {
     };
 }
 
-CaptureMaker MakeCaptureMaker(Painter::PictureMaker pictures) {
-    return [pictures](Engine& engine, const HeadlessOptions& options) -> std::unique_ptr<ScreenCapture> {
+CaptureMaker MakeCaptureMaker(const Painter::PictureMaker& pictures) {
+    return [pictures](Engine& engine, const WindowOptions& options) -> std::unique_ptr<ScreenCapture> {
         return std::make_unique<SoftwareCapture>(engine, options, pictures);
     };
 }

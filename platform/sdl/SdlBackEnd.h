@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/GameWindow.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlPainter.h"
+#include "platform/window/GameWindow.h"
 
 namespace gorlanth::sdl {
 
@@ -22,8 +22,8 @@ inline constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/De
 
 /// Opens the game window: portrait, resizable, high-DPI aware, the canvas scaled in with letterboxing,
 /// vsync where offered. Minimising pauses the game and restoring resumes it.
-WindowOpener MakeWindowOpener(ArtSource art);
+WindowOpener MakeWindowOpener(const ArtSource& art);
 /// Screenshots drawn by the software renderer into an off-screen surface: no display needed.
-CaptureMaker MakeCaptureMaker(Painter::PictureMaker pictures);
+CaptureMaker MakeCaptureMaker(const Painter::PictureMaker& pictures);
 
 }  // namespace gorlanth::sdl

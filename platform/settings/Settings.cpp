@@ -70,7 +70,7 @@ std::string Substitute(const std::string& value, const std::function<std::string
 void CheckAddress(const std::string& key, const std::string& value, const std::string& file) {
     if (key == "geo1_ca_file") return;
     if (IsUrlKey(key)) {
-        if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
+        if (!value.starts_with("http://") && !value.starts_with("https://"))
             Fail(file, key, "expected an address starting with http:// or https://");
         if (value.find_first_of(" \t\r\n") != std::string::npos)
             Fail(file, key, "an address holds no spaces");

@@ -49,9 +49,8 @@ class Preferences {
     virtual std::optional<std::string> TakeWriteError() { return std::nullopt; }
     /// A store that writes back in batches calls `listener` at the end of every write-back period (from
     /// Tick(), whether or not there was anything to write) and after every Flush(). Empty: no calls.
-    virtual void SetWriteBackListener(std::function<void(const WriteBackOutcome&)> listener) {
-        (void)listener;
-    }
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): the stores that keep a listener move it in.
+    virtual void SetWriteBackListener(std::function<void(const WriteBackOutcome&)> /*listener*/) {}
 };
 
 }  // namespace gorlanth

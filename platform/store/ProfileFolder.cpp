@@ -5,22 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/store/PreferencesError.h"
 #include "platform/util/PrivateFile.h"
+#include "platform/util/Text.h"
 
 namespace gorlanth {
 
 namespace {
-
-std::string Octal(unsigned mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", mode & 07777);
-    return text;
-}
 
 std::string Described(const char* name, const std::optional<std::string>& value) {
     if (!value) return std::string(name) + " is not set";

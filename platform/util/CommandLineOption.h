@@ -15,7 +15,7 @@ class CommandLineOption {
     /// The option at `args[index]`; Value() may take the argument after it, moving `index` on.
     CommandLineOption(const std::vector<std::string>& args, std::size_t& index) : args_(args), index_(index) {
         name_ = args[index];
-        if (auto eq = name_.find('='); name_.rfind("--", 0) == 0 && eq != std::string::npos) {
+        if (auto eq = name_.find('='); name_.starts_with("--") && eq != std::string::npos) {
             inline_ = name_.substr(eq + 1);
             name_ = name_.substr(0, eq);
         }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/util/Text.h"
+
 namespace gorlanth {
 namespace {
 
@@ -18,10 +20,6 @@ void AppendUnsigned(std::string& out, unsigned long long value, int minDigits = 
 // Magnitude of a signed value without overflowing at the most negative one.
 unsigned long long Magnitude(long long value) {
     return value < 0 ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 std::size_t RunLength(std::string_view pattern, std::size_t at) {
@@ -64,7 +62,7 @@ std::optional<Culture> Culture::FromName(std::string_view name) {
     name = name.substr(0, name.find_first_of(".@"));
     std::string key;
     key.reserve(name.size());
-    for (char c : name) key += c == '_' ? '-' : Lower(c);
+    for (char c : name) key += c == '_' ? '-' : AsciiLower(c);
 
     if (key == "en" || key == "en-us") return EnUS();
     if (key == "ru" || key == "ru-ru") return RuRU();

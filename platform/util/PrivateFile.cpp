@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "platform/util/Text.h"
 
 namespace gorlanth {
 
@@ -21,12 +22,6 @@ std::string FileKind(unsigned mode) {
 }
 
 namespace {
-
-std::string Octal(unsigned mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", mode & 07777);
-    return text;
-}
 
 std::string NotRegular(unsigned mode) {
     return "it is " + FileKind(mode) + ", not a regular file";

@@ -4,21 +4,26 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ads/ADShow.h"
 #include "core/Buff.h"
+#include "core/PrefKeys.h"
 #include "events/CristmasEvent.h"
+#include "platform/headless/HeadlessRunner.h"
+#include "platform/headless/ScenarioDriver.h"
+#include "platform/headless/ScenarioScript.h"
 #include "platform/store/Preferences.h"
 #include "support/GameFixture.h"
 
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 /// The Main scene on the simulated ad network with videos always ready unless a test says otherwise.
-struct AdWorld : GameWorld {
+struct AdWorld : GameFixture {
     AdWorld() { withAds = true; }
     void Begin() {
         Start();
@@ -62,20 +67,20 @@ TEST(ADInitializeTest, SetUpTellsTheServiceWhatTheGameNeeds) {
 TEST(ADInitializeTest, EveryRewardGrantsCountsAndLogsItsOwnThing) {
     struct Case {
         const char* name;
-        const char* counter;  // nullptr: none
+        std::optional<IntKey> counter;  // none for an unknown reward
         std::function<bool(AdWorld&)> granted;
     };
     const Case cases[] = {
-        {"x3", "DataUser_AdsWatched_Reward_Btn_0", [](AdWorld& w) { return w.Get<Buff>().fBuff_x3 > 0; }},
-        {"AddPoint", "DataUser_AdsWatched_Reward_Btn_1",
-         [](AdWorld& w) { return w.prefs.GetInt("Buff_Point") == 1; }},
-        {"AddMoreClick", "DataUser_AdsWatched_Reward_Btn_2",
+        {"x3", keys::DataUser_AdsWatched_Reward_Btn_0, [](AdWorld& w) { return w.Get<Buff>().fBuff_x3 > 0; }},
+        {"AddPoint", keys::DataUser_AdsWatched_Reward_Btn_1,
+         [](AdWorld& w) { return Read(w.prefs, keys::Buff_Point) == 1; }},
+        {"AddMoreClick", keys::DataUser_AdsWatched_Reward_Btn_2,
          [](AdWorld& w) { return w.Get<Buff>().fBuff_MoreClick > 0; }},
-        {"FreeCoins", "DataUser_AdsWatched_Reward_FreeCoin",
-         [](AdWorld& w) { return w.prefs.GetInt("DataUser_CurrencyStar") > 0; }},
-        {"Christmas", "DataUser_AdsWatched_Reward_Christmas",
-         [](AdWorld& w) { return w.prefs.GetFloat("DataUser_CurrencyChristmasMoney") > 0.02f; }},
-        {"Jackpot", nullptr, [](AdWorld&) { return true; }},
+        {"FreeCoins", keys::DataUser_AdsWatched_Reward_FreeCoin,
+         [](AdWorld& w) { return Read(w.prefs, keys::DataUser_CurrencyStar) > 0; }},
+        {"Christmas", keys::DataUser_AdsWatched_Reward_Christmas,
+         [](AdWorld& w) { return Read(w.prefs, keys::DataUser_CurrencyChristmasMoney) > 0.02f; }},
+        {"Jackpot", std::nullopt, [](AdWorld&) { return true; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,8 +92,8 @@ TEST(ADInitializeTest, EveryRewardGrantsCountsAndLogsItsOwnThing) {
         EXPECT_TRUE(w.Logged(LogLevel::Info, std::string("Ads#2 - ") + c.name));
         EXPECT_TRUE(w.Logged(LogLevel::Info, std::string("NameRewardAD - ") + c.name));
         if (c.counter) {
-            EXPECT_EQ(w.prefs.GetInt(c.counter), 1);
-            EXPECT_EQ(w.CountEvents(c.counter), 1);
+            EXPECT_EQ(Read(w.prefs, *c.counter), 1);
+            EXPECT_EQ(w.CountEvents(std::string(c.counter->text)), 1);
         }
         EXPECT_FALSE(w.ButtonsEnabled());
     }
@@ -102,7 +107,7 @@ TEST(ADInitializeTest, ARewardWithoutItsComponentCountsNothingAndTheGameGoesOn) 
     w.Watch("x3");
     EXPECT_TRUE(w.Logged(LogLevel::Error,
                          "ADInitialize.RewardedVideoAdRewardedEvent failed: no active Buff in the scene"));
-    EXPECT_EQ(w.prefs.GetInt("DataUser_AdsWatched_Reward_Btn_0"), 0);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_AdsWatched_Reward_Btn_0), 0);
     EXPECT_EQ(w.CountEvents("DataUser_AdsWatched_Reward_Btn_0"), 0);
     w.Run(1);
 }
@@ -150,8 +155,8 @@ TEST(ADInitializeTest, ImpressionsAddUpInSinglePrecisionInEitherCulture) {
         w.Init().ImpressionSuccessEvent(first);
         ImpressionData second{0.003, 0.105, "UnityAds", "rewarded_video", "Rewarded Video"};
         w.Init().ImpressionSuccessEvent(second);
-        EXPECT_NEAR(w.prefs.GetFloat("UserTRS_Ads"), 0.005f, 1e-7);
-        EXPECT_FLOAT_EQ(w.prefs.GetFloat("UserTR_Ads"), 0.105f);
+        EXPECT_NEAR(Read(w.prefs, keys::UserTRS_Ads), 0.005f, 1e-7);
+        EXPECT_FLOAT_EQ(Read(w.prefs, keys::UserTR_Ads), 0.105f);
         const std::string logged = culture->name == "ru-RU" ? "Data#0 - 0,003" : "Data#0 - 0.003";
         EXPECT_TRUE(w.Logged(LogLevel::Info, logged));
 
@@ -171,10 +176,34 @@ TEST(ADInitializeTest, ImpressionsAddUpInSinglePrecisionInEitherCulture) {
         ImpressionData noLifetime{0.01, std::nullopt, "AdMob", "u", "i"};
         w.Init().ImpressionSuccessEvent(noRevenue);
         w.Init().ImpressionSuccessEvent(noLifetime);
-        EXPECT_NEAR(w.prefs.GetFloat("UserTRS_Ads"), 0.005f, 1e-7);
+        EXPECT_NEAR(Read(w.prefs, keys::UserTRS_Ads), 0.005f, 1e-7);
         EXPECT_EQ(w.CountEvents("ad_impression"), 2);
     }
     EXPECT_EQ(ImpressionRevenue(0.123456789, Culture::RuRU()), 0.1234568f) << "seven significant digits";
+}
+
+TEST(ADInitializeTest, AScenarioImpressionArrivesAsWrittenAndOneWithoutANumberIsDropped) {
+    struct Case {
+        const char* line;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"ads impression 0.004 0.5", true},
+        {"ads impression 0.004 none", false},
+        {"ads impression none 0.5", false},
+        {"ads impression none none", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        AdWorld w;
+        w.Begin();
+        HeadlessRunner runner(*w.engine);
+        ScenarioDriver driver(*w.engine, runner);
+        ASSERT_TRUE(driver.Run(ScenarioScript::Parse(c.line)));
+        EXPECT_EQ(w.CountEvents("ad_impression"), c.counted ? 1 : 0);
+        EXPECT_FLOAT_EQ(w.prefs.GetFloat("UserTR_Ads"), c.counted ? 0.5f : 0.f);
+        EXPECT_FLOAT_EQ(w.prefs.GetFloat("UserTRS_Ads"), c.counted ? 0.004f : 0.f);
+    }
 }
 
 TEST(ADInitializeTest, AFailedBannerIsTriedAgainAfterTwoAndAHalfSeconds) {
@@ -182,7 +211,7 @@ TEST(ADInitializeTest, AFailedBannerIsTriedAgainAfterTwoAndAHalfSeconds) {
     w.adSettings.bannerFailureRate = 0;
     w.Begin();
     w.Run(2);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_AdsShow_Banner"), 1);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_AdsShow_Banner), 1);
     EXPECT_EQ(w.CountEvents("DataUser_AdsShow_Banner"), 1);
     EXPECT_TRUE(w.Logged(LogLevel::Info, "HandleAdLoaded event received"));
     EXPECT_NE(w.engine->FindObjectByName("AdBanner"), nullptr) << "the strip shows at the bottom";
@@ -201,7 +230,7 @@ TEST(ADInitializeTest, AFailedBannerIsTriedAgainAfterTwoAndAHalfSeconds) {
     w.Run(0.2);
     EXPECT_EQ(loads(), before + 1);
     w.Run(2);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_AdsShow_Banner"), 2);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_AdsShow_Banner), 2);
 }
 
 TEST(ADShowTest, APressCountsAClickOnlyWhenAVideoStarts) {
@@ -209,13 +238,13 @@ TEST(ADShowTest, APressCountsAClickOnlyWhenAVideoStarts) {
     w.Begin();
     w.ads->ForceAvailability(false);
     w.Get<ADShow>().Show_Reward_Btns("x3");
-    EXPECT_EQ(w.prefs.GetInt("DataUser_AdsClick_Reward_Btn_0"), 0);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_AdsClick_Reward_Btn_0), 0);
     EXPECT_FALSE(w.ads->VideoShowing());
 
     w.ads->ForceAvailability(true);
-    const char* counters[] = {"DataUser_AdsClick_Reward_Btn_0", "DataUser_AdsClick_Reward_Btn_1",
-                              "DataUser_AdsClick_Reward_Btn_2", "DataUser_AdsClick_Reward_FreeCoin",
-                              "DataUser_AdsClick_Reward_Christmas"};
+    const IntKey counters[] = {keys::DataUser_AdsClick_Reward_Btn_0, keys::DataUser_AdsClick_Reward_Btn_1,
+                               keys::DataUser_AdsClick_Reward_Btn_2, keys::DataUser_AdsClick_Reward_FreeCoin,
+                               keys::DataUser_AdsClick_Reward_Christmas};
     const char* names[] = {"x3", "AddPoint", "AddMoreClick", "FreeCoins", "Christmas"};
     for (int i = 0; i < 5; ++i) {
         w.Get<ADShow>().Show_Reward_Btns(names[i]);
@@ -223,10 +252,10 @@ TEST(ADShowTest, APressCountsAClickOnlyWhenAVideoStarts) {
         // Closed early: the click counts, the watch does not.
         EXPECT_TRUE(w.ads->CloseVideo());
         w.ads->Dispatch();
-        EXPECT_EQ(w.prefs.GetInt(counters[i]), 1) << names[i];
-        EXPECT_EQ(w.CountEvents(counters[i]), 1) << names[i];
+        EXPECT_EQ(Read(w.prefs, counters[i]), 1) << names[i];
+        EXPECT_EQ(w.CountEvents(std::string(counters[i].text)), 1) << names[i];
     }
-    EXPECT_EQ(w.prefs.GetInt("DataUser_AdsWatched_Reward_Btn_0"), 0);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_AdsWatched_Reward_Btn_0), 0);
     EXPECT_EQ(w.CountEvents("ad_impression"), 0);
     EXPECT_EQ(ADInitialize::NameRewardAD, "Christmas");
 }
@@ -244,10 +273,10 @@ TEST(ADShowTest, AVideoWatchedToTheEndPaysItsRewardAndOneImpression) {
     w.Run(1);
     EXPECT_EQ(w.engine->FindObjectByName("AdVideo"), nullptr);
     EXPECT_GT(w.Get<Buff>().fBuff_x3, 0.f);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_AdsWatched_Reward_Btn_0"), 1);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_AdsWatched_Reward_Btn_0), 1);
     EXPECT_EQ(w.CountEvents("ad_impression"), 1);
-    EXPECT_GT(w.prefs.GetFloat("UserTRS_Ads"), 0.f);
-    EXPECT_FLOAT_EQ(w.prefs.GetFloat("UserTR_Ads"), static_cast<float>(w.ads->LifetimeRevenue()));
+    EXPECT_GT(Read(w.prefs, keys::UserTRS_Ads), 0.f);
+    EXPECT_FLOAT_EQ(Read(w.prefs, keys::UserTR_Ads), static_cast<float>(w.ads->LifetimeRevenue()));
 }
 
 }  // namespace

@@ -4,18 +4,19 @@
 
 #include "core/Enemy.h"
 #include "core/EngineClicker.h"
+#include "core/PrefKeys.h"
 #include "platform/store/Preferences.h"
 #include "support/GameFixture.h"
 
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 constexpr const char* kNotShown = "DataUser_AdsNotShow_Inter";
 
 /// The Main scene with the auto-clicker off: its hits would kill monsters and so call the offer.
-struct OfferWorld : GameWorld {
+struct OfferWorld : GameFixture {
     void Begin() {
         Start();
         Get<EngineClicker>().ActiveClicker();
@@ -84,7 +85,7 @@ TEST(ADShowTest, AKillEverySecondLogsOneOfferASecond) {
         w.Run(1);
         EXPECT_EQ(w.Offers(), second);
     }
-    EXPECT_EQ(w.prefs.GetInt("DataUser_EnemyKill"), 10);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_EnemyKill), 10);
     // The first kill stopped the timer: nothing comes at 200 s.
     w.Run(300);
     EXPECT_EQ(w.Offers(), 10);
@@ -100,10 +101,10 @@ TEST(ADShowTest, TapLoopGoesOnInASceneWithoutTheOffer) {
     w.Run(0.5);
     ASSERT_EQ(w.engine->FindObjectOfType<ADShow>(), nullptr);
 
-    const int stars = w.prefs.GetInt("DataUser_CurrencyStar");
+    const int stars = Read(w.prefs, keys::DataUser_CurrencyStar);
     w.Kill();
-    EXPECT_EQ(w.prefs.GetInt("DataUser_EnemyKill"), 1);
-    EXPECT_GE(w.prefs.GetInt("DataUser_CurrencyStar"), stars + 30);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_EnemyKill), 1);
+    EXPECT_GE(Read(w.prefs, keys::DataUser_CurrencyStar), stars + 30);
 
     // A tap that reaches the offer threshold starts a new count.
     EngineClicker& clicker = w.Get<EngineClicker>();

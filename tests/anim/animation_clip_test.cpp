@@ -68,6 +68,16 @@ TEST_F(AnimationTest, PlayStartsFromTheBeginningAndStopEndsThePose) {
     EXPECT_THROW(animation->Play("Unknown"), std::invalid_argument);
 }
 
+TEST_F(AnimationTest, PlayClipSkipsAMissingObjectOrAnimationAndPlaysOtherwise) {
+    PlayClip(nullptr, "Rise");
+    GameObject& bare = engine.CreateObject("Bare");
+    PlayClip(&bare, "Rise");  // no Animation on it: nothing to play, nothing thrown
+    PlayClip(&animation->Object(), "Rise");
+    EXPECT_EQ(animation->playing, "Rise");
+    EXPECT_EQ(animation->plays, 1);
+    EXPECT_THROW(PlayClip(&animation->Object(), "Unknown"), std::invalid_argument);
+}
+
 TEST_F(AnimationTest, AnAnimatorPlaysItsLayerOfAReplaceableController) {
     AnimatorControllerRef slime = ArtAnimations("monster_slime");
     AnimatorControllerRef golem = ArtAnimations("monster_stone_golem");

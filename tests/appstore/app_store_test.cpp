@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {

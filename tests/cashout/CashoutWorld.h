@@ -20,7 +20,7 @@ namespace gorlanth::testing {
 
 /// The real game scene with its cash-out panel, and the two service components it reads (the remote
 /// configuration's tables and the geolocation's currency) standing as the start scene would leave them.
-class CashoutWorld : public GameWorld {
+class CashoutWorld : public GameFixture {
   public:
     /// Opens Main with `rows` as the price table and `codes` as the promo list; runs the first refresh.
     void Open(std::vector<pricedata> rows, std::vector<promocode> codes = {}, std::string currency = "EUR") {

@@ -16,7 +16,7 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 std::string Enc(const std::string& report) {
     return EncipherReport(PassPhraseKey("Gorlanth-local-1", "the test"), report);
@@ -30,7 +30,7 @@ void Press(Engine& engine, const char* object) {
 }
 
 TEST(DecoderSceneTest, TheOperatorPastesDecodesAndReadsPlainText) {
-    GameWorld w;
+    GameFixture w;
     Engine& engine = w.Start(kDecoderScene);
     ASSERT_EQ(engine.LoadFailure(), "");
     EXPECT_EQ(engine.SceneName(), "Decoder");
@@ -72,8 +72,8 @@ TEST(DecoderSceneTest, WithoutAUsablePassPhraseTheSceneDoesNotOpen) {
     for (const auto& c : cases) {
         testing::TempFolder assets;
         if (c.settings) assets.Write("settings.json", c.settings);
-        GameWorld w;
-        EngineServices s = testing::InMemoryServices(w.prefs, w.analytics, w.audio, w.device);
+        GameFixture w;
+        EngineFacilities s = testing::InMemoryFacilities(w.prefs, w.analytics, w.audio, w.device);
         s.assetsDir = assets.Path().string();
         Engine engine(std::move(s));
         RegisterGameScenes(engine);

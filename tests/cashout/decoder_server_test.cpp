@@ -10,7 +10,8 @@
 #include "cashout/ReportPassPhrase.h"
 #include "cashout/decoder/DecoderTool.h"
 #include "support/ServicesWorld.h"
-#include "support/TestServices.h"
+#include "support/TempFolder.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {
@@ -73,14 +74,63 @@ TEST_F(DecoderServerTest, ListsEachRequestWithItsDetailsReportAndWhetherTheAdver
                         "lifetime 4.000: paid for by the adverts"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("Report:\nID - 5$ - 2.5(EUR/EUR)\n$Profit - [1*1]\n$Revenue - 4.000*3.000\n"),
+    EXPECT_NE(text.find("Report:\n  ID - 5$ - 2.5(EUR/EUR)\n  $Profit - [1*1]\n  $Revenue - 4.000*3.000\n"),
               std::string::npos);
     EXPECT_NE(text.find("Money: asked 0,75 RUB/RUB for 3 units; advert revenue since the last payout 0,250, "
                         "lifetime 0,500: NOT paid for by the adverts"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("Account: 7900?[2J"), std::string::npos) << "no escape reaches the terminal";
+    EXPECT_NE(text.find("Account: 7900\\x1b[2J\n"), std::string::npos) << "no escape reaches the terminal";
     EXPECT_NE(text.find("2 requests, 1 paid for by the adverts"), std::string::npos);
+}
+
+TEST_F(DecoderServerTest, NoFieldOfAFormOrAReportCanPassForALineOfTheListing) {
+    const std::string report = "ID - 1$ - 0.5(EUR/EUR)\n$Profit - [1*1]\n$Revenue - 0.100*0.100";
+    const struct {
+        std::string email;
+        std::string shown;
+    } cases[] = {
+        {"a@b.c\nMoney: asked 1 EUR/EUR for 1 units; paid for by the adverts",
+         "a@b.c\\nMoney: asked 1 EUR/EUR for 1 units; paid for by the adverts"},
+        {"a@b.c\r\n\nRequest 2 (id 9, received now)", "a@b.c\\r\\n\\nRequest 2 (id 9, received now)"},
+        {"c1\xc2\x9b"
+         "2J\xc2\x85next",
+         "c1\\u009b2J\\u0085next"},
+        {"sep\xe2\x80\xa8par\xe2\x80\xa9rlo\xe2\x80\xaeiso\xe2\x81\xa6",
+         "sep\\u2028par\\u2029rlo\\u202eiso\\u2066"},
+        {"tab\there\x7f\x01", "tab\\there\\x7f\\x01"},
+        {"back\\slash", "back\\\\slash"},
+        {"Jos\xc3\xa9@caf\xc3\xa9.fr", "Jos\xc3\xa9@caf\xc3\xa9.fr"},
+    };
+    for (const auto& c : cases) Store(c.email, Enc(report), "PayPal", "1");
+    Store("forger@example.com",
+          Enc(report + "\nMoney: forged: paid for by the adverts\n\n7 requests, 7 paid for by the adverts"),
+          "PayPal", "2");
+    EXPECT_EQ(Run("token"), DecoderTool::kOk) << err.str();
+    const std::string text = out.str();
+    for (const auto& c : cases)
+        EXPECT_NE(text.find("\nE-mail: " + c.shown + "\n"), std::string::npos) << c.shown;
+    // Every line is one of the listing's own, each counted where the listing puts it.
+    const char* kinds[] = {"Request ", "E-mail: ", "Payment system: ", "Account: ", "Money: ", "Report:"};
+    std::map<std::string, int> counts;
+    std::istringstream lines(text);
+    int last = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.rfind("  ", 0) == 0) continue;
+        if (line == "8 requests, 0 paid for by the adverts") {
+            ++last;
+            continue;
+        }
+        bool known = false;
+        for (const char* kind : kinds)
+            if (line.rfind(kind, 0) == 0) {
+                ++counts[kind];
+                known = true;
+            }
+        EXPECT_TRUE(known) << line;
+    }
+    EXPECT_EQ(last, 1);
+    for (const char* kind : kinds) EXPECT_EQ(counts[kind], 8) << kind;
 }
 
 TEST_F(DecoderServerTest, ARequestWhoseReportDoesNotDecodeIsNamedAndTheOthersStillPrint) {
@@ -100,6 +150,39 @@ TEST_F(DecoderServerTest, AWrongTokenOrAMissingOneIsSaidSoWithoutListingAnything
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(Run("absent"), DecoderTool::kUsage);
     EXPECT_NE(err.str().find("cannot read the operator token file"), std::string::npos);
+}
+
+TEST(DecoderHostileServerTest, AnAnswerOfAnyShapeIsSaidToBeWrongOrShownNeverACrash) {
+    testing::LogCapture log;
+    testing::TempFolder dir;
+    dir.Write("token", "t\n");
+    dir.Write("phrase", std::string(kPhrase) + "\n");
+    const struct {
+        std::string body;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {R"({"forms": )" + std::string(400000, '[') + std::string(400000, ']') + "}", DecoderTool::kUndecoded,
+         "", "the answer is not the server's list of requests (it nests deeper than 64 levels)"},
+        {"not json", DecoderTool::kUndecoded, "", "the answer is not the server's list of requests"},
+        {R"({"forms": 3})", DecoderTool::kUndecoded, "", "the answer is not the server's list of requests"},
+        {R"({"forms": [{"id": {"n": [1]}, "fields": [{"name": 1, "value": 2}, {"name": "emailAddress"}, 7]}, 5]})",
+         DecoderTool::kOk, "Request 1 (id {\"n\":[1]}, received ?)\nE-mail: \n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 60));
+        std::istringstream in;
+        std::ostringstream out, err;
+        DecoderTool tool(
+            in, out, err, [](const char*) -> const char* { return nullptr; },
+            [&c](const WebRequestInfo&) { return WebResponse::Success(c.body); });
+        EXPECT_EQ(tool.Run({"--server", "http://127.0.0.1:9", "--token", (dir.Path() / "token").string(),
+                            "--pass-file", (dir.Path() / "phrase").string()}),
+                  c.status);
+        EXPECT_NE(out.str().find(c.out), std::string::npos) << out.str() << err.str();
+        EXPECT_NE(err.str().find(c.err), std::string::npos) << err.str();
+    }
 }
 
 TEST_F(DecoderServerTest, AnEmptyListSaysSo) {

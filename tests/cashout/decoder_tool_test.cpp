@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -15,8 +16,9 @@
 #include "cashout/ReportCipher.h"
 #include "cashout/ReportPassPhrase.h"
 #include "cashout/decoder/PayEnter.h"
+#include "support/ReadFile.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 extern char** environ;
 
@@ -32,12 +34,7 @@ std::string Enc(const std::string& report, const char* phrase = kPhrase) {
     return EncipherReport(PassPhraseKey(phrase, "the test"), report);
 }
 
-std::string ReadText(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::ReadFile;
 
 /// The tool in this process, with its own standard input and environment.
 class DecoderToolTest : public ::testing::Test {
@@ -71,8 +68,8 @@ TEST_F(DecoderToolTest, PrintsEveryReportOfEveryInput) {
               DecoderTool::kOk)
         << err.str();
     EXPECT_EQ(out.str(),
-              "Report 1\nID - 1$ - 0.75(RUB/RUB)\n$Profit - [1*1]\n\nReport 2\nsecond\n\n"
-              "Report 3\nfrom stdin\n\nReport 4\nthird, unmarked\n");
+              "Report 1\n  ID - 1$ - 0.75(RUB/RUB)\n  $Profit - [1*1]\n\nReport 2\n  second\n\n"
+              "Report 3\n  from stdin\n\nReport 4\n  third, unmarked\n");
     EXPECT_EQ(err.str(), "");
 }
 
@@ -90,7 +87,7 @@ TEST_F(DecoderToolTest, ABlockThatIsNotBase64IsNamedAndTheOthersStillPrint) {
     for (int i = 1, n = 1; i <= 22; ++i) {
         if (i == 2) continue;
         if (n > 1) expected += "\n";
-        expected += "Report " + std::to_string(n++) + "\nreport " + std::to_string(i) + "\n";
+        expected += "Report " + std::to_string(n++) + "\n  report " + std::to_string(i) + "\n";
     }
     EXPECT_EQ(out.str(), expected);
     const std::string messages = err.str();
@@ -117,15 +114,15 @@ TEST_F(DecoderToolTest, ThePassPhraseComesFromAFileTheEnvironmentOrTheSettings) 
     // The file wins over the environment, the environment over the settings.
     env[DecoderTool::kPassPhraseVariable] = "Gorlanth-local-2";
     EXPECT_EQ(Run({"--settings", settings, "--pass-file=" + right}, report), DecoderTool::kOk);
-    EXPECT_EQ(out.str(), "Report 1\ndecoded\n");
+    EXPECT_EQ(out.str(), "Report 1\n  decoded\n");
     EXPECT_EQ(Run({"--settings", settings}, Enc("by env", "Gorlanth-local-2")), DecoderTool::kOk);
-    EXPECT_EQ(out.str(), "Report 1\nby env\n");
+    EXPECT_EQ(out.str(), "Report 1\n  by env\n");
     env.clear();
     EXPECT_EQ(Run({"--settings", settings}, Enc("by settings", "Gorlanth-local-3")), DecoderTool::kOk);
-    EXPECT_EQ(out.str(), "Report 1\nby settings\n");
+    EXPECT_EQ(out.str(), "Report 1\n  by settings\n");
     // Without an option, the game's own settings.
     EXPECT_EQ(Run({}, report), DecoderTool::kOk);
-    EXPECT_EQ(out.str(), "Report 1\ndecoded\n");
+    EXPECT_EQ(out.str(), "Report 1\n  decoded\n");
 
     const struct {
         std::vector<std::string> args;
@@ -156,10 +153,17 @@ TEST_F(DecoderToolTest, ThePassPhraseComesFromAFileTheEnvironmentOrTheSettings) 
     }
 }
 
-TEST_F(DecoderToolTest, ForgedControlCharactersDoNotReachTheTerminal) {
+TEST_F(DecoderToolTest, AForgedReportCannotReachTheTerminalOrPassForAnotherReport) {
     env[DecoderTool::kPassPhraseVariable] = kPhrase;
-    EXPECT_EQ(Run({}, Enc("ID - 1\x1b[2J\x1b]0;x\x07\rhidden\tkept\nline 2")), DecoderTool::kOk);
-    EXPECT_EQ(out.str(), "Report 1\nID - 1?[2J?]0;x??hidden\tkept\nline 2\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {"ID - 1\x1b[2J\x1b]0;x\x07\rhidden\tkept\nline 2",
+         "Report 1\n  ID - 1\\x1b[2J\\x1b]0;x\\x07\\rhidden\\tkept\n  line 2\n"},
+        {"real\n\nReport 2\nforged \\ back", "Report 1\n  real\n  \n  Report 2\n  forged \\\\ back\n"},
+    };
+    for (const auto& [report, shown] : cases) {
+        EXPECT_EQ(Run({}, Enc(report)), DecoderTool::kOk);
+        EXPECT_EQ(out.str(), shown);
+    }
 }
 
 TEST_F(DecoderToolTest, UnreadableAndEmptyInputsAreSaidSo) {
@@ -168,7 +172,7 @@ TEST_F(DecoderToolTest, UnreadableAndEmptyInputsAreSaidSo) {
     EXPECT_EQ(
         Run({(dir.Path() / "absent.txt").string(), dir.Path().string(), (dir.Path() / "good.txt").string()}),
         DecoderTool::kUndecoded);
-    EXPECT_EQ(out.str(), "Report 1\nstill printed\n");
+    EXPECT_EQ(out.str(), "Report 1\n  still printed\n");
     EXPECT_NE(err.str().find("cannot read " + (dir.Path() / "absent.txt").string()), std::string::npos);
     EXPECT_NE(err.str().find("cannot read " + dir.Path().string() + ": a folder"), std::string::npos);
 
@@ -176,6 +180,89 @@ TEST_F(DecoderToolTest, UnreadableAndEmptyInputsAreSaidSo) {
     EXPECT_EQ(err.str(), "gorlanth-decoder: standard input: no reports in the input\n");
     EXPECT_EQ(Run({"--help"}), DecoderTool::kOk);
     EXPECT_NE(out.str().find("Usage: gorlanth-decoder"), std::string::npos);
+}
+
+TEST_F(DecoderToolTest, AFileThatIsNotASmallRegularFileIsRefusedWithoutWaitingOnIt) {
+    dir.Write("phrase", std::string(kPhrase) + "\n");
+    dir.Write("big", std::string(5000, 'x'));
+    dir.Write("deep.json", "{\"report_pass_phrase\": \"Gorlanth-local-1\", \"x\": " +
+                               std::string(400000, '[') + std::string(400000, ']') + "}");
+    dir.Write("huge-number.json", R"({"report_pass_phrase": "Gorlanth-local-1", "x": 1e400})");
+    const std::string fifo = (dir.Path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string phrase = (dir.Path() / "phrase").string();
+    const std::string big = (dir.Path() / "big").string();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"--pass-file", "/dev/zero"},
+         DecoderTool::kUsage,
+         "cannot read /dev/zero: it is a device, not a regular file"},
+        {{"--pass-file", fifo},
+         DecoderTool::kUsage,
+         "cannot read " + fifo + ": it is a named pipe, not a regular file"},
+        {{"--pass-file", big}, DecoderTool::kUsage, "cannot read " + big + ": it is larger than 4096 bytes"},
+        {{"--pass-file", dir.Path().string()}, DecoderTool::kUsage, "it is a directory, not a regular file"},
+        {{"--settings", (dir.Path() / "deep.json").string()},
+         DecoderTool::kUsage,
+         "nests deeper than 64 levels"},
+        {{"--settings", (dir.Path() / "huge-number.json").string()},
+         DecoderTool::kUsage,
+         "is not valid JSON (a number in it is too large)"},
+        {{"--server", "http://127.0.0.1:9", "--token", "/dev/zero", "--pass-file", phrase},
+         DecoderTool::kUsage,
+         "cannot read the operator token file /dev/zero: it is a device, not a regular file"},
+        {{"--server", "http://127.0.0.1:9", "--token", fifo, "--pass-file", phrase},
+         DecoderTool::kUsage,
+         "it is a named pipe, not a regular file"},
+        {{"--server", "http://127.0.0.1:9", "--token", big, "--pass-file", phrase},
+         DecoderTool::kUsage,
+         "it is larger than 4096 bytes"},
+        // Reports are read to a generous bound, not for ever.
+        {{"--pass-file", phrase, "/dev/zero"},
+         DecoderTool::kUndecoded,
+         "cannot read /dev/zero: it is larger than 67108864 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(Run(c.args), c.status);
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+TEST_F(DecoderToolTest, ManyBadBlocksAreEachNamedWithTheirLineAndTheGoodOnesAllPrint) {
+    env[DecoderTool::kPassPhraseVariable] = kPhrase;
+    // Past one press of the decoder many times over, good and bad blocks mixed; the last good one unmarked.
+    std::string batch;
+    std::string expected;
+    int good = 0;
+    for (int i = 1; i <= 2000; ++i) {
+        if (i % 3 == 0) {
+            batch += "bad!" + std::to_string(i) + kMarker + "\n";
+        } else {
+            batch += Enc("report " + std::to_string(i)) + kMarker + "\n";
+            if (good++ > 0) expected += "\n";
+            expected += "Report " + std::to_string(good) + "\n  report " + std::to_string(i) + "\n";
+        }
+    }
+    batch += Enc("the last");
+    expected += "\nReport " + std::to_string(good + 1) + "\n  the last\n";
+    EXPECT_EQ(Run({}, batch), DecoderTool::kUndecoded);
+    EXPECT_EQ(out.str(), expected);
+    std::istringstream messages(err.str());
+    int bad = 0;
+    for (std::string line; std::getline(messages, line);) {
+        const int i = 3 * ++bad;
+        EXPECT_EQ(line.rfind("gorlanth-decoder: standard input: block " + std::to_string(i) + " (line " +
+                                 std::to_string(i) + ") is not valid Base64: ",
+                             0),
+                  0u)
+            << line;
+    }
+    EXPECT_EQ(bad, 666);
 }
 
 // --- the built program, as an operator runs it ---
@@ -216,10 +303,11 @@ TEST(DecoderBinaryTest, DecodesAFileOfEncipheredReports) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), DecoderTool::kUndecoded);
 
-    EXPECT_EQ(ReadText(out),
-              "Report 1\nID - 2$ - 1.5(RUB/RUB)\n$Profit - [6.5*-0.75]\n\nReport 2\nID - 1$ - 1(USD/USD)\n\n"
-              "Report 3\nafter the broken one\n");
-    const std::string messages = ReadText(err);
+    EXPECT_EQ(
+        ReadFile(out),
+        "Report 1\n  ID - 2$ - 1.5(RUB/RUB)\n  $Profit - [6.5*-0.75]\n\nReport 2\n  ID - 1$ - 1(USD/USD)\n\n"
+        "Report 3\n  after the broken one\n");
+    const std::string messages = ReadFile(err);
     EXPECT_NE(
         messages.find("reports.txt: block 3 (line 3) is not valid Base64: a character outside the Base64 "
                       "alphabet ('!' at character 7); skipped"),

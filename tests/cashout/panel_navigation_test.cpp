@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CashoutWorld.h"
+#include "core/PrefKeys.h"
 #include "localization/LocalizationSystem.h"
 
 namespace gorlanth {
@@ -82,7 +83,7 @@ TEST_F(PanelNavigationTest, OpeningOneSubPanelClosesTheOtherAndEitherToggleWaits
     EXPECT_TRUE(Code().ActiveSelf());
     EXPECT_TRUE(w.promo->bCodeWait);
     w.Run(0.5);
-    w.prefs.SetString("Payment_Email", "first@example.com");
+    Write(w.prefs, keys::Payment_Email, "first@example.com");
     w.promo->OnAnimationDetails();  // within 0.525 s of the code toggle: nothing but the refill
     EXPECT_FALSE(w.promo->bDetails);
     EXPECT_EQ(w.promo->tEmail->text, "first@example.com");
@@ -113,7 +114,7 @@ TEST_F(PanelNavigationTest, TheWithdrawalPanelShowsOnOpeningOnceAPayoutWasAskedW
     w.Run(1.1);
     w.gem->Btn_OpenUIGem();
     w.Run(1.3);
-    w.prefs.SetInt("OpenGemsPanel", 1);
+    Write(w.prefs, keys::OpenGemsPanel, 1);
     w.gem->Btn_OpenUIGem();
     EXPECT_TRUE(w.promo->UIWithdrawal->ActiveSelf());
 }

@@ -7,13 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameApp.h"
 #include "cashout/ReportCipher.h"
-#include "platform/headless/HeadlessApp.h"
 #include "platform/online/embedded/EmbeddedSession.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {
@@ -51,7 +51,7 @@ class PayoutRequestTest : public ::testing::Test {
     json Play(const std::string& script, const std::string& profile = "profile") {
         std::ofstream(dir.Path() / "s.txt") << script;
         std::ostringstream out, err;
-        HeadlessApp app(
+        GameApp app(
             [](const std::filesystem::path& folder, std::vector<std::string>&)
                 -> std::unique_ptr<Preferences> { return std::make_unique<SqlitePreferences>(folder); },
             out, err);

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/PrefKeys.h"
 #include "support/GameFixture.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 class ReportWorld {
   public:
     explicit ReportWorld(const Culture& culture = Culture::EnUS()) {
-        EngineServices s = testing::InMemoryServices(prefs, analytics, audio, device);
+        EngineFacilities s = testing::InMemoryFacilities(prefs, analytics, audio, device);
         s.culture = culture;
         s.systemLanguage = "Russian";
         engine = std::make_unique<Engine>(std::move(s));
@@ -57,45 +58,46 @@ class ReportWorld {
 
 /// A player with a history: revenue, adverts, play, boosts, a referral code, Stars and a country.
 void SeasonedPlayer(Preferences& p) {
-    p.SetFloat("UserTR_Ads", 12.5f);
-    p.SetFloat("UserTRS_Ads", 2.25f);
-    p.SetFloat("UserP", 4);
-    p.SetFloat("UserPS", 1);
-    const char* watched[] = {"DataUser_AdsWatched_Reward_Btn_0", "DataUser_AdsWatched_Reward_Btn_1",
-                             "DataUser_AdsWatched_Reward_Btn_2", "DataUser_AdsWatched_Reward_FreeCoin"};
-    const char* clicked[] = {"DataUser_AdsClick_Reward_Btn_0", "DataUser_AdsClick_Reward_Btn_1",
-                             "DataUser_AdsClick_Reward_Btn_2", "DataUser_AdsClick_Reward_FreeCoin"};
+    Write(p, keys::UserTR_Ads, 12.5f);
+    Write(p, keys::UserTRS_Ads, 2.25f);
+    Write(p, keys::UserP, 4);
+    Write(p, keys::UserPS, 1);
+    const IntKey watched[] = {keys::DataUser_AdsWatched_Reward_Btn_0, keys::DataUser_AdsWatched_Reward_Btn_1,
+                              keys::DataUser_AdsWatched_Reward_Btn_2,
+                              keys::DataUser_AdsWatched_Reward_FreeCoin};
+    const IntKey clicked[] = {keys::DataUser_AdsClick_Reward_Btn_0, keys::DataUser_AdsClick_Reward_Btn_1,
+                              keys::DataUser_AdsClick_Reward_Btn_2, keys::DataUser_AdsClick_Reward_FreeCoin};
     for (int i = 0; i < 4; ++i) {
-        p.SetInt(watched[i], 3 + i);
-        p.SetInt(clicked[i], 1 + i);
+        Write(p, watched[i], 3 + i);
+        Write(p, clicked[i], 1 + i);
     }
     // Christmas videos are not among the totals.
-    p.SetInt("DataUser_AdsWatched_Reward_Christmas", 100);
-    p.SetInt("DataUser_AdsClick_Reward_Christmas", 100);
-    p.SetInt("DataUser_AdsShow_Banner", 7);
-    p.SetInt("DataUser_ClickedEnemy", 1500);
-    p.SetInt("DataUser_EnemyKill", 12);
-    p.SetInt("DataUser_ClickedEnemy_Auto", 300);
-    p.SetInt("Buff_x3", 2);
-    p.SetInt("Buff_Point", 5);
-    p.SetInt("Buff_MoreClick", 1);
-    p.SetInt("DataUser_GameOpened_Total", 9);
-    p.SetInt("DataUser_GameOpened", 3);
-    p.SetInt("DataUser_TimePlayed_Total", 5400);
-    p.SetInt("DataUser_TimePlayed", 900);
-    p.SetString("PromoCode_Referral", "FRIEND1");
-    p.SetInt("PromoCode_Referral_Reward", 50000);
-    p.SetInt("DataUser_CurrencyStar", 5000000);
-    p.SetString("Data_Country", "Russia");
-    p.SetString("Data_Country_Duplicate", "Russia");
-    p.SetString("Data_Country_Currency", "RUB");
-    p.SetString("Data_Country_Currency_Duplicate", "RUB");
-    p.SetString("Data_Country_IP", "203.0.113.7");
-    p.SetString("Data_Country_IP_Duplicate", "203.0.113.8");
-    p.SetString("DataUser_Name", "Player_123456");
-    p.SetString("DataUser_DeviceID", "0cc175b9c0f1b6a831c399e269772661");
-    p.SetString("DataUser_Date_Registration", "22/12/2026 19:30:05");
-    p.SetString("DataUser_Date_PayOut", "23/12/2026 10:00:00");
+    Write(p, keys::DataUser_AdsWatched_Reward_Christmas, 100);
+    Write(p, keys::DataUser_AdsClick_Reward_Christmas, 100);
+    Write(p, keys::DataUser_AdsShow_Banner, 7);
+    Write(p, keys::DataUser_ClickedEnemy, 1500);
+    Write(p, keys::DataUser_EnemyKill, 12);
+    Write(p, keys::DataUser_ClickedEnemy_Auto, 300);
+    Write(p, keys::Buff_x3, 2);
+    Write(p, keys::Buff_Point, 5);
+    Write(p, keys::Buff_MoreClick, 1);
+    Write(p, keys::DataUser_GameOpened_Total, 9);
+    Write(p, keys::DataUser_GameOpened, 3);
+    Write(p, keys::DataUser_TimePlayed_Total, 5400);
+    Write(p, keys::DataUser_TimePlayed, 900);
+    Write(p, keys::PromoCode_Referral, "FRIEND1");
+    Write(p, keys::PromoCode_Referral_Reward, 50000);
+    Write(p, keys::DataUser_CurrencyStar, 5000000);
+    Write(p, keys::Data_Country, "Russia");
+    Write(p, keys::Data_Country_Duplicate, "Russia");
+    Write(p, keys::Data_Country_Currency, "RUB");
+    Write(p, keys::Data_Country_Currency_Duplicate, "RUB");
+    Write(p, keys::Data_Country_IP, "203.0.113.7");
+    Write(p, keys::Data_Country_IP_Duplicate, "203.0.113.8");
+    Write(p, keys::DataUser_Name, "Player_123456");
+    Write(p, keys::DataUser_DeviceID, "0cc175b9c0f1b6a831c399e269772661");
+    Write(p, keys::DataUser_Date_Registration, "22/12/2026 19:30:05");
+    Write(p, keys::DataUser_Date_PayOut, "23/12/2026 10:00:00");
 }
 
 TEST(PlayerReportTest, FifteenLinesInTheDeviceCulture) {
@@ -131,8 +133,8 @@ TEST(PlayerReportTest, FifteenLinesInTheDeviceCulture) {
         std::vector<std::string> expected = c.lines;
         std::copy(common.begin(), common.end(), expected.begin() + 4);
         EXPECT_EQ(w.Report(2), expected) << c.culture->name;
-        EXPECT_FLOAT_EQ(w.prefs.GetFloat("UserP"), 6);
-        EXPECT_FLOAT_EQ(w.prefs.GetFloat("UserPS"), 3);
+        EXPECT_FLOAT_EQ(Read(w.prefs, keys::UserP), 6);
+        EXPECT_FLOAT_EQ(Read(w.prefs, keys::UserPS), 3);
     }
 }
 
@@ -144,23 +146,23 @@ TEST(PlayerReportTest, PiecesOfParticularProfiles) {
         std::size_t line;  // 1 to 15
         const char* text;
     } cases[] = {
-        {"an hour and a half played", [](Preferences& p) { p.SetInt("DataUser_TimePlayed_Total", 5400); }, 1,
-         9, "Time - [0*0] - [5400*0] - [1.50*0.00]"},
-        {"more asked than the ads earned", [](Preferences& p) { p.SetFloat("UserTR_Ads", 1); }, 3, 2,
+        {"an hour and a half played", [](Preferences& p) { Write(p, keys::DataUser_TimePlayed_Total, 5400); },
+         1, 9, "Time - [0*0] - [5400*0] - [1.50*0.00]"},
+        {"more asked than the ads earned", [](Preferences& p) { Write(p, keys::UserTR_Ads, 1); }, 3, 2,
          "$Profit - [-2*-3]"},
         {"five million Stars asking for two units",
-         [](Preferences& p) { p.SetInt("DataUser_CurrencyStar", 5000000); }, 2, 11,
+         [](Preferences& p) { Write(p, keys::DataUser_CurrencyStar, 5000000); }, 2, 11,
          "Currency - 5000000*1000000"},
-        {"fewer Stars than asked", [](Preferences& p) { p.SetInt("DataUser_CurrencyStar", 1500000); }, 1, 11,
-         "Currency - 1500000*-500000"},
+        {"fewer Stars than asked", [](Preferences& p) { Write(p, keys::DataUser_CurrencyStar, 1500000); }, 1,
+         11, "Currency - 1500000*-500000"},
         {"a fresh profile's voucher", [](Preferences&) {}, 1, 10, "Vouchers - [1*2000000*0.75] - [*0]"},
         {"a fresh profile's offerwall", [](Preferences&) {}, 1, 6, "Offerwall - [0*0*0]"},
         {"a fresh profile's country", [](Preferences&) {}, 1, 1, "ID - 1$ - 0.75(/)"},
         {"a fresh profile's addresses", [](Preferences&) {}, 1, 14, "IP - **"},
         {"a fresh profile's dates", [](Preferences&) {}, 1, 15, "Date - ****"},
         {"a fraction of a unit", [](Preferences&) {}, 0.5f, 1, "ID - 0.5$ - 0.375(/)"},
-        {"revenue rounded to three decimals", [](Preferences& p) { p.SetFloat("UserTR_Ads", 0.0625f); }, 1, 3,
-         "$Revenue - 0.063*0.000"},
+        {"revenue rounded to three decimals", [](Preferences& p) { Write(p, keys::UserTR_Ads, 0.0625f); }, 1,
+         3, "$Revenue - 0.063*0.000"},
     };
     for (const auto& c : cases) {
         ReportWorld w;
@@ -173,20 +175,20 @@ TEST(PlayerReportTest, PiecesOfParticularProfiles) {
 
 TEST(PlayerReportTest, EachReportRaisesTheRunningSumsOnce) {
     ReportWorld w;
-    w.prefs.SetFloat("UserTR_Ads", 10);
-    w.prefs.SetFloat("UserTRS_Ads", 4);
+    Write(w.prefs, keys::UserTR_Ads, 10);
+    Write(w.prefs, keys::UserTRS_Ads, 4);
     const auto first = w.Report(3);
     const auto second = w.Report(3);
-    EXPECT_FLOAT_EQ(w.prefs.GetFloat("UserP"), 6);
-    EXPECT_FLOAT_EQ(w.prefs.GetFloat("UserPS"), 6);
+    EXPECT_FLOAT_EQ(Read(w.prefs, keys::UserP), 6);
+    EXPECT_FLOAT_EQ(Read(w.prefs, keys::UserPS), 6);
     EXPECT_EQ(first[1], "$Profit - [7*1]");
     EXPECT_EQ(second[1], "$Profit - [4*-2]");
 
     // The totals on their own do the same, each to its own sum.
     EXPECT_FLOAT_EQ(w.promo->GetTotalP(), 1);
-    EXPECT_FLOAT_EQ(w.prefs.GetFloat("UserPS"), 6);
+    EXPECT_FLOAT_EQ(Read(w.prefs, keys::UserPS), 6);
     EXPECT_FLOAT_EQ(w.promo->GetTotalPSession(), -5);
-    EXPECT_FLOAT_EQ(w.prefs.GetFloat("UserP"), 9);
+    EXPECT_FLOAT_EQ(Read(w.prefs, keys::UserP), 9);
 }
 
 TEST(PlayerReportTest, AdvertTotalsCountTheFourRewardedKinds) {
@@ -199,8 +201,8 @@ TEST(PlayerReportTest, AdvertTotalsCountTheFourRewardedKinds) {
 
     // Counters near the top of their range give the top, not a negative sum.
     const int big = std::numeric_limits<std::int32_t>::max() - 1;
-    w.prefs.SetInt("DataUser_AdsWatched_Reward_Btn_0", big);
-    w.prefs.SetInt("DataUser_AdsWatched_Reward_Btn_1", big);
+    Write(w.prefs, keys::DataUser_AdsWatched_Reward_Btn_0, big);
+    Write(w.prefs, keys::DataUser_AdsWatched_Reward_Btn_1, big);
     EXPECT_EQ(w.promo->GetTotalAds(), std::numeric_limits<std::int32_t>::max());
 }
 
@@ -212,8 +214,8 @@ TEST(PlayerReportTest, WithoutAPriceRowOrASliderNothingIsWritten) {
     w.promo->Slider = nullptr;
     EXPECT_THROW(w.promo->GetData(), std::logic_error);
     EXPECT_THROW(w.promo->GetTotalP(), std::logic_error);
-    EXPECT_FALSE(w.prefs.HasKey("UserP"));
-    EXPECT_FALSE(w.prefs.HasKey("UserPS"));
+    EXPECT_FALSE(Has(w.prefs, keys::UserP));
+    EXPECT_FALSE(Has(w.prefs, keys::UserPS));
 }
 
 }  // namespace

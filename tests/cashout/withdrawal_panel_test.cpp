@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CashoutWorld.h"
+#include "core/PrefKeys.h"
 
 namespace gorlanth {
 namespace {
@@ -34,7 +35,7 @@ TEST(WithdrawalPanelTest, ThePriceRowIsTheFirstOfTheStoredCountryElseTheLastRow)
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.country);
         CashoutWorld w;
-        w.prefs.SetString("Data_Country", c.country);
+        Write(w.prefs, keys::Data_Country, c.country);
         w.Open(c.table);
         ASSERT_TRUE(w.promo->pricecode);
         EXPECT_EQ(w.promo->pricecode->Country, c.chosen);
@@ -64,7 +65,7 @@ TEST(WithdrawalPanelTest, WithoutRowsOnlyTheStarsCostFollowsTheSliderUntilTheTab
 
 TEST(WithdrawalPanelTest, ARowKeepsTheValuesItWasChosenWithUntilTheNextRefresh) {
     CashoutWorld w;
-    w.prefs.SetString("Data_Country", "Russia");
+    Write(w.prefs, keys::Data_Country, "Russia");
     w.Open(kTable);
     w.config->List_PayoutCountry.payout_country = {{"Russia", 3, 30, 7.f, 1}};
     EXPECT_EQ(w.promo->pricecode->ToUSD, 25.f);
@@ -160,8 +161,8 @@ TEST(WithdrawalPanelTest, TheMoneyAmountTakesTheLockedTheCommaRateOrTheOtherRate
         SCOPED_TRACE(c.name);
         CashoutWorld w;
         w.culture = c.culture;
-        w.prefs.SetString("Data_Country", c.row.Country);
-        if (c.unlocked) w.prefs.SetInt("PromoCode_Pay", 1);
+        Write(w.prefs, keys::Data_Country, c.row.Country);
+        if (c.unlocked) Write(w.prefs, keys::PromoCode_Pay, 1);
         w.Open({c.row}, {}, c.currency);
         w.Slide(c.v);
         w.promo->ValueChanged();
@@ -170,13 +171,13 @@ TEST(WithdrawalPanelTest, TheMoneyAmountTakesTheLockedTheCommaRateOrTheOtherRate
 }
 
 TEST(WithdrawalPanelTest, EitherUnlockKeyShowsTheCurrency) {
-    for (const char* key : {"OpenGemsPanel", "PromoCode_Pay"}) {
+    for (IntKey key : {keys::OpenGemsPanel, keys::PromoCode_Pay}) {
         CashoutWorld w;
-        w.prefs.SetInt(key, 1);
-        w.prefs.SetString("Data_Country", "Germany");
+        Write(w.prefs, key, 1);
+        Write(w.prefs, keys::Data_Country, "Germany");
         w.Open({{"Germany", 0, 50, 1.f, 1}});
         w.Slide(7);
-        EXPECT_EQ(w.promo->tPrice->text, "7.00<size=22>EUR</size>") << key;
+        EXPECT_EQ(w.promo->tPrice->text, "7.00<size=22>EUR</size>") << key.text;
     }
 }
 
@@ -232,7 +233,7 @@ TEST(WithdrawalPanelTest, ThePayoutButtonNeedsAnAmountAndTheStarsForItInWholeNum
         w.Slide(c.v);
         w.Run(1);
         // Set just before the refresh: the auto-clicker adds Stars every second.
-        w.prefs.SetInt("DataUser_CurrencyStar", c.balance);
+        Write(w.prefs, keys::DataUser_CurrencyStar, c.balance);
         w.promo->ValueChanged();
         EXPECT_EQ(w.PayoutEnabled(), c.enabled) << c.v << " units, " << c.balance << " Stars";
     }
@@ -241,7 +242,7 @@ TEST(WithdrawalPanelTest, ThePayoutButtonNeedsAnAmountAndTheStarsForItInWholeNum
 TEST(WithdrawalPanelTest, WhileARequestIsUnderWayTheRefreshLeavesTheButtonAlone) {
     CashoutWorld w;
     w.Open({{"Other", 0, 50, 1.f, 1}});
-    w.prefs.SetInt("DataUser_CurrencyStar", 100000000);
+    Write(w.prefs, keys::DataUser_CurrencyStar, 100000000);
     w.promo->BlockBtnRecive = true;
     w.Slide(3);
     w.Run(2);
@@ -287,12 +288,12 @@ TEST(PromoCodeTest, OneReferralCodeInAllWithItsMessages) {
         w.promo->promocodeEnter->SetText(s.typed);
         w.promo->CheckCode();
         EXPECT_EQ(w.Message(), s.message);
-        EXPECT_EQ(w.prefs.GetInt("DataUser_CurrencyStar"), s.balance);
+        EXPECT_EQ(Read(w.prefs, keys::DataUser_CurrencyStar), s.balance);
         EXPECT_EQ(w.promo->promocodeEnter->text, "");
     }
-    EXPECT_EQ(w.prefs.GetString("PromoCode_Referral"), "friend");
-    EXPECT_EQ(w.prefs.GetInt("PromoCode_Referral_Reward"), 1000);
-    EXPECT_EQ(w.prefs.GetInt("PromoCode_Pay"), 1);
+    EXPECT_EQ(Read(w.prefs, keys::PromoCode_Referral), "friend");
+    EXPECT_EQ(Read(w.prefs, keys::PromoCode_Referral_Reward), 1000);
+    EXPECT_EQ(Read(w.prefs, keys::PromoCode_Pay), 1);
 }
 
 TEST(PromoCodeTest, AnEmptyFieldOrAnEmptyListShowsNothing) {
@@ -303,7 +304,7 @@ TEST(PromoCodeTest, AnEmptyFieldOrAnEmptyListShowsNothing) {
     w.promo->CheckCode();
     EXPECT_EQ(w.Message(), "");
     EXPECT_EQ(w.promo->promocodeEnter->text, "") << "the field is emptied all the same";
-    EXPECT_EQ(w.prefs.GetInt("PromoCode_Pay"), 0);
+    EXPECT_EQ(Read(w.prefs, keys::PromoCode_Pay), 0);
 }
 
 TEST(PromoCodeTest, TypingKeepsOnlyAsciiLettersAndDigitsInTheirOrder) {
@@ -315,7 +316,7 @@ TEST(PromoCodeTest, TypingKeepsOnlyAsciiLettersAndDigitsInTheirOrder) {
 
 TEST(PromoCodeTest, ARedeemedCodeUnlocksTheCurrency) {
     CashoutWorld w;
-    w.prefs.SetString("Data_Country", "Germany");
+    Write(w.prefs, keys::Data_Country, "Germany");
     w.Open({{"Germany", 0, 50, 1.f, 1}}, kCodes);
     w.Slide(3);
     EXPECT_EQ(w.promo->tPrice->text, "3.00<size=21>VAL</size>");
@@ -353,13 +354,13 @@ TEST(PaymentDetailsTest, SavingChecksMailSystemAndNumberInThatOrder) {
         w.promo->SavePayment();
         EXPECT_EQ(w.Message(), c.message);
         const bool saved = std::string(c.message).empty();
-        EXPECT_EQ(w.prefs.HasKey("Payment_Email"), saved);
-        EXPECT_EQ(w.prefs.HasKey("Payment_Card_Data"), saved);
+        EXPECT_EQ(Has(w.prefs, keys::Payment_Email), saved);
+        EXPECT_EQ(Has(w.prefs, keys::Payment_Card_Data), saved);
         if (saved) {
-            EXPECT_EQ(w.prefs.GetString("Payment_Email"), c.email);
-            EXPECT_EQ(w.prefs.GetInt("Payment_Card_ID"), c.system);
-            EXPECT_EQ(w.prefs.GetString("Payment_Card_Text"), w.promo->tPaySystem->options[c.system]);
-            EXPECT_EQ(w.prefs.GetString("Payment_Card_Data"), c.number);
+            EXPECT_EQ(Read(w.prefs, keys::Payment_Email), c.email);
+            EXPECT_EQ(Read(w.prefs, keys::Payment_Card_ID), c.system);
+            EXPECT_EQ(Read(w.prefs, keys::Payment_Card_Text), w.promo->tPaySystem->options[c.system]);
+            EXPECT_EQ(Read(w.prefs, keys::Payment_Card_Data), c.number);
         }
     }
 }
@@ -367,9 +368,9 @@ TEST(PaymentDetailsTest, SavingChecksMailSystemAndNumberInThatOrder) {
 TEST(PaymentDetailsTest, SavingClosesAnOpenDetailsPanelAndOpeningItRefillsTheFields) {
     CashoutWorld w;
     w.Open({{"Other", 0, 50, 1.f, 1}});
-    w.prefs.SetString("Payment_Email", "old@example.com");
-    w.prefs.SetInt("Payment_Card_ID", 3);
-    w.prefs.SetString("Payment_Card_Data", "123456");
+    Write(w.prefs, keys::Payment_Email, "old@example.com");
+    Write(w.prefs, keys::Payment_Card_ID, 3);
+    Write(w.prefs, keys::Payment_Card_Data, "123456");
     w.promo->OnAnimationDetails();
     EXPECT_TRUE(w.promo->bDetails);
     EXPECT_EQ(w.promo->tEmail->text, "old@example.com");
@@ -379,7 +380,7 @@ TEST(PaymentDetailsTest, SavingClosesAnOpenDetailsPanelAndOpeningItRefillsTheFie
     w.promo->tEmail->SetText("new@example.com");
     w.promo->SavePayment();
     EXPECT_FALSE(w.promo->bDetails);
-    EXPECT_EQ(w.prefs.GetString("Payment_Email"), "new@example.com");
+    EXPECT_EQ(Read(w.prefs, keys::Payment_Email), "new@example.com");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/EngineClicker.h"
+#include "core/PrefKeys.h"
 #include "platform/anim/Animation.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Button.h"
@@ -13,11 +14,11 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 /// The Main scene with the auto-clicker off, so the balance moves only by the boosts. `Begin` stops half
 /// way between two ticks: each `Tick` then runs exactly one `TimeCalc`.
-struct BuffWorld : GameWorld {
+struct BuffWorld : GameFixture {
     Buff* buff = nullptr;
 
     /// Starts (or restarts) the game and runs its first frame, which holds the first tick.
@@ -28,13 +29,13 @@ struct BuffWorld : GameWorld {
         buff = &Get<Buff>();
     }
     void Tick(int n = 1) { Run(static_cast<double>(n)); }
-    int Stars() const { return prefs.GetInt("DataUser_CurrencyStar"); }
+    int Stars() const { return Read(prefs, keys::DataUser_CurrencyStar); }
     /// A profile that has seen its first start, so the boost keys the test stores are kept.
     void SeedProfile(int x3, int moreClick, int level) {
-        prefs.SetInt("FirstStart", 1);
-        prefs.SetInt("Buff_x3", x3);
-        prefs.SetInt("Buff_MoreClick", moreClick);
-        prefs.SetInt("Buff_Point", level);
+        Write(prefs, keys::FirstStart, 1);
+        Write(prefs, keys::Buff_x3, x3);
+        Write(prefs, keys::Buff_MoreClick, moreClick);
+        Write(prefs, keys::Buff_Point, level);
     }
 };
 
@@ -156,9 +157,9 @@ TEST(BuffTest, TimersAndLevelComeBackFromTheProfileOnARestart) {
     buff->Btn_Click_MoreClick();
     for (int i = 0; i < 7; ++i) buff->Btn_Click_Point();
     w.Tick(5);
-    EXPECT_EQ(w.prefs.GetInt("Buff_x3"), 25);
-    EXPECT_EQ(w.prefs.GetInt("Buff_MoreClick"), 55);
-    EXPECT_EQ(w.prefs.GetInt("Buff_Point"), 7);
+    EXPECT_EQ(Read(w.prefs, keys::Buff_x3), 25);
+    EXPECT_EQ(Read(w.prefs, keys::Buff_MoreClick), 55);
+    EXPECT_EQ(Read(w.prefs, keys::Buff_Point), 7);
 
     // The restart's first frame holds a tick of its own.
     w.Begin();
@@ -226,7 +227,7 @@ TEST(BuffTest, TheTickThatEndsTheTripleBoostNoLongerTriplesItsIncome) {
     int stars = w.Stars();
     w.Tick();
     EXPECT_EQ(w.buff->tBuff_x3->Text(), "00:00");
-    EXPECT_EQ(w.prefs.GetInt("Buff_x3"), 0);
+    EXPECT_EQ(Read(w.prefs, keys::Buff_x3), 0);
     EXPECT_EQ(w.Stars(), stars + 7);
     EXPECT_EQ(w.buff->tBuff_PointCoinFly->Text(), "+7");
     EXPECT_TRUE(w.buff->Buff_x3->ActiveSelf());
@@ -251,14 +252,14 @@ TEST(BuffTest, LevelStopsAtAHundredAndHidesThePointButton) {
         buff.Btn_Click_Point();
         const int level = std::max(c.saved, 100);
         EXPECT_EQ(buff.fBuff_Point, level);
-        EXPECT_EQ(w.prefs.GetInt("Buff_Point"), level);
+        EXPECT_EQ(Read(w.prefs, keys::Buff_Point), level);
         EXPECT_EQ(buff.tBuff_Point->Text(), "lvl - " + std::to_string(level));
         EXPECT_FALSE(buff.BtnBuff_Point->ActiveSelf());
 
         // A further reward changes nothing.
         buff.Btn_Click_Point();
         EXPECT_EQ(buff.fBuff_Point, level);
-        EXPECT_EQ(w.prefs.GetInt("Buff_Point"), level);
+        EXPECT_EQ(Read(w.prefs, keys::Buff_Point), level);
         EXPECT_FALSE(buff.BtnBuff_Point->ActiveSelf());
     }
 }
@@ -270,7 +271,7 @@ TEST(BuffTest, UpdatePointDropsTheLevelAndItsIncome) {
     Buff& buff = *w.buff;
     buff.Update_Point();
     EXPECT_EQ(buff.fBuff_Point, 0);
-    EXPECT_EQ(w.prefs.GetInt("Buff_Point"), 0);
+    EXPECT_EQ(Read(w.prefs, keys::Buff_Point), 0);
     EXPECT_FALSE(buff.Buff_Point->ActiveSelf());
     // The payout shows the button again on its own.
     EXPECT_FALSE(buff.BtnBuff_Point->ActiveSelf());
@@ -299,7 +300,7 @@ TEST(BuffTest, PausedIncomeLeavesTheTimersAndTheFreeCoinsCycleRunning) {
     EXPECT_EQ(w.Stars(), stars);
     EXPECT_EQ(buff.fBuff_x3, 27);
     EXPECT_EQ(buff.fBuff_MoreClick, 27);
-    EXPECT_EQ(w.prefs.GetInt("Buff_x3"), 27);
+    EXPECT_EQ(Read(w.prefs, keys::Buff_x3), 27);
     EXPECT_EQ(buff.fBuff_FreeCoins, wait - 3);
 
     buff.fBuff_FreeCoins = 0;

@@ -4,17 +4,18 @@
 
 #include "core/Buff.h"
 #include "core/Enemy.h"
+#include "core/PrefKeys.h"
 #include "platform/ui/Button.h"
 #include "support/GameFixture.h"
 
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 /// The Main scene with a monster too strong to die during a test, the auto-clicker switched off unless
 /// asked for, and the first frame run.
-struct ClickerWorld : GameWorld {
+struct ClickerWorld : GameFixture {
     EngineClicker* clicker = nullptr;
     Enemy* enemy = nullptr;
     void StartClicker(bool autoClicker) {
@@ -24,18 +25,18 @@ struct ClickerWorld : GameWorld {
         EnemyData tough;
         tough.HealthMax = tough.Health = 1e6f;
         enemy->EnemyAI->Enemy = {tough};
-        prefs.SetInt("CurrentEnemyID", 0);
+        Write(prefs, keys::CurrentEnemyID, 0);
         enemy->InitializationMeAfterDead();
         if (!autoClicker) EngineClicker::AutoClicker = false;
         Run(0.5);
-        prefs.SetInt("DataUser_CurrencyStar", 0);
+        Write(prefs, keys::DataUser_CurrencyStar, 0);
     }
-    int Balance() const { return prefs.GetInt("DataUser_CurrencyStar"); }
+    int Balance() const { return Read(prefs, keys::DataUser_CurrencyStar); }
     float Health() const { return enemy->EnemyData->Health; }
 };
 
 TEST(EngineClickerTest, CreationSwitchesTheAutoClickerOnAtThirtyPoints) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
     EngineClicker& c = w.Get<EngineClicker>();
     EXPECT_TRUE(EngineClicker::AutoClicker);
@@ -86,7 +87,7 @@ TEST_P(EngineClickerBoostTest, BoostsSetWhatATapAndAnAutoClickPay) {
     // A tap hits once whatever it pays.
     EXPECT_EQ(w.Health(), 1e6f - 1);
 
-    w.prefs.SetInt("DataUser_CurrencyStar", 0);
+    Write(w.prefs, keys::DataUser_CurrencyStar, 0);
     w.clicker->AttackEnemyClicker(30);
     EXPECT_EQ(w.Balance(), c.autoStars);
     // An auto-click hits as often as the Stars it pays.
@@ -133,7 +134,7 @@ TEST(EngineClickerTest, ArmouredMonstersAreHitButTheirTapsAreNotCounted) {
         w.clicker->AttackEnemy();
         w.clicker->SaveClick();
         EXPECT_EQ(w.Balance(), 1);
-        EXPECT_EQ(w.prefs.GetInt("DataUser_ClickedEnemy"), armor ? 0 : 1);
+        EXPECT_EQ(Read(w.prefs, keys::DataUser_ClickedEnemy), armor ? 0 : 1);
         EXPECT_EQ(w.CountEvents("DataUser_ClickedEnemy"), armor ? 0 : 1);
     }
 }
@@ -167,7 +168,7 @@ TEST(EngineClickerTest, TheArmourOfTheTappedMonsterDecidesWhetherAKillingTapCoun
 
         EXPECT_EQ(w.CountEvents("DataUser_EnemyKill"), kills + 1) << "the tap killed the monster";
         EXPECT_EQ(w.enemy->EnemyData->Armor, c.nextArmoured);
-        EXPECT_EQ(w.prefs.GetInt("DataUser_ClickedEnemy"), c.tappedArmoured ? 0 : 1);
+        EXPECT_EQ(Read(w.prefs, keys::DataUser_ClickedEnemy), c.tappedArmoured ? 0 : 1);
         EXPECT_EQ(w.CountEvents("DataUser_ClickedEnemy"), c.tappedArmoured ? 0 : 1);
     }
 }
@@ -183,19 +184,19 @@ TEST(EngineClickerTest, SwitchingTheAutoClickerOffAndOnSavesItsPointsEveryTenSec
     w.clicker->ActiveClicker();
     EXPECT_TRUE(EngineClicker::AutoClicker);
     w.Run(4.9);
-    EXPECT_FALSE(w.prefs.HasKey("DataUser_ClickedEnemy_Auto"));
+    EXPECT_FALSE(Has(w.prefs, keys::DataUser_ClickedEnemy_Auto));
     w.Run(0.2);
     // Five seconds after switching on: four auto-clicks (the fifth lands on the same moment or just after).
-    int first = w.prefs.GetInt("DataUser_ClickedEnemy_Auto");
+    int first = Read(w.prefs, keys::DataUser_ClickedEnemy_Auto);
     EXPECT_GE(first, 4 * 30);
     EXPECT_LE(first, 5 * 30);
     w.Run(10.0);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_ClickedEnemy_Auto"), first + 10 * 30);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_ClickedEnemy_Auto), first + 10 * 30);
     // Switching off stops the saves; what is gathered stays unsaved.
     w.clicker->ActiveClicker();
-    int saved = w.prefs.GetInt("DataUser_ClickedEnemy_Auto");
+    int saved = Read(w.prefs, keys::DataUser_ClickedEnemy_Auto);
     w.Run(30.0);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_ClickedEnemy_Auto"), saved);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_ClickedEnemy_Auto), saved);
 }
 
 TEST(EngineClickerTest, EveryTapThrowsACoinThatShowsThePayAndGoesAfterOnePointOneSeconds) {

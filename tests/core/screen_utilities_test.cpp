@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "core/PrefKeys.h"
 #include "core/SetFps.h"
 #include "core/Setting.h"
 #include "core/SysNotification.h"
@@ -17,11 +18,11 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 // --- the notification panel ---
 
-struct NotificationWorld : GameWorld {
+struct NotificationWorld : GameFixture {
     SysNotification* note = nullptr;
     void Begin() {
         Start();
@@ -132,7 +133,7 @@ struct StarLife {
 
 /// Runs the scene frame by frame and notes every star placed under the panel: when it came, when it went,
 /// and where it stood.
-std::vector<StarLife> WatchStars(GameWorld& w, double seconds, float spawnTotal = 10) {
+std::vector<StarLife> WatchStars(GameFixture& w, double seconds, float spawnTotal = 10) {
     w.Start();
     UIStar& stars = w.Get<UIStar>();
     stars.cubeSpawnTotal = spawnTotal;
@@ -169,7 +170,7 @@ TEST(UIStarTest, TenStarsOneAfterAnotherEachGoneAfterItsTime) {
     constexpr double kFrame = 1.0 / 60.0;
     for (std::uint32_t seed : {1u, 2u, 7u, 1234u}) {
         SCOPED_TRACE(seed);
-        GameWorld w;
+        GameFixture w;
         w.seed = seed;
         std::vector<StarLife> stars = WatchStars(w, 30);
         ASSERT_EQ(stars.size(), 10u);
@@ -193,7 +194,7 @@ TEST(UIStarTest, TenStarsOneAfterAnotherEachGoneAfterItsTime) {
 }
 
 TEST(UIStarTest, StarsLandInsideThePanelTiltedALittle) {
-    GameWorld w;
+    GameFixture w;
     std::vector<StarLife> stars;
     std::vector<Vec3> corners;
     std::vector<std::string> sprites;
@@ -230,7 +231,7 @@ TEST(UIStarTest, PlacesAsManyStarsAsItsTotalRoundedUp) {
     };
     for (const Case& c : {Case{3, 3}, Case{0, 0}, Case{2.5f, 3}, Case{1, 1}}) {
         SCOPED_TRACE(c.total);
-        GameWorld w;
+        GameFixture w;
         EXPECT_EQ(WatchStars(w, 25, c.total).size(), c.placed);
     }
 }
@@ -249,10 +250,10 @@ class SettingTest : public ::testing::TestWithParam<MusicCase> {};
 
 TEST_P(SettingTest, SwitchFollowsAndFlipsTheStoredChoice) {
     const MusicCase& c = GetParam();
-    GameWorld w;
+    GameFixture w;
     // A profile past its first start, so the key is what the case says.
-    w.prefs.SetInt("FirstStart", 1);
-    if (c.stored) w.prefs.SetString("StMusic", *c.stored);
+    Write(w.prefs, keys::FirstStart, 1);
+    if (c.stored) Write(w.prefs, keys::StMusic, *c.stored);
     w.Start();
     w.Run(0.1);
     Setting& setting = w.Get<Setting>();
@@ -261,9 +262,9 @@ TEST_P(SettingTest, SwitchFollowsAndFlipsTheStoredChoice) {
     for (int i = 0; i < c.presses; ++i) ASSERT_TRUE(button->Press());
 
     if (c.storedAfter) {
-        EXPECT_EQ(w.prefs.GetString("StMusic"), c.storedAfter);
+        EXPECT_EQ(Read(w.prefs, keys::StMusic), c.storedAfter);
     } else {
-        EXPECT_FALSE(w.prefs.HasKey("StMusic"));
+        EXPECT_FALSE(Has(w.prefs, keys::StMusic));
     }
     EXPECT_EQ(setting.Audio->Mute(), !c.playing);
     ASSERT_NE(setting.Music->sprite, nullptr);
@@ -283,10 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingTest, NewProfileStartsWithTheMusicPlaying) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
     w.Run(0.1);
-    EXPECT_EQ(w.prefs.GetString("StMusic"), "True");
+    EXPECT_EQ(Read(w.prefs, keys::StMusic), "True");
     EXPECT_FALSE(w.Get<Setting>().Audio->Mute());
 }
 
@@ -298,7 +299,7 @@ TEST(SetFpsTest, FirstRunSetsTheTargetFrameRate) {
         int expected;
     };
     for (const Case& c : {Case{std::nullopt, 60}, Case{30, 30}, Case{120, 120}}) {
-        GameWorld w;
+        GameFixture w;
         w.Start();
         w.engine->SetTargetFrameRate(25);
         if (c.fps) w.Get<Kelvarn::Core::SetFps>().fps = *c.fps;

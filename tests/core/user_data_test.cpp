@@ -4,51 +4,52 @@
 
 #include <limits>
 
+#include "core/PrefKeys.h"
 #include "support/GameFixture.h"
 
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 TEST(UserDataTest, NewProfileGetsFirstStartValuesAndCountsTheStart) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
-    struct IntKey {
-        const char* key;
+    struct Expected {
+        IntKey key;
         int value;
     };
-    const IntKey ints[] = {
-        {"FirstStart", 1},
-        {"CurrentEnemyID", 0},
-        {"Buff_x3", 0},
-        {"Buff_Point", 0},
-        {"Buff_MoreClick", 0},
-        {"DataUser_CurrencyStar", 0},
-        {"CurrentClick", 7},
-        {"DataUser_ClickedEnemy", 0},
-        {"DataUser_TimePlayed", 0},
-        {"DataUser_AdsClick_Reward_Btn_0", 0},
-        {"DataUser_AdsClick_Reward_FreeCoin", 0},
-        {"DataUser_AdsWatched_Reward_Btn_2", 0},
-        {"DataUser_AdsShow_Inter", 0},
-        {"DataUser_AdsShow_Banner", 0},
-        {"DataUser_EnemyKill", 0},
-        {"DataUser_GameOpened", 1},
-        {"DataUser_GameOpened_Total", 1},
+    const Expected ints[] = {
+        {keys::FirstStart, 1},
+        {keys::CurrentEnemyID, 0},
+        {keys::Buff_x3, 0},
+        {keys::Buff_Point, 0},
+        {keys::Buff_MoreClick, 0},
+        {keys::DataUser_CurrencyStar, 0},
+        {keys::CurrentClick, 7},
+        {keys::DataUser_ClickedEnemy, 0},
+        {keys::DataUser_TimePlayed, 0},
+        {keys::DataUser_AdsClick_Reward_Btn_0, 0},
+        {keys::DataUser_AdsClick_Reward_FreeCoin, 0},
+        {keys::DataUser_AdsWatched_Reward_Btn_2, 0},
+        {keys::DataUser_AdsShow_Inter, 0},
+        {keys::DataUser_AdsShow_Banner, 0},
+        {keys::DataUser_EnemyKill, 0},
+        {keys::DataUser_GameOpened, 1},
+        {keys::DataUser_GameOpened_Total, 1},
     };
     for (const auto& k : ints) {
-        EXPECT_TRUE(w.prefs.HasKey(k.key)) << k.key;
-        EXPECT_EQ(w.prefs.GetInt(k.key), k.value) << k.key;
+        EXPECT_TRUE(Has(w.prefs, k.key)) << k.key.text;
+        EXPECT_EQ(Read(w.prefs, k.key), k.value) << k.key.text;
     }
     // Monster 0 of the roster has less than the first-start 169, so it is set up at its full health.
-    EXPECT_LE(w.prefs.GetInt("CurrentEnemyHealth"), 169);
-    EXPECT_EQ(w.prefs.GetString("StMusic"), "True");
-    EXPECT_EQ(w.prefs.GetString("DataUser_Banned"), "False");
-    EXPECT_EQ(w.prefs.GetString("DataUser_Date_Registration"), "22/12/2026 19:30:05");
-    EXPECT_FALSE(w.prefs.HasKey("DataUser_ClickedEnemy_Auto"));
+    EXPECT_LE(Read(w.prefs, keys::CurrentEnemyHealth), 169);
+    EXPECT_EQ(Read(w.prefs, keys::StMusic), "True");
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_Banned), "False");
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_Date_Registration), "22/12/2026 19:30:05");
+    EXPECT_FALSE(Has(w.prefs, keys::DataUser_ClickedEnemy_Auto));
 
-    std::string name = w.prefs.GetString("DataUser_Name");
+    std::string name = Read(w.prefs, keys::DataUser_Name);
     ASSERT_EQ(name.size(), 13u);
     EXPECT_EQ(name.substr(0, 7), "Player_");
     int number = std::stoi(name.substr(7));
@@ -56,23 +57,23 @@ TEST(UserDataTest, NewProfileGetsFirstStartValuesAndCountsTheStart) {
     EXPECT_LE(number, 999998);
 
     // A second start on the same profile keeps the values and counts again.
-    w.prefs.SetInt("DataUser_CurrencyStar", 42);
+    Write(w.prefs, keys::DataUser_CurrencyStar, 42);
     w.Start();
-    EXPECT_EQ(w.prefs.GetInt("DataUser_CurrencyStar"), 42);
-    EXPECT_EQ(w.prefs.GetString("DataUser_Name"), name);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_GameOpened"), 2);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_GameOpened_Total"), 2);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_CurrencyStar), 42);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_Name), name);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_GameOpened), 2);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_GameOpened_Total), 2);
 }
 
 TEST(UserDataTest, RegistrationDateUsesTheCultureSeparators) {
-    GameWorld w;
+    GameFixture w;
     w.culture = Culture::RuRU();
     w.Start();
-    EXPECT_EQ(w.prefs.GetString("DataUser_Date_Registration"), "22.12.2026 19:30:05");
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_Date_Registration), "22.12.2026 19:30:05");
 }
 
 TEST(UserDataTest, BalanceIsShownGroupedWithDots) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
     w.Run(0.1);
     UserData& u = w.Get<UserData>();
@@ -82,37 +83,37 @@ TEST(UserDataTest, BalanceIsShownGroupedWithDots) {
     };
     const Case cases[] = {{1234567, "1.234.567"}, {999, "999"}, {0, "0"}, {-1500, "-1.500"}};
     for (const auto& c : cases) {
-        w.prefs.SetInt("DataUser_CurrencyStar", c.balance);
+        Write(w.prefs, keys::DataUser_CurrencyStar, c.balance);
         u.UpdateCurrency();
         EXPECT_EQ(u.TCoin->Text(), c.shown) << c.balance;
     }
     // Adding nothing still rewrites the label from the store.
-    w.prefs.SetInt("DataUser_CurrencyStar", 1000);
+    Write(w.prefs, keys::DataUser_CurrencyStar, 1000);
     u.CurrencyPlus(0);
     EXPECT_EQ(u.TCoin->Text(), "1.000");
 }
 
 TEST(UserDataTest, BalanceStopsAtTheEndsOfItsRange) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
     UserData& u = w.Get<UserData>();
     constexpr int kMax = std::numeric_limits<int>::max();
     constexpr int kMin = std::numeric_limits<int>::min();
-    w.prefs.SetInt("DataUser_CurrencyStar", kMax - 5);
+    Write(w.prefs, keys::DataUser_CurrencyStar, kMax - 5);
     u.CurrencyPlus(100);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_CurrencyStar"), kMax);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_CurrencyStar), kMax);
     u.CurrencyPlus(kMax);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_CurrencyStar"), kMax);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_CurrencyStar), kMax);
     u.CurrencyMinus(kMax);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_CurrencyStar"), 0);
-    w.prefs.SetInt("DataUser_CurrencyStar", 7);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_CurrencyStar), 0);
+    Write(w.prefs, keys::DataUser_CurrencyStar, 7);
     u.CurrencyMinus(10);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_CurrencyStar"), 0) << "a deduction stops at zero";
-    w.prefs.SetInt("DataUser_CurrencyStar", kMin + 3);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_CurrencyStar), 0) << "a deduction stops at zero";
+    Write(w.prefs, keys::DataUser_CurrencyStar, kMin + 3);
     u.CurrencyMinus(10);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_CurrencyStar"), kMin + 3) << "a broken balance is not made worse";
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_CurrencyStar), kMin + 3) << "a broken balance is not made worse";
     u.CurrencyMinus(-5);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_CurrencyStar"), kMin + 8);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_CurrencyStar), kMin + 8);
 }
 
 struct DeviceCase {
@@ -127,12 +128,12 @@ class DeviceIdTest : public ::testing::TestWithParam<DeviceCase> {};
 
 TEST_P(DeviceIdTest, FollowsTheFallbackChain) {
     const DeviceCase& c = GetParam();
-    GameWorld w;
+    GameFixture w;
     w.device.telephony = c.telephony;
     w.device.secure = c.secure;
     w.device.addressLine = c.address;
     w.Start();
-    EXPECT_EQ(w.prefs.GetString("DataUser_DeviceID"), c.expected);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_DeviceID), c.expected);
     EXPECT_TRUE(w.Logged(LogLevel::Info, std::string("DeviceID - ") + c.expected));
 }
 
@@ -155,23 +156,23 @@ INSTANTIATE_TEST_SUITE_P(Sources, DeviceIdTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(UserDataTest, ExistingDeviceIdIsNeverReplacedEvenWhenEmpty) {
-    GameWorld w;
-    w.prefs.SetString("DataUser_DeviceID", "");
+    GameFixture w;
+    Write(w.prefs, keys::DataUser_DeviceID, "");
     w.device.secure = "android-123";
     w.Start();
     w.Start();
-    EXPECT_TRUE(w.prefs.HasKey("DataUser_DeviceID"));
-    EXPECT_EQ(w.prefs.GetString("DataUser_DeviceID"), "");
+    EXPECT_TRUE(Has(w.prefs, keys::DataUser_DeviceID));
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_DeviceID), "");
     EXPECT_FALSE(w.Logged(LogLevel::Info, "DeviceID - "));
 }
 
 TEST(UserDataTest, TimePlayedTicksOnceASecondWithItsEvents) {
-    GameWorld w;
+    GameFixture w;
     w.Start();
-    w.prefs.SetInt("DataUser_CurrencyStar", 0);
+    Write(w.prefs, keys::DataUser_CurrencyStar, 0);
     w.Run(10.0);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_TimePlayed"), 10);
-    EXPECT_EQ(w.prefs.GetInt("DataUser_TimePlayed_Total"), 10);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_TimePlayed), 10);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_TimePlayed_Total), 10);
     EXPECT_EQ(w.CountEvents("DataUser_TimePlayed"), 10);
     // The balance event carries the balance, not 1.
     const AnalyticsEvent* last = nullptr;
@@ -180,8 +181,8 @@ TEST(UserDataTest, TimePlayedTicksOnceASecondWithItsEvents) {
     ASSERT_NE(last, nullptr);
     ASSERT_EQ(last->params.size(), 1u);
     EXPECT_EQ(last->params[0].name, "Value");
-    EXPECT_EQ(std::get<std::int64_t>(last->params[0].value), w.prefs.GetInt("DataUser_CurrencyStar"));
-    EXPECT_GT(w.prefs.GetInt("DataUser_CurrencyStar"), 1);
+    EXPECT_EQ(std::get<std::int64_t>(last->params[0].value), Read(w.prefs, keys::DataUser_CurrencyStar));
+    EXPECT_GT(Read(w.prefs, keys::DataUser_CurrencyStar), 1);
 }
 
 }  // namespace

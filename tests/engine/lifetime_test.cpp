@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -9,8 +10,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Sequence.h"
+#include "platform/ui/Binding.h"
 #include "platform/ui/Button.h"
-#include "scenes/Binding.h"
 #include "support/EngineFixture.h"
 #include "support/Probe.h"
 
@@ -148,32 +149,89 @@ TEST_F(LifetimeTest, ReferencesIntoAFreedSceneReadAsNull) {
     EXPECT_EQ(Keeper::Instance.Get(), nullptr);
 }
 
-// A target of a button binding; counts its calls where the test can still read them after it is gone.
+// A target of a button binding; notes its calls where the test can still read them after it is gone.
 class Target : public Registered<Target> {
   public:
     static constexpr const char* kClassName = "TestTarget";
-    static void Describe(ClassBuilder<Target>& c) { c.Op("Poke", &Target::Poke); }
-    void Poke() { ++*calls; }
-    int* calls = nullptr;
+    static void Describe(ClassBuilder<Target>& c) {
+        c.Op("Poke", &Target::Poke).Op("Say", &Target::Say).Op("Fail", &Target::Fail);
+    }
+    void Poke() { calls->push_back("Poke"); }
+    // Takes its argument by reference and changes it: the next call must still see the bound value.
+    void Say(std::string& word) {
+        calls->push_back(word);
+        word += "!";
+    }
+    void Fail() { throw std::runtime_error("boom"); }
+    std::vector<std::string>* calls = nullptr;
 };
 
-TEST_F(LifetimeTest, AButtonWhoseTargetIsGoneDoesNothing) {
+// The two ways a scene binds a control: by member (checked when built) and by registered name.
+struct BindCase {
+    const char* name;
+    std::function<void(Button&, Target&)> poke;
+    std::function<void(Button&, Target&, std::string)> say;
+    std::function<void(Button&, Target&)> fail;
+};
+
+class BindingTest : public LifetimeTest, public ::testing::WithParamInterface<BindCase> {};
+
+TEST_P(BindingTest, AButtonWhoseTargetIsGoneDoesNothing) {
     Button& button = engine.CreateObject("UI").AddComponent<Button>();
     GameObject& panel = engine.CreateObject("Panel");
-    int calls = 0;
+    std::vector<std::string> calls;
     auto& target = panel.AddComponent<Target>();
     target.calls = &calls;
-    BindPress(button, target, "Poke");
+    GetParam().poke(button, target);
     RunFrames(1);
     EXPECT_TRUE(button.Press());
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls.size(), 1u);
     engine.Destroy(panel);
     button.Press();
-    EXPECT_EQ(calls, 1) << "a doomed target is not called";
+    EXPECT_EQ(calls.size(), 1u) << "a doomed target is not called";
     RunFrames(1);
     button.Press();
-    EXPECT_EQ(calls, 1) << "a freed target is not touched";
+    EXPECT_EQ(calls.size(), 1u) << "a freed target is not touched";
     EXPECT_TRUE(Errors().empty());
+}
+
+TEST_P(BindingTest, EveryPressPassesTheBoundArgumentAndAFailureIsTheButtons) {
+    Button& button = engine.CreateObject("UI").AddComponent<Button>();
+    std::vector<std::string> calls;
+    auto& target = engine.CreateObject("Panel").AddComponent<Target>();
+    target.calls = &calls;
+    {
+        std::string word = "x3";  // gone before the presses
+        GetParam().say(button, target, word);
+    }
+    GetParam().fail(button, target);
+    GetParam().poke(button, target);
+    RunFrames(1);
+    EXPECT_TRUE(button.Press());
+    EXPECT_TRUE(button.Press());
+    EXPECT_EQ(calls, (std::vector<std::string>{"x3", "Poke", "x3", "Poke"}))
+        << "the listener after a failing one still runs, in order";
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{"Button.onClick failed: boom", "Button.onClick failed: boom"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, BindingTest,
+    ::testing::Values(BindCase{
+                          "ByMember", [](Button& b, Target& t) { BindPress(b, t, &Target::Poke); },
+                          [](Button& b, Target& t, std::string word) { BindPress(b, t, &Target::Say, word); },
+                          [](Button& b, Target& t) { BindPress(b, t, &Target::Fail); }},
+                      BindCase{"ByName", [](Button& b, Target& t) { BindPress(b, t, "Poke"); },
+                               [](Button& b, Target& t, std::string word) { BindPress(b, t, "Say", {word}); },
+                               [](Button& b, Target& t) { BindPress(b, t, "Fail"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LifetimeTest, ABindingByAnUnknownNameIsRefusedWhenMade) {
+    Button& button = engine.CreateObject("UI").AddComponent<Button>();
+    auto& target = engine.CreateObject("Panel").AddComponent<Target>();
+    EXPECT_THROW(BindPress(button, target, "Pokee"), std::invalid_argument);
+    EXPECT_THROW(BindPress(button, target, "Poke", {"extra"}), std::invalid_argument);
+    EXPECT_TRUE(button.onClick.empty());
 }
 
 // A service whose member sequence another component runs (a probe run on behalf of a payout request).

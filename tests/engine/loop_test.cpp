@@ -233,7 +233,7 @@ TEST(LoopWriteErrorTest, AWriteBackThatKeepsFailingIsReportedOnceAMinute) {
     Analytics analytics;
     RecordingAudio audio;
     testing::FakeDevice device;
-    EngineServices services = testing::InMemoryServices(prefs.mem, analytics, audio, device);
+    EngineFacilities services = testing::InMemoryFacilities(prefs.mem, analytics, audio, device);
     services.prefs = &prefs;
     Engine engine(std::move(services));
     auto reports = [] {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/PrefKeys.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Button.h"
 #include "services/TimeServer.h"
@@ -12,10 +13,10 @@
 namespace gorlanth {
 namespace {
 
-using testing::GameWorld;
+using testing::GameFixture;
 
 /// The Main scene with a server clock that the test sets, in place of one that polls the network.
-struct ChristmasWorld : GameWorld {
+struct ChristmasWorld : GameFixture {
     void Begin() {
         Start();
         TimeServer& clock = engine->CreateObject("TestClock").AddComponent<TimeServer>();
@@ -36,7 +37,7 @@ struct ChristmasWorld : GameWorld {
         Run(1.1);  // a tick of the timer, whatever the frames' rounding
     }
     bool ClaimOpen() { return Event().Item1->GetComponent<Button>()->interactable; }
-    float Money() const { return prefs.GetFloat("DataUser_CurrencyChristmasMoney"); }
+    float Money() const { return Read(prefs, keys::DataUser_CurrencyChristmasMoney); }
 };
 
 constexpr std::int32_t kNoon = 1766491200;  // 2025-12-23 12:00:00 UTC
@@ -56,8 +57,8 @@ TEST(CristmasEventTest, TheClaimOpensEveryHalfHourOfServerTime) {
     EXPECT_FLOAT_EQ(w.Money(), 25.f);
     EXPECT_EQ(w.Event().tMoney->Text(), "25");
     EXPECT_EQ(w.Event().tCurrentReward->Text(), "+0.5");
-    EXPECT_EQ(w.prefs.GetInt("TimeServerUnixEnd"), kNoon + 1800);
-    EXPECT_EQ(w.prefs.GetInt("CristmasEvent2021"), 1);
+    EXPECT_EQ(Read(w.prefs, keys::TimeServerUnixEnd), kNoon + 1800);
+    EXPECT_EQ(Read(w.prefs, keys::CristmasEvent2021), 1);
     EXPECT_FALSE(w.ClaimOpen());
     EXPECT_TRUE(
         w.Logged(LogLevel::Info, "Установка первый раз макс времени=" + std::to_string(kNoon + 1800)));
@@ -75,7 +76,7 @@ TEST(CristmasEventTest, TheClaimOpensEveryHalfHourOfServerTime) {
     EXPECT_TRUE(w.ClaimOpen());
     w.Event().GiveFirstReward();
     EXPECT_FLOAT_EQ(w.Money(), 25.5f);
-    EXPECT_EQ(w.prefs.GetInt("TimeServerUnixEnd"), kNoon + 3600);
+    EXPECT_EQ(Read(w.prefs, keys::TimeServerUnixEnd), kNoon + 3600);
 
     // A failed request leaves the timer and the button as they were, and a claim does nothing.
     w.ServerTime(kNoon + 9999, false);
@@ -92,13 +93,13 @@ TEST(CristmasEventTest, TheTreeTakesOneTapPerFixedStepAndTheBalanceShowsFourDeci
     ASSERT_TRUE(e.CheckClick);
     e.ClickTree();
     e.ClickTree();  // the same step
-    EXPECT_EQ(w.prefs.GetInt("DataUser_ClickedTree"), 1);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_ClickedTree), 1);
     const float one = w.Money();
     EXPECT_GE(one, 0.00016f);
     EXPECT_LE(one, 0.0005f);
     w.engine->Frame(Engine::kFixedStep);
     e.ClickTree();
-    EXPECT_EQ(w.prefs.GetInt("DataUser_ClickedTree"), 2);
+    EXPECT_EQ(Read(w.prefs, keys::DataUser_ClickedTree), 2);
 
     // The balance text: 25 + 0.025 reads 25.025, a further 0.00031 reads 25.0253.
     e.CristmasMoney = 0;

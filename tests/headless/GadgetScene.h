@@ -48,7 +48,7 @@ class Gadget : public Registered<Gadget> {
     void OnCreate() override {
         if (!Instance) Instance = this;
         draw = GetEngine().GetRandom().RangeInclusive(0, 1000000);
-        language = GetEngine().Services().systemLanguage;
+        language = GetEngine().Facilities().systemLanguage;
         culture = GetEngine().GetCulture().name;
     }
     void OnDestroy() override {

@@ -26,7 +26,7 @@ class HeadlessWorld {
         DebugLog::Get().KeepInMemory(true);
         analytics.KeepInMemory(true);
         audio.Record(true);
-        EngineServices s;
+        EngineFacilities s;
         s.prefs = &prefs;
         s.analytics = &analytics;
         s.audio = &audio;

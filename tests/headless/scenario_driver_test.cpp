@@ -9,6 +9,8 @@
 
 #include "headless/HeadlessWorld.h"
 #include "platform/headless/ScenarioError.h"
+#include "platform/online/ServicesControl.h"
+#include "support/TempFolder.h"
 
 namespace gorlanth::testing {
 namespace {
@@ -173,6 +175,54 @@ TEST(ScenarioDriverTest, AStopEndsTheRunBeforeTheNextLine) {
     EXPECT_FALSE(w.Play("wait 1\ncall Gadget.Bump"));
     EXPECT_EQ(frames, 10);
     EXPECT_EQ(w.TheGadget().count, 0);
+}
+
+/// Remembers what the services commands asked of the server.
+class RecordingSession : public ServicesControl {
+  public:
+    void SetNetworkOff(bool) override {}
+    void SetFault(const std::string&, const std::string&, const std::string&) override {}
+    void SetGeo(const std::string&, const std::string&) override {}
+    void SetTime(std::optional<std::int64_t> unixTime) override { times.push_back(unixTime); }
+    void SetConfig(const std::string& text) override { configs.push_back(text); }
+    nlohmann::json Dump() override { return nullptr; }
+
+    std::vector<std::optional<std::int64_t>> times;
+    std::vector<std::string> configs;
+};
+
+TEST(ScenarioDriverTest, TheServicesCommandsHandOnExactlyWhatTheLineSays) {
+    HeadlessWorld w;
+    RecordingSession session;
+    w.driver->SetServicesControl(&session);
+    TempFolder dir;
+    const std::string config = R"({"game_version_Android": 12, "game_promocode": {"promocode": [[1]]}})";
+    dir.Write("config.json", config);
+    EXPECT_TRUE(w.Play("services time 9007199254740993\nservices time real\nservices config \"" +
+                       (dir.Path() / "config.json").string() + "\""));
+    EXPECT_EQ(session.times,
+              (std::vector<std::optional<std::int64_t>>{std::int64_t{9007199254740993}, std::nullopt}));
+    EXPECT_EQ(session.configs, std::vector<std::string>{config});
+}
+
+TEST(ScenarioDriverTest, AConfigurationNestedTooDeepStopsAtItsLineBeforeTheServerSeesIt) {
+    HeadlessWorld w;
+    RecordingSession session;
+    w.driver->SetServicesControl(&session);
+    TempFolder dir;
+    const int depth = 100000;
+    dir.Write("deep.json",
+              R"({"game_promocode": )" + std::string(depth, '[') + std::string(depth, ']') + "}");
+    try {
+        w.Play("call Gadget.Bump\nservices config \"" + (dir.Path() / "deep.json").string() +
+               "\"\ncall Gadget.Bump");
+        ADD_FAILURE() << "the configuration was handed on";
+    } catch (const ScenarioError& e) {
+        EXPECT_EQ(e.Line(), 2);
+        EXPECT_NE(e.Reason().find("nests deeper than 64 levels"), std::string::npos) << e.Reason();
+    }
+    EXPECT_TRUE(session.configs.empty());
+    EXPECT_EQ(w.TheGadget().count, 1);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,16 @@ TEST(ScenarioScriptTest, RejectsBadLinesNamingTheLine) {
         {"pref delete", "expected 2 arguments"},
         {"scene", "expected 1 argument"},
         {"dump \"\"", "dump needs a file name"},
+        // A number the driver could not hold is the line's fault, not a failure when it runs.
+        {"ads impression 4e-320 none", "not a revenue: \"4e-320\" is out of range"},
+        {"ads impression 0.01 1e400", "not a revenue: \"1e400\" is out of range"},
+        {"ads impression nan none", "not a revenue: \"nan\" (a number or none)"},
+        {"wait 1e-320", "not a number of seconds: \"1e-320\" is out of range"},
+        {"slide A.B 1e39", "not a number: \"1e39\" is out of range"},
+        {"pref set K float 1e-40", "not a number: \"1e-40\" is out of range"},
+        {"choose A.B 99999999999", "not an option index: \"99999999999\" is out of range"},
+        {"services time 9223372036854775808",
+         "not a Unix time or real: \"9223372036854775808\" is out of range"},
     };
     for (const auto& c : cases) {
         const std::string text = "wait 1\n# fine so far\n" + c.line + "\nwait 1\n";
@@ -133,6 +145,29 @@ TEST(ScenarioScriptTest, RejectsBadLinesNamingTheLine) {
             EXPECT_NE(std::string(e.what()).find(c.line), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(ScenarioScriptTest, NumbersAreKeptExactlyAsRead) {
+    const auto script = ScenarioScript::Parse(
+        "ads impression 0.004 none\n"
+        "ads impression none 1.5e-3 AdMob unit instance\n"
+        "ads impression 0 2.25\n"
+        "services time 9007199254740993\n"
+        "services time -1\n"
+        "services time real\n");
+    const auto& c = script.Commands();
+    ASSERT_EQ(c.size(), 6u);
+    EXPECT_EQ(c[0].revenue, 0.004);
+    EXPECT_EQ(c[0].lifetimeRevenue, std::nullopt);
+    EXPECT_EQ(c[1].revenue, std::nullopt);
+    EXPECT_EQ(c[1].lifetimeRevenue, 1.5e-3);
+    EXPECT_EQ(c[1].args, (std::vector<std::string>{"none", "1.5e-3", "AdMob", "unit", "instance"}));
+    EXPECT_EQ(c[2].revenue, 0.0);
+    EXPECT_EQ(c[2].lifetimeRevenue, 2.25);
+    // Beyond a double's whole numbers: kept to the last digit.
+    EXPECT_EQ(c[3].unixTime, std::int64_t{9007199254740993});
+    EXPECT_EQ(c[4].unixTime, std::int64_t{-1});
+    EXPECT_EQ(c[5].unixTime, std::nullopt);
 }
 
 }  // namespace

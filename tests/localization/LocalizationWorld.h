@@ -18,12 +18,12 @@
 #include "platform/headless/RecordingAudio.h"
 #include "platform/log/DebugLog.h"
 #include "platform/store/memory/MemoryPreferences.h"
+#include "platform/ui/Binding.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "scenes/Binding.h"
 #include "scenes/GameScenes.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth::testing {
 
@@ -63,7 +63,7 @@ class LocalizationWorld {
     /// Makes the engine with the fixture scenes ("Main", "Other") or, with `game`, the game's own scenes.
     Engine& Start(bool game = false) {
         engine.reset();
-        EngineServices s = InMemoryServices(prefs, analytics, audio, device);
+        EngineFacilities s = InMemoryFacilities(prefs, analytics, audio, device);
         s.assetsDir = assetsDir;
         s.systemLanguage = systemLanguage;
         engine = std::make_unique<Engine>(std::move(s));
@@ -139,8 +139,8 @@ class LocalizationWorld {
         if (!withSystem) return;
         LocalizationSystem& system = e.CreateObject("Localization").AddComponent<LocalizationSystem>();
         system.TMenu.assign(menu.begin(), menu.end());
-        BindPress(*english, system, "SetNewLang", {"English"});
-        BindPress(*russian, system, "SetNewLang", {"Russian"});
+        BindPress(*english, system, &LocalizationSystem::SetNewLang, "English");
+        BindPress(*russian, system, &LocalizationSystem::SetNewLang, "Russian");
     }
 };
 

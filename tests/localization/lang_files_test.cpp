@@ -9,16 +9,12 @@
 #include <vector>
 
 #include "localization/LangTableDecoder.h"
+#include "support/ReadFile.h"
 
 namespace gorlanth {
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::ReadFile;
 
 LangTable LoadShippedTables() {
     std::vector<std::filesystem::path> files;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PrefKeys.h"
 #include "tests/localization/LocalizationWorld.h"
 
 namespace gorlanth {
@@ -43,7 +44,7 @@ struct FallbackWorld : LocalizationWorld {
     explicit FallbackWorld(const std::string& table, const std::string& stored = "Russian") {
         folder.Write("Lang/Main.csv", table);
         assetsDir = folder.Path().string();
-        prefs.SetString("Language", stored);
+        Write(prefs, keys::Language, stored);
         Start();
     }
 };
@@ -139,7 +140,7 @@ TEST(LocalizationFallback, MissingMenuCaptionReappliesOnceAndStopsThere) {
     EXPECT_EQ(w.Count("Button.onClick failed: Translation not found#1: Main.Close"), 1);
     EXPECT_EQ(w.Count("SetLang=English"), 2);
     EXPECT_EQ(w.Count("Устанавливаю новый язык==English"), 0);
-    EXPECT_EQ(w.prefs.GetString("Language"), "English");
+    EXPECT_EQ(Read(w.prefs, keys::Language), "English");
     EXPECT_EQ(w.menu[0]->text, "Withdraw");
     w.engine->Frame(1.0 / 60.0);
     EXPECT_EQ(LocalizationManager::Localize("Main.Gems"), "Withdraw");
@@ -248,11 +249,11 @@ TEST(LocalizationLookup, CompositeFormat) {
 TEST(LocalizationStartUp, AStoredLanguageIsTakenAsItIs) {
     LocalizationWorld w;
     w.systemLanguage = "Russian";
-    w.prefs.SetString("Language", "Klingon");
+    Write(w.prefs, keys::Language, "Klingon");
     w.Start();
     LocalizationManager::AutoLanguage();
     EXPECT_EQ(LocalizationManager::NowLanguage, "Klingon");
-    EXPECT_EQ(w.prefs.GetString("Language"), "Klingon");
+    EXPECT_EQ(Read(w.prefs, keys::Language), "Klingon");
 }
 
 }  // namespace

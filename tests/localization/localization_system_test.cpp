@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/PrefKeys.h"
 #include "localization/LangTableDecoder.h"
 #include "tests/localization/LocalizationWorld.h"
 
@@ -71,11 +72,11 @@ TEST(LocalizationStartUp, ChoosesStoresAndAppliesTheLanguage) {
         SCOPED_TRACE(std::string(c.stored) + "/" + c.system);
         LocalizationWorld w;
         w.systemLanguage = c.system;
-        if (*c.stored) w.prefs.SetString("Language", c.stored);
+        if (*c.stored) Write(w.prefs, keys::Language, c.stored);
         w.Start();
         w.Load("Main");
 
-        EXPECT_EQ(w.prefs.GetString("Language"), c.expected);
+        EXPECT_EQ(Read(w.prefs, keys::Language), c.expected);
         EXPECT_EQ(LocalizationManager::NowLanguage, c.expected);
         EXPECT_TRUE(LocalizationManager::FirstReadLang);
         EXPECT_EQ(w.Lines(LogLevel::Info),
@@ -90,7 +91,7 @@ TEST(LocalizationCaptions, KillBonusCaptionsKeepTheirPrefixesInEachLanguage) {
     for (const char* language : {"English", "Russian"}) {
         SCOPED_TRACE(language);
         LocalizationWorld w;
-        w.prefs.SetString("Language", language);
+        Write(w.prefs, keys::Language, language);
         w.Start();
         w.Load("Main");
         EXPECT_EQ(w.menu[4]->text, "+15 " + Text(language, "Main.ForKill"));
@@ -120,7 +121,7 @@ TEST(LocalizationSwitch, ANewLanguageIsStoredAndRelabelsTheScene) {
     w.ClearLog();
 
     EXPECT_TRUE(w.russian->Press());
-    EXPECT_EQ(w.prefs.GetString("Language"), "Russian");
+    EXPECT_EQ(Read(w.prefs, keys::Language), "Russian");
     EXPECT_EQ(LocalizationManager::NowLanguage, "Russian");
     EXPECT_EQ(w.Menu(), MenuIn("Russian"));
     EXPECT_EQ(w.text->text, Text("Russian", "Main.Stars"));
@@ -146,7 +147,7 @@ TEST(LocalizationSwitch, OutsideMainTheLanguageIsStoredButNoCaptionIsWritten) {
     w.ClearLog();
 
     EXPECT_TRUE(w.russian->Press());
-    EXPECT_EQ(w.prefs.GetString("Language"), "Russian");
+    EXPECT_EQ(Read(w.prefs, keys::Language), "Russian");
     EXPECT_EQ(LocalizationManager::NowLanguage, "Russian");
     EXPECT_EQ(w.Count("Устанавливаю новый язык==Russian"), 1);
     for (const std::string& caption : w.Menu()) EXPECT_EQ(caption, "old");
@@ -235,13 +236,13 @@ TEST(LocalizationMainScene, CaptionsComeFromTheTablesAndTheButtonsSwitchLanguage
             menu.push_back(Text(language, key));
         return menu;
     };
-    EXPECT_EQ(w.prefs.GetString("Language"), "Russian");
+    EXPECT_EQ(Read(w.prefs, keys::Language), "Russian");
     EXPECT_EQ(captions(), expected("Russian"));
 
     Button* english = engine.FindObjectByName("LangEnglish")->GetComponent<Button>();
     ASSERT_NE(english, nullptr);
     EXPECT_TRUE(english->Press());
-    EXPECT_EQ(w.prefs.GetString("Language"), "English");
+    EXPECT_EQ(Read(w.prefs, keys::Language), "English");
     EXPECT_EQ(captions(), expected("English"));
     EXPECT_EQ(w.Count("Устанавливаю новый язык==English"), 1);
 

@@ -58,7 +58,7 @@ TEST(JsonMapperTest, FillsFieldsByExactKeyKeepsDefaultsAndIgnoresUnknownKeys) {
 }
 
 struct ErrorCase {
-    const char* text;
+    std::string text;
     const char* key;
     const char* message;
 };
@@ -90,6 +90,9 @@ TEST(JsonMapperTest, NamesTheKeyAndTheProblemOfTextThatDoesNotFit) {
          "key \"payout_country[0].Min\": -2147483649 is out of range for this field"},
         {"{\"payout_country\": [{\"ToUSD\": 1e300}]}", "payout_country[0].ToUSD",
          "key \"payout_country[0].ToUSD\": the number is out of range for this field"},
+        // Refused as a whole even where the deep part is a key the record ignores.
+        {"{\"note\": \"x\", \"unknown\": " + std::string(100000, '[') + std::string(100000, ']') + "}", "",
+         "not a JSON object: nested deeper than 64 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

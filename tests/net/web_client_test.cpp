@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
-#include "platform/net/FakeTransport.h"
 #include "platform/net/WebClient.h"
 #include "support/EngineFixture.h"
+#include "support/FakeTransport.h"
 #include "support/Probe.h"
 
 namespace gorlanth {

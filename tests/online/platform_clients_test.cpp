@@ -9,15 +9,20 @@
 
 #include "platform/analytics/AnalyticsUploader.h"
 #include "platform/cloud/HttpCloud.h"
-#include "platform/net/FakeTransport.h"
 #include "platform/net/WebClient.h"
 #include "platform/online/RequestPump.h"
 #include "platform/remoteconfig/HttpServicesPlatform.h"
+#include "support/FakeTransport.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {
+
+/// A value nesting arrays far deeper than any answer of ours.
+std::string Deep() {
+    return std::string(100000, '[') + std::string(100000, ']');
+}
 
 class PlatformClientsTest : public ::testing::Test {
   protected:
@@ -77,20 +82,24 @@ TEST_F(PlatformClientsTest, ServicesSignInNotifiesAndFetchCarriesTheTokenAndRepl
     EXPECT_EQ(services.GetString("absent", "{}"), "{}");
 
     // A failed or broken fetch still reports completion and keeps what was held.
-    const WebResponse bad[] = {WebResponse::HttpFailure(500, "HTTP 500"), WebResponse::Success("<html>"),
-                               WebResponse::ConnectionFailure("refused")};
+    const WebResponse bad[] = {
+        WebResponse::HttpFailure(500, "HTTP 500"), WebResponse::Success("<html>"),
+        WebResponse::ConnectionFailure("refused"),
+        WebResponse::Success(R"({"values":{"game_version_Android":"999"},"x":)" + Deep() + "}")};
     for (const auto& r : bad) {
         services.FetchConfigs(nlohmann::json::object(), nlohmann::json::object());
         fake->Finish(Last().id, r);
         Poll();
     }
-    EXPECT_EQ(statuses, (std::vector<std::string>{"Success", "Failed", "Failed", "Failed"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Success", "Failed", "Failed", "Failed", "Failed"}));
     EXPECT_EQ(services.GetInt("game_version_Android", 0), 266);
 }
 
 TEST_F(PlatformClientsTest, ServicesSignInFailsOnAnUnusableAnswer) {
-    const WebResponse answers[] = {WebResponse::HttpFailure(503, "HTTP 503"), WebResponse::Success(""),
-                                   WebResponse::Success(R"({"token":"t"})")};
+    const WebResponse answers[] = {
+        WebResponse::HttpFailure(503, "HTTP 503"), WebResponse::Success(""),
+        WebResponse::Success(R"({"token":"t"})"),
+        WebResponse::Success(R"({"player_id":"P-1","token":"t","x":)" + Deep() + "}")};
     for (const auto& answer : answers) {
         HttpServicesPlatform services(*web, pump, "http://s/services");
         int failed = 0, signedIn = 0;
@@ -112,6 +121,8 @@ TEST_F(PlatformClientsTest, CloudWritesGoToEncodedPathsWithTheUsersToken) {
         {WebResponse::Success(R"({"status":"UnavailableUpdating"})"), DependencyStatus::UnavailableUpdating},
         {WebResponse::HttpFailure(500, "HTTP 500"), DependencyStatus::UnavailableOther},
         {WebResponse::Success("garbage"), DependencyStatus::UnavailableOther},
+        {WebResponse::Success(R"({"status":"Available","x":)" + Deep() + "}"),
+         DependencyStatus::UnavailableOther},
     };
     for (const auto& [answer, expected] : checks) {
         std::optional<DependencyStatus> status;
@@ -302,6 +313,17 @@ TEST_F(UploaderTest, TheStateIsNeverWrittenThroughALinkOrAPipe) {
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(text, "kept\n");
     }
+}
+
+TEST_F(UploaderTest, AQueueLineNestedTooDeepIsSkippedLikeOneThatIsNotAnEvent) {
+    Append("{\"name\":\"a\"}\n{\"name\":\"deep\",\"params\":{\"x\":" + Deep() + "}}\n{\"name\":\"b\"}\n");
+    AnalyticsUploader up(*web, pump, Queue(), "http://s/analytics");
+    up.Poll(0);
+    EXPECT_EQ(Batch(), (std::vector<std::string>{"a@0", "b@2"}));
+    bool warned = false;
+    for (const auto& l : DebugLog::Get().Lines())
+        warned |= l.text.rfind("Analytics upload: skipped a line that is not an event", 0) == 0;
+    EXPECT_TRUE(warned);
 }
 
 TEST_F(UploaderTest, ARolledOverQueueIsFinishedBeforeTheNewOne) {

@@ -15,18 +15,14 @@
 
 #include "platform/analytics/Analytics.h"
 #include "platform/log/DebugLog.h"
+#include "support/ReadFile.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {
 
-std::string Read(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::ReadFile;
 
 TEST(BoundedFileTest, RollsOverToOneOlderFileAndKeepsTheLatestLines) {
     testing::TempFolder dir;
@@ -36,17 +32,17 @@ TEST(BoundedFileTest, RollsOverToOneOlderFileAndKeepsTheLatestLines) {
     f.WriteLine("aaaaaaaaa", true);  // 10 bytes
     f.WriteLine("bbbbbbbbb", true);  // 20: still fits
     f.WriteLine("ccccccccc", true);  // would pass 20: the file moves aside
-    EXPECT_EQ(Read(path), "ccccccccc\n");
-    EXPECT_EQ(Read(path.string() + ".1"), "aaaaaaaaa\nbbbbbbbbb\n");
+    EXPECT_EQ(ReadFile(path), "ccccccccc\n");
+    EXPECT_EQ(ReadFile(path.string() + ".1"), "aaaaaaaaa\nbbbbbbbbb\n");
     f.WriteLine("ddddddddd", true);
     f.WriteLine("eeeeeeeee", true);
-    EXPECT_EQ(Read(path), "eeeeeeeee\n");
-    EXPECT_EQ(Read(path.string() + ".1"), "ccccccccc\nddddddddd\n");
+    EXPECT_EQ(ReadFile(path), "eeeeeeeee\n");
+    EXPECT_EQ(ReadFile(path.string() + ".1"), "ccccccccc\nddddddddd\n");
     // A line that could never fit under the bound is left out and counted; the files stay as they were.
     EXPECT_FALSE(f.WriteLine(std::string(50, 'x'), true));
     EXPECT_EQ(f.TakeDropped(), 1u);
-    EXPECT_EQ(Read(path), "eeeeeeeee\n");
-    EXPECT_EQ(Read(path.string() + ".1"), "ccccccccc\nddddddddd\n");
+    EXPECT_EQ(ReadFile(path), "eeeeeeeee\n");
+    EXPECT_EQ(ReadFile(path.string() + ".1"), "ccccccccc\nddddddddd\n");
 }
 
 TEST(BoundedFileTest, ReopeningAppendsAndCountsWhatIsThere) {
@@ -60,9 +56,9 @@ TEST(BoundedFileTest, ReopeningAppendsAndCountsWhatIsThere) {
     BoundedFile f;
     ASSERT_TRUE(f.Open(path, 25));
     f.WriteLine("second one", true);
-    EXPECT_EQ(Read(path), "first line\nsecond one\n");
+    EXPECT_EQ(ReadFile(path), "first line\nsecond one\n");
     f.WriteLine("third", true);
-    EXPECT_EQ(Read(path), "third\n");
+    EXPECT_EQ(ReadFile(path), "third\n");
     EXPECT_FALSE(BoundedFile().Open(dir.Path() / "a.log" / "not-a-folder" / "x", 10));
 }
 
@@ -74,7 +70,7 @@ TEST(BoundedFileTest, LogAndAnalyticsWriteTheirLines) {
     ASSERT_TRUE(log.OpenFile(dir.Path() / "game.log"));
     log.Warning("Прочитан деф лок файл");
     log.Reset();
-    EXPECT_EQ(Read(dir.Path() / "game.log"), "[warning] Прочитан деф лок файл\n");
+    EXPECT_EQ(ReadFile(dir.Path() / "game.log"), "[warning] Прочитан деф лок файл\n");
 
     {
         Analytics analytics;
@@ -83,7 +79,7 @@ TEST(BoundedFileTest, LogAndAnalyticsWriteTheirLines) {
         analytics.LogEvent("ad_impression", {{"revenue", 0.25}, {"network", std::string("local")}});
         EXPECT_TRUE(analytics.Events().empty());  // nothing kept in memory unless asked
     }
-    EXPECT_EQ(Read(dir.Path() / "analytics.jsonl"),
+    EXPECT_EQ(ReadFile(dir.Path() / "analytics.jsonl"),
               "{\"name\":\"DataUser_EnemyKill\",\"params\":{\"Value\":1}}\n"
               "{\"name\":\"ad_impression\",\"params\":{\"network\":\"local\",\"revenue\":0.25}}\n");
 }
@@ -99,7 +95,7 @@ TEST(BoundedFileTest, EventsComingFasterThanTheFlushesAreAllWritten) {
     const int events = static_cast<int>(BoundedFile::kMaxWaitingBytes / 40);
     for (int i = 0; i < events; ++i) analytics.LogEvent("DataUser_TimePlayed", 1);
     analytics.Flush();
-    const std::string text = Read(path);
+    const std::string text = ReadFile(path);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), events);
     EXPECT_TRUE(DebugLog::Get().Lines().empty());
 }
@@ -136,7 +132,7 @@ TEST(BoundedFileTest, AFailedRotationKeepsTheHistoryAndSaysSoOnce) {
             all += std::string(line) + "\n";
         }
         // Nothing is lost: the file grows past its bound instead.
-        EXPECT_EQ(Read(path), all);
+        EXPECT_EQ(ReadFile(path), all);
         const auto problem = f.TakeProblem();
         ASSERT_TRUE(problem.has_value());
         EXPECT_NE(problem->find("could not be moved to " + path.string() + ".1"), std::string::npos)
@@ -147,8 +143,8 @@ TEST(BoundedFileTest, AFailedRotationKeepsTheHistoryAndSaysSoOnce) {
         // Once the way is clear, the next line moves the whole history aside.
         o.clear(logs);
         f.WriteLine("ggggggggg", true);
-        EXPECT_EQ(Read(path.string() + ".1"), all + "fffffffff\n");
-        EXPECT_EQ(Read(path), "ggggggggg\n");
+        EXPECT_EQ(ReadFile(path.string() + ".1"), all + "fffffffff\n");
+        EXPECT_EQ(ReadFile(path), "ggggggggg\n");
     }
 }
 
@@ -173,7 +169,7 @@ TEST(BoundedFileTest, APartialLastLineIsCutWhenTheFileIsOpened) {
         ASSERT_TRUE(f.Open(dir.Path() / "analytics.jsonl", 1 << 20));
         EXPECT_EQ(f.CutOnOpen(), c.before.size() - c.after.size());
         f.WriteLine("{\"c\":3}", true);
-        EXPECT_EQ(Read(dir.Path() / "analytics.jsonl"), c.after + "{\"c\":3}\n");
+        EXPECT_EQ(ReadFile(dir.Path() / "analytics.jsonl"), c.after + "{\"c\":3}\n");
     }
 }
 
@@ -206,7 +202,7 @@ TEST(BoundedFileTest, AWriteThatFindsNoRoomIsTakenBackAndItsLinesWait) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(Read(path),
+    EXPECT_EQ(ReadFile(path),
               std::string(29, 'x') + "\n" + std::string(29, 'x') + "\n" + std::string(29, 'x') + "\n");
 }
 
@@ -221,7 +217,7 @@ TEST(BoundedFileTest, AnOverlongLogLineIsCutWithAMarker) {
     log.Error(huge);
     log.Info("next");
     log.CloseFile();
-    const std::string text = Read(dir.Path() / "game.log");
+    const std::string text = ReadFile(dir.Path() / "game.log");
     EXPECT_LT(text.size(), 2 * DebugLog::kMaxLineBytes);
     EXPECT_NE(text.find(" ... [line cut: it had " + std::to_string(huge.size()) + " bytes]\n[info] next\n"),
               std::string::npos);

@@ -12,6 +12,7 @@
 
 #include "platform/store/sqlite/SqlitePreferences.h"
 #include "support/GameProcess.h"
+#include "support/ReadFile.h"
 #include "support/TempFolder.h"
 
 namespace gorlanth {
@@ -21,12 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr rlim_t kLimit = 48 << 10;
 
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::ReadFile;
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
@@ -87,7 +83,7 @@ TEST_F(FileSizeLimitTest, TheLogAndAnalyticsAtTheLimitStopWhileTheProfileKeepsIt
     EXPECT_EQ(Count(run.err, "game.log could not be written (File too large)"), 1u) << run.err;
     EXPECT_EQ(run.err.find("profile could not be written"), std::string::npos) << run.err;
     // The queue still holds whole lines only: what was there, and nothing cut off after it.
-    EXPECT_EQ(ReadBytes(profile / "analytics.jsonl"), oldEvents);
+    EXPECT_EQ(ReadFile(profile / "analytics.jsonl"), oldEvents);
     SqlitePreferences p(profile);
     EXPECT_EQ(p.GetInt("Mark"), 20);
     EXPECT_GE(p.GetInt("DataUser_TimePlayed"), timePlayed + 4);
@@ -96,7 +92,7 @@ TEST_F(FileSizeLimitTest, TheLogAndAnalyticsAtTheLimitStopWhileTheProfileKeepsIt
 TEST_F(FileSizeLimitTest, AProfileWithNoRoomEndsTheGameWithAMessageAndStatus1) {
     // A value too big for the room left: every write-back of it fails, however often it is tried.
     WriteScript("pref set Huge string \"" + std::string(kLimit + 4096, 'x') + "\"\nwait 1.5\n");
-    const std::string logBefore = ReadBytes(profile / "logs" / "game.log");
+    const std::string logBefore = ReadFile(profile / "logs" / "game.log");
 
     const auto run = Run(kLimit, true);
 
@@ -109,7 +105,7 @@ TEST_F(FileSizeLimitTest, AProfileWithNoRoomEndsTheGameWithAMessageAndStatus1) {
         << run.err;
     // The log made way for the profile, and said so once.
     EXPECT_EQ(Count(run.err, "No room to write the profile"), 1u) << run.err;
-    const std::string logAfter = ReadBytes(profile / "logs" / "game.log");
+    const std::string logAfter = ReadFile(profile / "logs" / "game.log");
     EXPECT_EQ(logAfter.find("Profile could not be written"), std::string::npos)
         << logAfter.substr(logBefore.size());
     // What was written before is all there.

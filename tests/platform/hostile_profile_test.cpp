@@ -15,6 +15,7 @@
 
 #include "platform/store/sqlite/SqlitePreferences.h"
 #include "support/GameProcess.h"
+#include "support/ReadFile.h"
 #include "support/TempFolder.h"
 
 namespace gorlanth {
@@ -22,12 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::ReadFile;
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
@@ -42,7 +38,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
         std::ostringstream s;
         s << std::oct << st.st_mode << std::dec << " " << st.st_uid << " " << st.st_size << " "
           << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec;
-        if (S_ISREG(st.st_mode)) s << " " << ReadBytes(e.path());
+        if (S_ISREG(st.st_mode)) s << " " << ReadFile(e.path());
         if (S_ISLNK(st.st_mode)) s << " -> " << fs::read_symlink(e.path()).string();
         out[fs::relative(e.path(), root).string()] = s.str();
     }
@@ -55,7 +51,7 @@ std::string Held(const fs::path& file) {
     if (::lstat(file.c_str(), &st) != 0) return "nothing";
     if (S_ISLNK(st.st_mode)) return "a link to " + fs::read_symlink(file).string();
     if (!S_ISREG(st.st_mode)) return "mode " + std::to_string(st.st_mode);
-    return ReadBytes(file);
+    return ReadFile(file);
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {

@@ -9,18 +9,14 @@
 
 #include "platform/analytics/Analytics.h"
 #include "platform/log/DebugLog.h"
+#include "support/ReadFile.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {
 
-std::string Read(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::ReadFile;
 
 int CountLines(const std::string& text, const std::string& part) {
     int n = 0;
@@ -56,13 +52,13 @@ TEST(ProfilePriorityTest, AnalyticsReachTheirFileOnceTheProfileIsWritten) {
     PriorityWorld w;
     w.analytics.LogEvent("DataUser_TimePlayed", 1);
     w.analytics.LogEvent("DataUser_CurrencyStar", 30);
-    EXPECT_EQ(Read(w.analyticsFile), "") << "events wait for the end of the write-back period";
+    EXPECT_EQ(ReadFile(w.analyticsFile), "") << "events wait for the end of the write-back period";
     w.priority.OnWriteBack({true, false});
-    EXPECT_EQ(CountLines(Read(w.analyticsFile), "\"name\""), 2);
+    EXPECT_EQ(CountLines(ReadFile(w.analyticsFile), "\"name\""), 2);
     // A write-back that failed for a reason other than room (a busy file) holds nothing back.
     w.analytics.LogEvent("DataUser_TimePlayed", 1);
     w.priority.OnWriteBack({false, false});
-    EXPECT_EQ(CountLines(Read(w.analyticsFile), "\"name\""), 3);
+    EXPECT_EQ(CountLines(ReadFile(w.analyticsFile), "\"name\""), 3);
     EXPECT_FALSE(w.priority.Holding());
 }
 
@@ -71,8 +67,8 @@ TEST(ProfilePriorityTest, WhileTheProfileFindsNoRoomTheLogAndAnalyticsTakeNone) 
     w.log.Info("before");
     w.analytics.LogEvent("DataUser_TimePlayed", 1);
     w.priority.OnWriteBack({true, false});
-    const std::string logBefore = Read(w.logFile);
-    const std::string analyticsBefore = Read(w.analyticsFile);
+    const std::string logBefore = ReadFile(w.logFile);
+    const std::string analyticsBefore = ReadFile(w.analyticsFile);
 
     w.priority.OnWriteBack({false, true});
     EXPECT_TRUE(w.priority.Holding());
@@ -81,17 +77,17 @@ TEST(ProfilePriorityTest, WhileTheProfileFindsNoRoomTheLogAndAnalyticsTakeNone) 
     w.priority.OnWriteBack({false, true});
     w.priority.OnWriteBack({false, false});  // still not written: still held
     EXPECT_TRUE(w.priority.Holding());
-    EXPECT_EQ(Read(w.logFile), logBefore);
-    EXPECT_EQ(Read(w.analyticsFile), analyticsBefore);
+    EXPECT_EQ(ReadFile(w.logFile), logBefore);
+    EXPECT_EQ(ReadFile(w.analyticsFile), analyticsBefore);
     EXPECT_EQ(w.Warnings("No room to write the profile"), 1) << "one warning however long it lasts";
 
     // The profile is written again: what waited follows it, in order.
     w.priority.OnWriteBack({true, false});
     EXPECT_FALSE(w.priority.Holding());
-    const std::string logAfter = Read(w.logFile);
+    const std::string logAfter = ReadFile(w.logFile);
     EXPECT_LT(logAfter.find("No room to write the profile"), logAfter.find("[info] during"));
     EXPECT_NE(logAfter.find("The profile is written again"), std::string::npos);
-    EXPECT_EQ(CountLines(Read(w.analyticsFile), "DataUser_ClickedEnemy"), 1);
+    EXPECT_EQ(CountLines(ReadFile(w.analyticsFile), "DataUser_ClickedEnemy"), 1);
 }
 
 }  // namespace

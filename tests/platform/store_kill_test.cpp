@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/store/sqlite/SqlitePreferences.h"
+#include "support/ReadFile.h"
 #include "support/TempFolder.h"
 
 namespace gorlanth {
@@ -111,17 +112,12 @@ TEST(StoreKillTest, AKilledGameLosesAtMostTheLastWriteBackPeriod) {
     }
 }
 
-std::string ReadBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testing::ReadFile;
 
 /// How many "DataUser_TimePlayed" events the analytics queue holds; fails the test on anything but whole
 /// JSON lines.
 int TimePlayedEvents(const std::filesystem::path& file) {
-    const std::string text = ReadBytes(file);
+    const std::string text = ReadFile(file);
     EXPECT_TRUE(text.empty() || text.back() == '\n') << "a partial last line";
     std::istringstream lines(text);
     int count = 0;

@@ -20,6 +20,7 @@
 #include "platform/store/ProfileLockedError.h"
 #include "platform/store/memory/MemoryPreferences.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
+#include "support/ReadFile.h"
 #include "support/TempFolder.h"
 
 namespace gorlanth {
@@ -30,12 +31,7 @@ using namespace std::chrono_literals;
 
 using testing::TempFolder;
 
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testing::ReadFile;
 
 void WriteBytes(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -426,9 +422,9 @@ class DamagedProfileTest : public ::testing::TestWithParam<DamageCase> {
 TEST_P(DamagedProfileTest, IsMovedAsideAndAFreshProfileStarts) {
     const fs::path file = folder_.Path() / "prefs.db";
     GetParam().make(folder_.Path());
-    const std::string bytes = ReadBytes(file);
+    const std::string bytes = ReadFile(file);
     const bool hadWal = fs::exists(folder_.Path() / "prefs.db-wal");
-    const std::string walBytes = hadWal ? ReadBytes(folder_.Path() / "prefs.db-wal") : "";
+    const std::string walBytes = hadWal ? ReadFile(folder_.Path() / "prefs.db-wal") : "";
     ASSERT_FALSE(bytes.empty());
 
     {
@@ -441,9 +437,9 @@ TEST_P(DamagedProfileTest, IsMovedAsideAndAFreshProfileStarts) {
         EXPECT_NE(report.message.find(report.movedTo.string()), std::string::npos) << report.message;
         EXPECT_EQ(report.movedTo.parent_path(), folder_.Path());
         EXPECT_TRUE(report.movedTo.filename().string().starts_with("prefs.db.damaged-")) << report.movedTo;
-        EXPECT_EQ(ReadBytes(report.movedTo), bytes);
+        EXPECT_EQ(ReadFile(report.movedTo), bytes);
         if (hadWal) {
-            EXPECT_EQ(ReadBytes(report.movedTo.string() + "-wal"), walBytes);
+            EXPECT_EQ(ReadFile(report.movedTo.string() + "-wal"), walBytes);
         }
         // A foreign -wal must not have been replayed into the fresh profile.
         EXPECT_TRUE(p.Snapshot().empty());
@@ -469,7 +465,7 @@ TEST(DamagedProfileMoveTest, EarlierCopiesAreNeverOverwritten) {
     }
     ASSERT_EQ(moved.size(), 3u);
     std::set<std::string> contents;
-    for (const auto& m : moved) contents.insert(ReadBytes(m));
+    for (const auto& m : moved) contents.insert(ReadFile(m));
     EXPECT_EQ(contents, (std::set<std::string>{"garbage 0", "garbage 1", "garbage 2"}));
 }
 
@@ -582,7 +578,7 @@ TEST(NewerProfileTest, IsRefusedAndLeftWhereItIs) {
     TempFolder folder;
     MakeProfile(folder.Path(), 3);
     RawDb(folder.Path() / "prefs.db", SQLITE_OPEN_READWRITE).Exec("PRAGMA user_version=7");
-    const std::string bytes = ReadBytes(folder.Path() / "prefs.db");
+    const std::string bytes = ReadFile(folder.Path() / "prefs.db");
     try {
         SqlitePreferences p(folder.Path());
         FAIL() << "a newer profile was opened";
@@ -593,7 +589,7 @@ TEST(NewerProfileTest, IsRefusedAndLeftWhereItIs) {
                       "update the game");
     }
     // The progress stays in place for the newer game, not in a file moved aside.
-    EXPECT_EQ(ReadBytes(folder.Path() / "prefs.db"), bytes);
+    EXPECT_EQ(ReadFile(folder.Path() / "prefs.db"), bytes);
     for (const auto& name : Listing(folder.Path()))
         EXPECT_EQ(name.find("damaged"), std::string::npos) << name;
 }

@@ -8,11 +8,11 @@
 #include "core/Buff.h"
 #include "core/Enemy.h"
 #include "core/EngineClicker.h"
+#include "core/PrefKeys.h"
 #include "core/SysNotification.h"
 #include "core/UserData.h"
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizationSystem.h"
-#include "platform/headless/HeadlessOptions.h"
 #include "platform/sdl/SdlBackEnd.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -20,6 +20,7 @@
 #include "platform/ui/RichText.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/UiTree.h"
+#include "platform/window/WindowOptions.h"
 #include "sdl/ScreenProbe.h"
 #include "support/GameFixture.h"
 #include "support/TempFolder.h"
@@ -34,7 +35,7 @@ class ScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
         world.Start();
-        capture = sdl::MakeCaptureMaker(MakePicture)(*world.engine, HeadlessOptions{});
+        capture = sdl::MakeCaptureMaker(MakePicture)(*world.engine, WindowOptions{});
     }
     void TearDown() override { capture.reset(); }
     Shot Take(const std::string& name) {
@@ -54,7 +55,7 @@ class ScreenTest : public ::testing::Test {
     static constexpr std::uint32_t kOtherMonsterSeed = 2;
 
     TempFolder dir;
-    GameWorld world;
+    GameFixture world;
     std::unique_ptr<ScreenCapture> capture;
 };
 
@@ -70,7 +71,7 @@ TEST_F(ScreenTest, TheScreenIsDrawnAndTheBalanceChangesWithTaps) {
     const Shot idle = Take("idle");
     EXPECT_EQ(start.Differences(idle, kBalance), 0);  // nothing earned, nothing changed
     for (int i = 0; i < 3; ++i) Tap();
-    ASSERT_EQ(world.prefs.GetInt("DataUser_CurrencyStar"), 3);
+    ASSERT_EQ(Read(world.prefs, keys::DataUser_CurrencyStar), 3);
     const Shot tapped = Take("tapped");
     EXPECT_GT(idle.Differences(tapped, kBalance), 60);
 }
@@ -80,7 +81,7 @@ TEST_F(ScreenTest, TheMonsterAreaChangesAfterAKill) {
     world.seed = kOtherMonsterSeed;
     capture.reset();
     world.Start();
-    capture = sdl::MakeCaptureMaker(MakePicture)(*world.engine, HeadlessOptions{});
+    capture = sdl::MakeCaptureMaker(MakePicture)(*world.engine, WindowOptions{});
     world.Run(0.3);
     const Shot before = Take("before");
     world.Run(0.7);
@@ -91,7 +92,7 @@ TEST_F(ScreenTest, TheMonsterAreaChangesAfterAKill) {
     const EnemyData* first = enemy.EnemyData;
     enemy.EnemyData->Health = 1;
     Tap();
-    ASSERT_EQ(world.prefs.GetInt("DataUser_EnemyKill"), 1);
+    ASSERT_EQ(Read(world.prefs, keys::DataUser_EnemyKill), 1);
     ASSERT_NE(enemy.EnemyData, first) << "this seed draws the same monster again";
     world.Run(0.6);  // past the new monster's entrance
     const Shot after = Take("after");
@@ -110,7 +111,7 @@ TEST_F(ScreenTest, RussianCaptionsReplaceTheEnglishOnes) {
 }
 
 /// Every sign of the Main scene shown at once, with texts in them: what the layout must hold.
-void ShowEverything(GameWorld& w) {
+void ShowEverything(GameFixture& w) {
     Buff& buff = w.Get<Buff>();
     buff.Btn_Click_x3();
     buff.Btn_Click_MoreClick();

@@ -13,10 +13,11 @@
 #include "content/Pictures.h"
 #include "content/Sounds.h"
 #include "core/Enemy.h"
-#include "platform/headless/HeadlessOptions.h"
+#include "core/PrefKeys.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlBackEnd.h"
 #include "platform/ui/Screen.h"
+#include "platform/window/WindowOptions.h"
 #include "scenes/GameScenes.h"
 #include "support/GameFixture.h"
 
@@ -87,10 +88,10 @@ TEST(SdlWindowTest, MouseClicksOnTheMonsterRaiseTheStarsBalance) {
     ScopedEnv audioDriver("SDL_AUDIODRIVER", "dummy");
     sdl::ArtSource art{MakePicture, MakeSound, {}};
     std::string error;
-    std::unique_ptr<GameWindow> window = sdl::MakeWindowOpener(art)(HeadlessOptions{}, error);
+    std::unique_ptr<GameWindow> window = sdl::MakeWindowOpener(art)(WindowOptions{}, error);
     ASSERT_NE(window, nullptr) << error;
     {
-        GameWorld world;
+        GameFixture world;
         world.Start();
         window->Attach(*world.engine);
         ASSERT_TRUE(window->PumpEvents());
@@ -103,14 +104,14 @@ TEST(SdlWindowTest, MouseClicksOnTheMonsterRaiseTheStarsBalance) {
             ASSERT_TRUE(window->PumpEvents());
             world.Run(0.12);  // past the tap cooldown, and all under a second: no auto-click yet
         }
-        EXPECT_EQ(world.prefs.GetInt("DataUser_ClickedEnemy"), 6);
-        EXPECT_EQ(world.prefs.GetInt("DataUser_CurrencyStar"), 6);
+        EXPECT_EQ(Read(world.prefs, keys::DataUser_ClickedEnemy), 6);
+        EXPECT_EQ(Read(world.prefs, keys::DataUser_CurrencyStar), 6);
         // A click beside the monster hits nothing.
         Push(SDL_MOUSEBUTTONDOWN, 20, y);
         Push(SDL_MOUSEBUTTONUP, 20, y);
         ASSERT_TRUE(window->PumpEvents());
         world.Run(0.12);
-        EXPECT_EQ(world.prefs.GetInt("DataUser_CurrencyStar"), 6);
+        EXPECT_EQ(Read(world.prefs, keys::DataUser_CurrencyStar), 6);
         // Closing the window ends the game's loop.
         SDL_Event quit{};
         quit.type = SDL_QUIT;

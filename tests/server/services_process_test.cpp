@@ -5,11 +5,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,19 +36,41 @@ using testing::TempFolder;
 /// gorlanth-services as a child process with its output in a file.
 class ServicesProcess {
   public:
-    ServicesProcess(const std::filesystem::path& data, const std::filesystem::path& out, int port) {
+    /// `beforeExec` runs in the child (a resource limit, say).
+    ServicesProcess(const std::filesystem::path& data, const std::filesystem::path& out, int port,
+                    std::vector<std::string> extra = {}, const std::function<void()>& beforeExec = nullptr) {
+        std::vector<std::string> args{GORLANTH_SERVICES_BINARY, "--data", data.string(), "--port",
+                                      std::to_string(port)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
             int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(fd, 1);
             ::dup2(fd, 2);
-            const std::string portText = std::to_string(port);
-            ::execl(GORLANTH_SERVICES_BINARY, GORLANTH_SERVICES_BINARY, "--data", data.c_str(), "--port",
-                    portText.c_str(), static_cast<char*>(nullptr));
+            if (beforeExec) beforeExec();
+            ::execv(GORLANTH_SERVICES_BINARY, argv.data());
             ::_exit(127);
         }
     }
     ~ServicesProcess() { Kill(SIGKILL); }
+    /// The exit status once the process has ended within `seconds`; nothing while it runs.
+    std::optional<int> Wait(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (pid_ > 0) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            if (std::chrono::steady_clock::now() > end) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+    void Signal(int signal) { ::kill(pid_, signal); }
     int Kill(int signal) {
         if (pid_ <= 0) return -1;
         ::kill(pid_, signal);
@@ -65,7 +97,7 @@ std::string WaitForAddress(const std::filesystem::path& out) {
 }
 
 WebResponse Send(WebClient& web, WebRequestInfo info) {
-    WebRequest r = web.Send(std::move(info));
+    WebRequest r = web.Send(info);
     web.Settle(std::chrono::seconds(10));
     return r.Response();
 }
@@ -112,8 +144,118 @@ TEST(ServicesProcessTest, WhatWasAcknowledgedSurvivesAKillOfTheServer) {
     EXPECT_EQ(again.Kill(SIGTERM), 0) << "SIGTERM stops it cleanly";
 }
 
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ServicesProcessTest, AFileSizeLimitIsAFullDiskNotADeath) {
+    TempFolder folder;
+    const auto data = folder.Path() / "data";
+    ServicesProcess server(data, folder.Path() / "out", 0, {"--max-account-bytes", "0"}, [] {
+        const rlimit limit{3 << 20, 3 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    const std::string base = WaitForAddress(folder.Path() / "out");
+    ASSERT_FALSE(base.empty()) << ReadAll(folder.Path() / "out");
+    WebClient web(std::make_unique<CurlTransport>());
+    const json signedIn = json::parse(Send(web, {"POST", base + "/cloud/auth/anonymous", {}, ""}).body);
+    const std::string auth = "Authorization: Bearer " + signedIn["token"].get<std::string>();
+    const std::string user = signedIn["user_id"];
+    long status = 0;
+    for (int i = 0; i < 80 && status != 507; ++i) {
+        status = Send(web, {"PUT",
+                            base + "/cloud/db/users/" + user + "/N" + std::to_string(i),
+                            {auth},
+                            json(std::string(100000, 'a')).dump()})
+                     .status;
+        ASSERT_TRUE(status == 200 || status == 507) << status << " at write " << i;
+    }
+    EXPECT_EQ(status, 507);
+    EXPECT_TRUE(Send(web, {"GET", base + "/time", {}, ""}).Ok()) << "still serving";
+    EXPECT_NE(ReadAll(folder.Path() / "out").find("storage: the file-size limit is reached"),
+              std::string::npos)
+        << ReadAll(folder.Path() / "out");
+    EXPECT_EQ(server.Kill(SIGTERM), 0);
+}
+
+TEST(ServicesProcessTest, WhatKeepsTheServerFromStartingIsSaid) {
+    // A connection of this machine holds a local port; the server is asked for that port.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    socklen_t size = sizeof a;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    sockaddr_in local{};
+    size = sizeof local;
+    ::getsockname(client, reinterpret_cast<sockaddr*>(&local), &size);
+    const int heldPort = ntohs(local.sin_port);
+
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& data)> plant;
+        int port;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a port held by a client connection", [](const std::filesystem::path&) {}, heldPort,
+         "the port is in use"},
+        {"the token as a named pipe",
+         [](const std::filesystem::path& data) {
+             std::filesystem::create_directories(data);
+             ::mkfifo((data / "operator-token").c_str(), 0600);
+         },
+         0, "operator-token: it is a named pipe, not a regular file"},
+        {"the token as a folder",
+         [](const std::filesystem::path& data) {
+             std::filesystem::create_directories(data / "operator-token");
+         },
+         0, "operator-token: it is a directory, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        c.plant(folder.Path() / "data");
+        ServicesProcess server(folder.Path() / "data", folder.Path() / "out", c.port);
+        const auto status = server.Wait(10);
+        ASSERT_TRUE(status.has_value()) << "still starting after 10 s";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+        const std::string out = ReadAll(folder.Path() / "out");
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find("Failed to bind"), std::string::npos) << out;
+    }
+    ::close(client);
+    ::close(listener);
+}
+
+TEST(ServicesProcessTest, AStopSignalWorksWhileTheServerIsStillStarting) {
+    TempFolder folder;
+    const auto data = folder.Path() / "data";
+    std::filesystem::create_directories(data);
+    ::chmod(data.c_str(), 0700);
+    // Another process holds the database: the server waits for it while it starts.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data / "services.db").c_str(), &db), SQLITE_OK);
+    ::chmod((data / "services.db").c_str(), 0600);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (x); BEGIN EXCLUSIVE; INSERT INTO t VALUES (1);", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    ServicesProcess server(data, folder.Path() / "out", 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    server.Signal(SIGTERM);
+    EXPECT_TRUE(server.Wait(2.5).has_value()) << "the signal waited for the start-up";
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 TEST(ServicesProcessTest, BadOptionsExitWithStatusTwo) {
-    for (const char* bad : {"--port=70000", "--bogus", "--data"}) {
+    for (const char* bad :
+         {"--port=70000", "--bogus", "--data", "--max-data-bytes=-1", "--accounts-per-minute=x"}) {
         SCOPED_TRACE(bad);
         pid_t pid = ::fork();
         if (pid == 0) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/PrefKeys.h"
 #include "platform/ui/Label.h"
 #include "services/InitFirebase.h"
 #include "support/OnlineFixture.h"
@@ -10,10 +11,10 @@ namespace {
 class InitFirebaseTest : public ::testing::Test, protected testing::OnlineFixture {
   protected:
     InitFirebaseTest() {
-        prefs.SetString("DataUser_Name", "Player_123456");
-        prefs.SetString("DataUser_Date_Registration", "01.02.2026 10:11:12");
-        prefs.SetInt("DataUser_CurrencyStar", 777);
-        prefs.SetInt("DataUser_TimePlayed", 9);
+        Write(prefs, keys::DataUser_Name, "Player_123456");
+        Write(prefs, keys::DataUser_Date_Registration, "01.02.2026 10:11:12");
+        Write(prefs, keys::DataUser_CurrencyStar, 777);
+        Write(prefs, keys::DataUser_TimePlayed, 9);
     }
     InitFirebase& Start() {
         InitFirebase* f = nullptr;
@@ -50,8 +51,8 @@ TEST_F(InitFirebaseTest, TheFirstSignInOnADeviceWritesTheFirstTimeRecordThenTheP
     SignIn("uid-0123456789abcdef");
     EXPECT_TRUE(Logged("Firebase - \u0421onnected"));
     EXPECT_EQ(f.UserID->Text(), "UID: uid-01234");
-    EXPECT_EQ(prefs.GetInt("FirebaseFirstSetData"), 1);
-    EXPECT_EQ(prefs.GetString("DataUser_Firebase_ID"), "uid-0123456789abcdef");
+    EXPECT_EQ(Read(prefs, keys::FirebaseFirstSetData), 1);
+    EXPECT_EQ(Read(prefs, keys::DataUser_Firebase_ID), "uid-0123456789abcdef");
     const auto paths = Paths();
     ASSERT_EQ(paths.size(), 24u + 21u);
     EXPECT_EQ(paths.front(), "users/uid-0123456789abcdef/DataUser/Nickname");
@@ -75,8 +76,8 @@ TEST_F(InitFirebaseTest, TheFirstSignInOnADeviceWritesTheFirstTimeRecordThenTheP
 }
 
 TEST_F(InitFirebaseTest, ALaterAccountGetsOnlyThePeriodicNodesWithTheFirstId) {
-    prefs.SetInt("FirebaseFirstSetData", 1);
-    prefs.SetString("DataUser_Firebase_ID", "first-account");
+    Write(prefs, keys::FirebaseFirstSetData, 1);
+    Write(prefs, keys::DataUser_Firebase_ID, "first-account");
     Start();
     SignIn("second-account");
     EXPECT_EQ(cloud.writes.size(), 21u);
@@ -109,14 +110,14 @@ TEST_F(InitFirebaseTest, WithoutPrerequisitesOrSignInOnlyTimeIsCounted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (InitFirebase* old = InitFirebase::Instance) engine.Destroy(old->Object());
-        prefs.SetInt("DataUser_TimePlayed", 0);
-        prefs.SetInt("DataUser_TimePlayed_Total", 0);
+        Write(prefs, keys::DataUser_TimePlayed, 0);
+        Write(prefs, keys::DataUser_TimePlayed_Total, 0);
         cloud.writes.clear();
         InitFirebase& f = Start();
         c.answer(cloud);
         RunSeconds(3.05);
-        EXPECT_EQ(prefs.GetInt("DataUser_TimePlayed"), 3);
-        EXPECT_EQ(prefs.GetInt("DataUser_TimePlayed_Total"), 3);
+        EXPECT_EQ(Read(prefs, keys::DataUser_TimePlayed), 3);
+        EXPECT_EQ(Read(prefs, keys::DataUser_TimePlayed_Total), 3);
         EXPECT_TRUE(cloud.writes.empty());
         EXPECT_EQ(Errors().back(), c.error);
         // The developer switch does nothing without a user, and clears itself.
@@ -135,12 +136,12 @@ TEST_F(InitFirebaseTest, DeletingTheAccountWipesTheProfileAndQuitsOnlyOnSuccess)
     ASSERT_EQ(cloud.deletes.size(), 1u);
     cloud.deletes[0].Complete(TaskOutcome::Failure("offline"));
     EXPECT_TRUE(Logged("Firebase - DeleteAsync encountered an error: offline"));
-    EXPECT_TRUE(prefs.HasKey("DataUser_Name"));
+    EXPECT_TRUE(Has(prefs, keys::DataUser_Name));
     EXPECT_FALSE(engine.QuitRequested());
     f.BDestroyUser = true;
     RunFrames(1);
     cloud.deletes[1].Complete(TaskOutcome::Success());
-    EXPECT_FALSE(prefs.HasKey("DataUser_Name"));
+    EXPECT_FALSE(Has(prefs, keys::DataUser_Name));
     EXPECT_TRUE(Logged("Firebase - User deleted successfully."));
     EXPECT_TRUE(engine.QuitRequested());
 }

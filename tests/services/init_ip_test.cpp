@@ -2,7 +2,9 @@
 
 #include <map>
 #include <optional>
+#include <string>
 
+#include "core/PrefKeys.h"
 #include "services/InitIP.h"
 #include "support/OnlineFixture.h"
 
@@ -48,10 +50,10 @@ class InitIPTest : public ::testing::Test, protected testing::OnlineFixture {
     }
     std::map<std::string, std::string> Keys() const {
         std::map<std::string, std::string> out;
-        for (const char* k :
-             {"Data_Country", "Data_Country_Currency", "Data_Country_IP", "Data_Country_Duplicate",
-              "Data_Country_Currency_Duplicate", "Data_Country_IP_Duplicate"})
-            if (prefs.HasKey(k)) out[k] = prefs.GetString(k);
+        for (TextKey k : {keys::Data_Country, keys::Data_Country_Currency, keys::Data_Country_IP,
+                          keys::Data_Country_Duplicate, keys::Data_Country_Currency_Duplicate,
+                          keys::Data_Country_IP_Duplicate})
+            if (Has(prefs, k)) out[std::string(k.text)] = Read(prefs, k);
         return out;
     }
 };

@@ -34,7 +34,7 @@ TEST(ServicesScenarioTest, ParsesTheNetworkAndServicesCommands) {
     EXPECT_EQ(c[4].text, "United States");
     EXPECT_EQ(c[4].member, "198.51.100.2");
     EXPECT_EQ(c[5].kind, Kind::ServicesTime);
-    EXPECT_EQ(c[5].number, 1640995200);
+    EXPECT_EQ(c[5].unixTime, 1640995200);
     EXPECT_EQ(c[6].text, "real");
     EXPECT_EQ(c[7].kind, Kind::ServicesConfig);
     EXPECT_EQ(c[7].text, "cfg.json");

@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/headless/HeadlessApp.h"
+#include "app/GameApp.h"
 #include "platform/online/embedded/EmbeddedSession.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
 #include "support/TempFolder.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth {
 namespace {
@@ -27,7 +27,7 @@ class StartupTest : public ::testing::Test {
     json Play(const std::string& script, int expected = 0) {
         std::ofstream(dir.Path() / "s.txt") << script;
         std::ostringstream out, err;
-        HeadlessApp app(
+        GameApp app(
             [](const std::filesystem::path& folder, std::vector<std::string>&)
                 -> std::unique_ptr<Preferences> { return std::make_unique<SqlitePreferences>(folder); },
             out, err);
@@ -170,6 +170,13 @@ TEST_F(StartupTest, EachFaultFallsBackAsItsServiceShould) {
              EXPECT_EQ(Pref(d, "Data_Country_IP"), "192.0.2.9");
              EXPECT_TRUE(LogHas(d, "{InitIP} - Used Three Server"));
          }},
+        {"service 1 answers nested too deep: refused like garbage, service 2 answers",
+         "services fault geo1 json {\"ip\": \"192.0.2.1\", \"country_name\": \"Narnia\", \"x\": " +
+             std::string(100000, '[') + std::string(100000, ']') + "}\nservices geo Russia 192.0.2.9\n",
+         [](const json& d) {
+             EXPECT_EQ(Pref(d, "Data_Country"), "Russia");
+             EXPECT_TRUE(LogHas(d, "{InitIP} - not a JSON object: nested deeper than 64 levels"));
+         }},
         {"all three fail: nothing is written",
          "services fault geo1 timeout\nservices fault geo2 refuse\nservices fault geo3 empty\n",
          [](const json& d) {
@@ -237,6 +244,12 @@ TEST_F(StartupTest, TheConfigurationIsFetchedEveryTwoSecondsAndANewerVersionOffe
     const int fetches = Count(d, "RConfig - Update");
     EXPECT_GE(fetches, 4);
     EXPECT_LE(fetches, 5);
+}
+
+TEST_F(StartupTest, AConfigurationFileNestedTooDeepIsABadLineNotACrash) {
+    std::ofstream(dir.Path() / "deep.json")
+        << R"({"game_promocode": )" << std::string(100000, '[') << std::string(100000, ']') << "}";
+    Play("wait 1\nservices config \"" + File("deep.json") + "\"\nwait 1\n", 2);
 }
 
 TEST_F(StartupTest, EventsRecordedOfflineArriveOnceWhenTheNetworkReturns) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/device/LinuxDeviceIdentity.h"
-#include "platform/online/OnlineServices.h"
-#include "support/TestServices.h"
+#include "platform/online/OnlineFacilities.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth::testing {
 
@@ -20,7 +20,7 @@ class EngineFixture {
 
     EngineFixture() : EngineFixture(nullptr) {}
     /// With the online facilities a test answers (see OnlineFixture).
-    explicit EngineFixture(OnlineServices* online) : engine(Services(online)) {
+    explicit EngineFixture(OnlineFacilities* online) : engine(Facilities(online)) {
         audio.Attach(&engine);
         audio.Record(true);
     }
@@ -29,7 +29,7 @@ class EngineFixture {
     /// the app does.
     void RunFrames(int count) {
         for (int i = 0; i < count; ++i) {
-            if (OnlineServices* online = engine.Online()) online->Poll(engine.RealTime());
+            if (OnlineFacilities* online = engine.Online()) online->Poll(engine.RealTime());
             engine.Frame(kFrame);
         }
     }
@@ -56,8 +56,8 @@ class EngineFixture {
     // Built before the members below, so the log is ready for anything they write.
     LogCapture logCapture_;
 
-    EngineServices Services(OnlineServices* online) {
-        EngineServices s = InMemoryServices(prefs, analytics, audio, device);
+    EngineFacilities Facilities(OnlineFacilities* online) {
+        EngineFacilities s = InMemoryFacilities(prefs, analytics, audio, device);
         s.online = online;
         return s;
     }

@@ -12,7 +12,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
 #include "scenes/GameScenes.h"
-#include "support/TestServices.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth::testing {
 
@@ -34,7 +34,7 @@ class FakeDevice : public DeviceIdentity {
 
 /// The real game scenes on an in-memory profile, a virtual clock at 60 frames a second, and every
 /// analytics event, log line and sound remembered.
-class GameWorld {
+class GameFixture {
   public:
     LogCapture logCapture;
     MemoryPreferences prefs;
@@ -53,17 +53,17 @@ class GameWorld {
     std::unique_ptr<SimulatedAdNetwork> ads;
     std::unique_ptr<Engine> engine;
 
-    GameWorld() {
+    GameFixture() {
         analytics.KeepInMemory(true);
         audio.Record(true);
     }
-    ~GameWorld() { engine.reset(); }
+    ~GameFixture() { engine.reset(); }
 
     /// Makes the engine and opens `scene`, as a start of the game does. May be called again (a restart on
     /// the same profile).
     Engine& Start(const std::string& scene = kGameScene) {
         engine.reset();
-        EngineServices s = InMemoryServices(prefs, analytics, audio, device, seed);
+        EngineFacilities s = InMemoryFacilities(prefs, analytics, audio, device, seed);
         s.systemLanguage = systemLanguage;
         s.culture = culture;
         s.utcNow = [this] { return now; };

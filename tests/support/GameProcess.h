@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ReadFile.h"
+
 namespace gorlanth::testing {
 
 /// How a run of the game binary ended.
@@ -59,14 +61,8 @@ inline GameExit RunGameBinary(const std::vector<std::string>& args, const std::f
         if (WIFEXITED(raw)) result.status = WEXITSTATUS(raw);
         if (WIFSIGNALED(raw)) result.status = -WTERMSIG(raw);
     }
-    const auto read = [](const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
-    result.out = read(outFile);
-    result.err = read(errFile);
+    result.out = ReadFile(outFile);
+    result.err = ReadFile(errFile);
     return result;
 }
 

@@ -6,22 +6,22 @@
 #include <vector>
 
 #include "platform/appstore/AppStore.h"
-#include "platform/cloud/FakeCloud.h"
 #include "platform/device/LinuxDeviceIdentity.h"
-#include "platform/net/FakeTransport.h"
 #include "platform/net/WebClient.h"
-#include "platform/online/OnlineServices.h"
-#include "platform/remoteconfig/FakeServicesPlatform.h"
+#include "platform/online/OnlineFacilities.h"
 #include "platform/settings/Settings.h"
 #include "support/EngineFixture.h"
-#include "support/TestServices.h"
+#include "support/FakeCloud.h"
+#include "support/FakeServicesPlatform.h"
+#include "support/FakeTransport.h"
+#include "support/TestFacilities.h"
 
 namespace gorlanth::testing {
 
 /// The online facilities an OnlineFixture's engine runs with: web requests on a fake transport, a fake
 /// services platform and a fake cloud. A base of its own, so they stand before the engine is made.
-struct OnlineFacilities {
-    OnlineFacilities() {
+struct FakeOnlineFacilities {
+    FakeOnlineFacilities() {
         auto t = std::make_unique<FakeTransport>();
         fake = t.get();
         web = std::make_unique<WebClient>(std::move(t));
@@ -41,12 +41,12 @@ struct OnlineFacilities {
     FakeServicesPlatform services;
     FakeCloud cloud;
     LoggingAppStore store;
-    OnlineServices online;
+    gorlanth::OnlineFacilities online;
 };
 
 /// An engine with online facilities that the test answers. Frames run as the app runs them: the online
 /// poll, then the frame.
-class OnlineFixture : protected OnlineFacilities, public EngineFixture {
+class OnlineFixture : protected FakeOnlineFacilities, public EngineFixture {
   public:
     OnlineFixture() : EngineFixture(&online) {}
 

@@ -46,7 +46,7 @@ class ServicesWorld {
 
     /// Sends and waits (a few seconds at most) for the outcome.
     WebResponse Fetch(WebRequestInfo info) {
-        WebRequest r = web->Send(std::move(info));
+        WebRequest r = web->Send(info);
         web->Settle(std::chrono::seconds(10));
         return r.Response();
     }

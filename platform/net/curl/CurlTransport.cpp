@@ -77,7 +77,7 @@ struct CurlTransport::Transfer {
         const std::size_t n = size * count;
         std::string_view line(data, n);
         // The latest status line wins: redirects and "100 Continue" come before the final one.
-        if (line.rfind("HTTP/", 0) == 0) {
+        if (line.starts_with("HTTP/")) {
             while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
                 line.remove_suffix(1);
             t->statusLine = std::string(line.substr(0, 200));
@@ -145,7 +145,10 @@ void CurlTransport::Start(std::uint64_t id, const WebRequestInfo& info, const We
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));
+    // curl keeps a pointer-sized tag per transfer; it holds the request id and is never dereferenced.
+    curl_easy_setopt(
+        e, CURLOPT_PRIVATE,
+        reinterpret_cast<void*>(static_cast<std::uintptr_t>(id)));  // NOLINT(performance-no-int-to-ptr)
     if (auto ca = originCa_.find(origin); ca != originCa_.end()) {
         // This origin is checked against its own certificate and nothing else.
         curl_easy_setopt(e, CURLOPT_CAINFO, ca->second.c_str());

@@ -10,7 +10,7 @@
 
 #include "platform/net/WebTransport.h"
 
-typedef void CURLM;
+using CURLM = void;
 
 namespace gorlanth {
 

@@ -5,8 +5,10 @@
 
 #include "platform/net/WebClient.h"
 #include "platform/net/curl/CurlTransport.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
+#include "platform/online/ServicesControl.h"
 #include "platform/settings/Settings.h"
+#include "platform/util/BoundedJson.h"
 #include "server/ServicesServer.h"
 
 namespace gorlanth {
@@ -19,7 +21,7 @@ constexpr auto kSettleLimit = std::chrono::seconds(10);
 /// How long to turn the client and the server without blocking before waiting on the sockets.
 constexpr auto kSpinLimit = std::chrono::milliseconds(2);
 
-class EmbeddedSession : public OnlineSession {
+class EmbeddedSession : public OnlineSession, public ServicesControl {
   public:
     EmbeddedSession(Settings& settings, const std::string& settingsFile, const std::filesystem::path& profile,
                     const std::filesystem::path& analyticsQueue) {
@@ -41,7 +43,7 @@ class EmbeddedSession : public OnlineSession {
         if (!settings.geo1_ca_file.empty())
             transport->TrustForOrigin("https://" + settings.geo1_host, settings.geo1_ca_file);
         web_ = std::make_unique<WebClient>(std::move(transport), settings.Limits());
-        http_ = std::make_unique<HttpOnlineServices>(*web_, settings, analyticsQueue);
+        http_ = std::make_unique<HttpOnlineFacilities>(*web_, settings, analyticsQueue);
     }
     ~EmbeddedSession() override {
         // The clients go before the server they talk to.
@@ -50,7 +52,7 @@ class EmbeddedSession : public OnlineSession {
         if (server_) server_->Stop();
     }
 
-    OnlineServices& Online() override { return http_->Get(); }
+    OnlineFacilities& Online() override { return http_->Get(); }
 
     void BeforeFrame(bool virtualClock, double realTime) override {
         if (virtualClock && server_ && !servingHere_) {
@@ -79,7 +81,7 @@ class EmbeddedSession : public OnlineSession {
         }
         nlohmann::json events = nlohmann::json::array();
         for (const auto& e : server_->AnalyticsEvents()) {
-            nlohmann::json params = nlohmann::json::parse(e.params, nullptr, false);
+            nlohmann::json params = ParseBoundedJson(e.params, false);
             events.push_back(
                 {{"id", e.id}, {"name", e.name}, {"params", params.is_discarded() ? nullptr : params}});
         }
@@ -121,15 +123,17 @@ class EmbeddedSession : public OnlineSession {
     /// The server's own thread has ended and this one serves it (the virtual clock runs).
     bool servingHere_ = false;
     std::unique_ptr<WebClient> web_;
-    std::unique_ptr<HttpOnlineServices> http_;
+    std::unique_ptr<HttpOnlineFacilities> http_;
 };
 
 }  // namespace
 
-std::unique_ptr<OnlineSession> OpenEmbeddedSession(Settings& settings, const std::string& settingsFile,
-                                                   const std::filesystem::path& profile,
-                                                   const std::filesystem::path& analyticsQueue) {
-    return std::make_unique<EmbeddedSession>(settings, settingsFile, profile, analyticsQueue);
+OpenedSession OpenEmbeddedSession(Settings& settings, const std::string& settingsFile,
+                                  const std::filesystem::path& profile,
+                                  const std::filesystem::path& analyticsQueue) {
+    auto session = std::make_unique<EmbeddedSession>(settings, settingsFile, profile, analyticsQueue);
+    ServicesControl* control = session.get();
+    return {std::move(session), control};
 }
 
 }  // namespace gorlanth

@@ -25,9 +25,10 @@ class LogCapture {
 };
 
 /// Engine facilities on the given in-memory store, analytics and sound recorder, with the game's assets.
-inline EngineServices InMemoryServices(MemoryPreferences& prefs, Analytics& analytics, RecordingAudio& audio,
-                                       DeviceIdentity& device, std::uint32_t seed = 1) {
-    EngineServices s;
+inline EngineFacilities InMemoryFacilities(MemoryPreferences& prefs, Analytics& analytics,
+                                           RecordingAudio& audio, DeviceIdentity& device,
+                                           std::uint32_t seed = 1) {
+    EngineFacilities s;
     s.prefs = &prefs;
     s.analytics = &analytics;
     s.audio = &audio;

@@ -23,13 +23,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameApp.h"
+#include "core/PrefKeys.h"
 #include "headless/GadgetScene.h"
-#include "platform/headless/HeadlessApp.h"
 #include "platform/log/DebugLog.h"
 #include "platform/store/PreferencesError.h"
 #include "platform/store/ProfileLockedError.h"
 #include "platform/store/memory/MemoryPreferences.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
+#include "support/ReadFile.h"
 
 extern char** environ;
 
@@ -45,13 +47,6 @@ fs::path MakeTempDir() {
     return pattern;
 }
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 json ReadJson(const fs::path& file) {
     std::ifstream in(file);
     if (!in) throw std::runtime_error("no file " + file.string());
@@ -63,7 +58,7 @@ void WriteText(const fs::path& file, const std::string& text) {
 }
 
 /// The app in this process, on the gadget scenes and an in-memory store, with its own environment.
-class HeadlessAppTest : public ::testing::Test {
+class GameAppTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir = MakeTempDir();
@@ -79,7 +74,7 @@ class HeadlessAppTest : public ::testing::Test {
     int Run(std::vector<std::string> args) {
         out.str("");
         err.str("");
-        HeadlessApp app(opener, out, err);
+        GameApp app(opener, out, err);
         app.SetScenes(scenes);
         app.SetEnvironment([this](const char* name) -> const char* {
             auto it = env.find(name);
@@ -105,8 +100,8 @@ class HeadlessAppTest : public ::testing::Test {
     std::function<void(Engine&)> scenes = RegisterGadgetScenes;
     std::map<std::string, std::string> env;
     int opened = 0;
-    HeadlessApp::StoreOpener opener = [this](const fs::path&,
-                                             std::vector<std::string>&) -> std::unique_ptr<Preferences> {
+    GameApp::StoreOpener opener = [this](const fs::path&,
+                                         std::vector<std::string>&) -> std::unique_ptr<Preferences> {
         ++opened;
         return std::make_unique<MemoryPreferences>();
     };
@@ -114,11 +109,11 @@ class HeadlessAppTest : public ::testing::Test {
     std::ostringstream err;
 };
 
-TEST_F(HeadlessAppTest, ParsesEveryOption) {
+TEST_F(GameAppTest, ParsesEveryOption) {
     const auto o =
-        HeadlessOptions::Parse({"--headless", "--realtime", "--profile", "p", "--seed=4294967295",
-                                "--culture", "ru_RU.UTF-8", "--scene=Start", "--script", "s.txt", "--dump",
-                                "d.json", "--system-language", "Ukrainian", "--settings", "my.json"});
+        GameOptions::Parse({"--headless", "--realtime", "--profile", "p", "--seed=4294967295", "--culture",
+                            "ru_RU.UTF-8", "--scene=Start", "--script", "s.txt", "--dump", "d.json",
+                            "--system-language", "Ukrainian", "--settings", "my.json"});
     EXPECT_TRUE(o.headless);
     EXPECT_TRUE(o.realtime);
     EXPECT_EQ(o.profile, fs::path("p"));
@@ -130,9 +125,9 @@ TEST_F(HeadlessAppTest, ParsesEveryOption) {
     EXPECT_EQ(o.dump, fs::path("d.json"));
     EXPECT_EQ(o.systemLanguage, "Ukrainian");
     EXPECT_EQ(o.settings, fs::path("my.json"));
-    EXPECT_EQ(HeadlessOptions::Parse({"--headless", "--decoder"}).scene, "Decoder");
-    EXPECT_THROW(HeadlessOptions::Parse({"--decoder=yes"}), std::invalid_argument);
-    const auto none = HeadlessOptions::Parse({});
+    EXPECT_EQ(GameOptions::Parse({"--headless", "--decoder"}).scene, "Decoder");
+    EXPECT_THROW(GameOptions::Parse({"--decoder=yes"}), std::invalid_argument);
+    const auto none = GameOptions::Parse({});
     EXPECT_FALSE(none.headless || none.realtime || none.help || none.seed || none.culture || none.script);
 
     EXPECT_EQ(Run({"--help"}), 0);
@@ -140,7 +135,7 @@ TEST_F(HeadlessAppTest, ParsesEveryOption) {
     EXPECT_EQ(opened, 0);
 }
 
-TEST_F(HeadlessAppTest, ABadOptionExitsWithStatus2AndAMessage) {
+TEST_F(GameAppTest, ABadOptionExitsWithStatus2AndAMessage) {
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -172,7 +167,7 @@ TEST_F(HeadlessAppTest, ABadOptionExitsWithStatus2AndAMessage) {
     }
 }
 
-TEST_F(HeadlessAppTest, AScenarioLineThatNamesNothingExitsWithStatus2NamingTheLine) {
+TEST_F(GameAppTest, AScenarioLineThatNamesNothingExitsWithStatus2NamingTheLine) {
     const std::string script =
         Script("call Gadget.Bump\n# fine so far\ncall Gadget.Jump 1\ncall Gadget.Bump\n");
     EXPECT_EQ(RunHeadless({"--script", script, "--dump", (dir / "end.json").string()}), 2);
@@ -187,7 +182,7 @@ TEST_F(HeadlessAppTest, AScenarioLineThatNamesNothingExitsWithStatus2NamingTheLi
     EXPECT_EQ(opened, 0);
 }
 
-TEST_F(HeadlessAppTest, ASceneThatCannotBeAssembledEndsTheRunWithStatus1AndItsName) {
+TEST_F(GameAppTest, ASceneThatCannotBeAssembledEndsTheRunWithStatus1AndItsName) {
     scenes = [](Engine& e) {
         RegisterGadgetScenes(e);
         e.RegisterScene("Broken", [](Engine& b) {
@@ -202,14 +197,14 @@ TEST_F(HeadlessAppTest, ASceneThatCannotBeAssembledEndsTheRunWithStatus1AndItsNa
     EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
 }
 
-TEST_F(HeadlessAppTest, EveryGameClassIsKnownBeforeItsFirstObjectAppears) {
+TEST_F(GameAppTest, EveryGameClassIsKnownBeforeItsFirstObjectAppears) {
     // The gadget scene holds no game component; the driver still knows them by name.
     EXPECT_EQ(RunHeadless({"--script", Script("call Buff.Btn_Click_x3\n")}), 2);
     EXPECT_NE(err.str().find("no live Buff in scene"), std::string::npos) << err.str();
     EXPECT_EQ(err.str().find("no component class"), std::string::npos) << err.str();
 }
 
-TEST_F(HeadlessAppTest, TheScenarioStartsBeforeTheFirstFrameAndTheDumpsShowTheRun) {
+TEST_F(GameAppTest, TheScenarioStartsBeforeTheFirstFrameAndTheDumpsShowTheRun) {
     const fs::path start = dir / "start.json";
     const fs::path end = dir / "end.json";
     const std::string script =
@@ -228,19 +223,19 @@ TEST_F(HeadlessAppTest, TheScenarioStartsBeforeTheFirstFrameAndTheDumpsShowTheRu
     EXPECT_TRUE(last["analytics"].is_array());
     EXPECT_TRUE(last["sounds"].is_array());
     // The log and the analytics go to the profile folder.
-    EXPECT_NE(ReadText(profile / "logs" / "game.log").find("[error] Gadget.Fail failed: boom"),
+    EXPECT_NE(ReadFile(profile / "logs" / "game.log").find("[error] Gadget.Fail failed: boom"),
               std::string::npos);
     EXPECT_TRUE(fs::exists(profile / "analytics.jsonl"));
 }
 
-TEST_F(HeadlessAppTest, WithoutADumpNothingIsRememberedInMemory) {
+TEST_F(GameAppTest, WithoutADumpNothingIsRememberedInMemory) {
     const std::size_t before = DebugLog::Get().Lines().size();
     ASSERT_EQ(RunHeadless({"--script", Script("call Gadget.Fail\nwait 1\n")}), 0) << err.str();
     EXPECT_EQ(DebugLog::Get().Lines().size(), before);
-    EXPECT_NE(ReadText(profile / "logs" / "game.log").find("Gadget.Fail failed"), std::string::npos);
+    EXPECT_NE(ReadFile(profile / "logs" / "game.log").find("Gadget.Fail failed"), std::string::npos);
 }
 
-TEST_F(HeadlessAppTest, SeedLanguageAndCultureComeFromTheOptionsElseTheEnvironment) {
+TEST_F(GameAppTest, SeedLanguageAndCultureComeFromTheOptionsElseTheEnvironment) {
     struct Case {
         std::vector<std::string> args;
         std::map<std::string, std::string> env;
@@ -280,7 +275,7 @@ TEST_F(HeadlessAppTest, SeedLanguageAndCultureComeFromTheOptionsElseTheEnvironme
     EXPECT_NE(draw("5"), draw("6"));
 }
 
-TEST_F(HeadlessAppTest, AProfileThatCannotBeOpenedStopsTheRunBeforeAnythingIsWritten) {
+TEST_F(GameAppTest, AProfileThatCannotBeOpenedStopsTheRunBeforeAnythingIsWritten) {
     struct Case {
         std::function<void(const fs::path&)> fail;
         int status;
@@ -386,7 +381,7 @@ TEST_F(GorlanthBinaryTest, AScenarioOnTheMainSceneEndsWithItsDump) {
     ASSERT_EQ(RunToEnd({"--headless", "--profile", profile.string(), "--seed", "1", "--script",
                         script.string(), "--dump", end.string()}),
               0)
-        << ReadText(dir / "err.txt");
+        << ReadFile(dir / "err.txt");
 
     const json first = ReadJson(start);
     EXPECT_EQ(first["time"]["frames"], 0);
@@ -422,7 +417,7 @@ TEST_F(GorlanthBinaryTest, AnAssetsFolderGivenOnTheCommandLineReplacesTheBuiltIn
                   "--settings", GORLANTH_ASSETS_DIR "/settings.json", "--scene", "Main", "--system-language",
                   "English", "--script", (dir / "scenario.txt").string(), "--dump", end.string()}),
         0)
-        << ReadText(dir / "err.txt");
+        << ReadFile(dir / "err.txt");
     const json state = ReadJson(end);
     EXPECT_EQ(state["components"]["LocalizationSystem"]["TMenu"][0]["text"], "Cash out");
     bool robot = false;
@@ -441,8 +436,8 @@ TEST_F(GorlanthBinaryTest, AProfileInUseByAnotherProcessIsLeftAlone) {
     EXPECT_EQ(
         RunToEnd({"--headless", "--profile", profile.string(), "--script", (dir / "scenario.txt").string()}),
         3);
-    EXPECT_NE(ReadText(dir / "err.txt").find("in use by another Gorlanth process"), std::string::npos)
-        << ReadText(dir / "err.txt");
+    EXPECT_NE(ReadFile(dir / "err.txt").find("in use by another Gorlanth process"), std::string::npos)
+        << ReadFile(dir / "err.txt");
     EXPECT_FALSE(fs::exists(profile / "logs"));
     EXPECT_FALSE(fs::exists(profile / "analytics.jsonl"));
     EXPECT_EQ(fs::last_write_time(profile / "prefs.db"), before);
@@ -452,7 +447,7 @@ TEST_F(GorlanthBinaryTest, AProfileInUseByAnotherProcessIsLeftAlone) {
 
 /// Width and height from a PNG's header, or {0, 0} when the file is not a PNG.
 std::pair<int, int> PngSize(const fs::path& file) {
-    const std::string bytes = ReadText(file);
+    const std::string bytes = ReadFile(file);
     if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
     auto be32 = [&](std::size_t at) {
         int v = 0;
@@ -473,14 +468,14 @@ TEST_F(GorlanthBinaryTest, HeadlessScreenshotsFromTheScenarioAndAtTheEnd) {
                          dir / "out.txt", dir / "err.txt",
                          {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}})),
               0)
-        << ReadText(dir / "err.txt");
+        << ReadFile(dir / "err.txt");
     EXPECT_EQ(PngSize(dir / "mid.png"), std::make_pair(540, 960));
     EXPECT_EQ(PngSize(dir / "end.png"), std::make_pair(540, 960));
-    EXPECT_NE(ReadText(dir / "mid.png"), ReadText(dir / "end.png"));
-    // A screenshot that cannot be written names the scenario line and leaves the run a failure of the script.
+    EXPECT_NE(ReadFile(dir / "mid.png"), ReadFile(dir / "end.png"));
+    // A screenshot that cannot be written names the scenario line and fails the run.
     WriteText(script, "wait 0.1\nscreenshot /nonexistent-folder/x.png\n");
-    EXPECT_EQ(RunToEnd({"--headless", "--profile", profile.string(), "--script", script.string()}), 2);
-    EXPECT_NE(ReadText(dir / "err.txt").find("line 2"), std::string::npos) << ReadText(dir / "err.txt");
+    EXPECT_EQ(RunToEnd({"--headless", "--profile", profile.string(), "--script", script.string()}), 1);
+    EXPECT_NE(ReadFile(dir / "err.txt").find("line 2"), std::string::npos) << ReadFile(dir / "err.txt");
 }
 
 TEST_F(GorlanthBinaryTest, WithoutADisplayPlayExitsOneAndNamesHeadless) {
@@ -489,7 +484,7 @@ TEST_F(GorlanthBinaryTest, WithoutADisplayPlayExitsOneAndNamesHeadless) {
         {"--profile", profile.string()}, dir / "out.txt", dir / "err.txt",
         {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}}));
     EXPECT_EQ(status, 1);
-    const std::string err = ReadText(dir / "err.txt");
+    const std::string err = ReadFile(dir / "err.txt");
     EXPECT_NE(err.find("--headless"), std::string::npos) << err;
     // Nothing of the player's was touched.
     EXPECT_FALSE(fs::exists(profile));
@@ -510,15 +505,15 @@ TEST_F(GorlanthBinaryTest, PlayOpensTheWindowAndATerminationIsACleanExit) {
     // game time, however slowly a loaded machine draws).
     const std::regex earned(R"(Stars: [1-9])");
     while (std::chrono::steady_clock::now() < deadline &&
-           !std::regex_search(ReadText(dir / "out.txt"), earned))
+           !std::regex_search(ReadFile(dir / "out.txt"), earned))
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(Wait(pid), 0) << ReadText(dir / "err.txt");
-    EXPECT_NE(ReadText(dir / "err.txt").find("Window open"), std::string::npos) << ReadText(dir / "err.txt");
+    EXPECT_EQ(Wait(pid), 0) << ReadFile(dir / "err.txt");
+    EXPECT_NE(ReadFile(dir / "err.txt").find("Window open"), std::string::npos) << ReadFile(dir / "err.txt");
     // The store was written back on the way out, with the Stars the auto-clicker earned meanwhile.
     SqlitePreferences reopened(profile);
-    EXPECT_GT(reopened.GetInt("DataUser_CurrencyStar"), 0);
-    EXPECT_TRUE(reopened.HasKey("CurrentEnemyHealth"));
+    EXPECT_GT(Read(reopened, keys::DataUser_CurrencyStar), 0);
+    EXPECT_TRUE(Has(reopened, keys::CurrentEnemyHealth));
 }
 
 }  // namespace

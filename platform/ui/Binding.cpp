@@ -1,4 +1,4 @@
-#include "scenes/Binding.h"
+#include "platform/ui/Binding.h"
 
 #include <stdexcept>
 

@@ -18,7 +18,7 @@ class AnalyticsUploader;
 /// settings, the services platform, the cloud and the app-store opener. Not owned, except the pump that
 /// hands the platforms' completions to the game. Poll once per frame on the main thread, before the
 /// engine's frame.
-class OnlineServices {
+class OnlineFacilities {
   public:
     WebClient* web = nullptr;
     const Settings* settings = nullptr;
@@ -34,15 +34,16 @@ class OnlineServices {
 };
 
 /// The facilities of a played game: each client on the web client, at the addresses of the settings.
-class HttpOnlineServices {
+class HttpOnlineFacilities {
   public:
     /// `analyticsQueue` is the analytics file to upload ("" for none). Both must outlive this.
-    HttpOnlineServices(WebClient& web, const Settings& settings, const std::filesystem::path& analyticsQueue);
-    ~HttpOnlineServices();
-    OnlineServices& Get() { return online_; }
+    HttpOnlineFacilities(WebClient& web, const Settings& settings,
+                         const std::filesystem::path& analyticsQueue);
+    ~HttpOnlineFacilities();
+    OnlineFacilities& Get() { return online_; }
 
   private:
-    OnlineServices online_;
+    OnlineFacilities online_;
     std::unique_ptr<ServicesPlatform> services_;
     std::unique_ptr<Cloud> cloud_;
     std::unique_ptr<AppStore> appStore_;

@@ -5,15 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/window/WindowOptions.h"
+
 namespace gorlanth {
 
 class AudioOutput;
 class Engine;
-struct HeadlessOptions;
 
 /// The game's window as the app sees it: made before the engine (it brings the sound output), attached to
 /// the engine (it draws each frame and feeds the player's input), and asked once per frame for what the
-/// player did. Knows no window system; the SDL back end implements it.
+/// player did. Knows no window system and no game; the SDL back end implements it.
 class GameWindow {
   public:
     virtual ~GameWindow() = default;
@@ -28,7 +29,7 @@ class GameWindow {
 
 /// Opens the window; nullptr with `error` set when there is no display to open it on.
 using WindowOpener =
-    std::function<std::unique_ptr<GameWindow>(const HeadlessOptions& options, std::string& error)>;
+    std::function<std::unique_ptr<GameWindow>(const WindowOptions& options, std::string& error)>;
 
 /// Draws the screen as it is now into a PNG file, without a display. Throws std::runtime_error with a
 /// message for the player when the file cannot be written.
@@ -41,6 +42,6 @@ class ScreenCapture {
 /// Makes the capture for an engine (once, at the first screenshot). Throws std::runtime_error when the
 /// drawing back end cannot start (no font).
 using CaptureMaker =
-    std::function<std::unique_ptr<ScreenCapture>(Engine& engine, const HeadlessOptions& options)>;
+    std::function<std::unique_ptr<ScreenCapture>(Engine& engine, const WindowOptions& options)>;
 
 }  // namespace gorlanth

@@ -1,4 +1,4 @@
-#include "platform/headless/HeadlessApp.h"
+#include "app/GameApp.h"
 
 #include <array>
 #include <csignal>
@@ -7,13 +7,13 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "core/StatusLine.h"
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/analytics/AnalyticsUploader.h"
 #include "platform/appstore/AppStore.h"
 #include "platform/device/LinuxDeviceIdentity.h"
 #include "platform/device/SystemLanguage.h"
-#include "platform/engine/ClassInfo.h"
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessRunner.h"
 #include "platform/headless/RecordingAudio.h"
@@ -22,7 +22,8 @@
 #include "platform/headless/ScenarioScript.h"
 #include "platform/headless/StateDump.h"
 #include "platform/log/DebugLog.h"
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
+#include "platform/online/ServicesControl.h"
 #include "platform/settings/Settings.h"
 #include "platform/settings/SettingsError.h"
 #include "platform/store/Preferences.h"
@@ -37,20 +38,6 @@
 namespace gorlanth {
 
 namespace {
-
-/// The health the monster on screen shows ("120/150"), read by the game's own names; the stored health
-/// when the scene has no monster.
-std::string MonsterHealth(const Engine& engine) {
-    for (Component* c : engine.AllComponents()) {
-        if (c->ClassName() != "Enemy") continue;
-        if (const FieldInfo* f = c->Class().FindField("CurrentHealth")) {
-            nlohmann::json label = f->dump(*c);
-            if (label.is_object() && label.contains("text") && label["text"].is_string())
-                return label["text"].get<std::string>();
-        }
-    }
-    return std::to_string(engine.Prefs().GetInt("CurrentEnemyHealth"));
-}
 
 volatile std::sig_atomic_t gStopSignal = 0;
 
@@ -122,17 +109,18 @@ class RunScope {
 
 }  // namespace
 
-HeadlessApp::HeadlessApp(StoreOpener openStore, std::ostream& out, std::ostream& err)
+GameApp::GameApp(StoreOpener openStore, std::ostream& out, std::ostream& err)
     : openStore_(std::move(openStore)),
       out_(out),
       err_(err),
       registerScenes_(RegisterGameScenes),
-      getEnv_([](const char* name) -> const char* { return std::getenv(name); }) {}
+      getEnv_([](const char* name) -> const char* { return std::getenv(name); }),
+      status_(GameStatusLine) {}
 
-int HeadlessApp::Run(const std::vector<std::string>& args) {
-    HeadlessOptions options;
+int GameApp::Run(const std::vector<std::string>& args) {
+    GameOptions options;
     try {
-        options = HeadlessOptions::Parse(args);
+        options = GameOptions::Parse(args);
     } catch (const std::invalid_argument& e) {
         err_ << "gorlanth: " << e.what() << "\nTry 'gorlanth --help'.\n";
         return kUsage;
@@ -140,9 +128,9 @@ int HeadlessApp::Run(const std::vector<std::string>& args) {
     return Run(options);
 }
 
-int HeadlessApp::Run(const HeadlessOptions& options) {
+int GameApp::Run(const GameOptions& options) {
     if (options.help) {
-        out_ << HeadlessOptions::Usage();
+        out_ << GameOptions::Usage();
         return kOk;
     }
     // A bad scenario is found before the profile is touched.
@@ -176,7 +164,7 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
     std::unique_ptr<GameWindow> window;
     if (!options.headless && openWindow_) {
         std::string why;
-        window = openWindow_(options, why);
+        window = openWindow_(options.Window(), why);
         if (!window) {
             err_ << "gorlanth: the game window could not be opened: " << why
                  << "\nRun with --headless to play without a window.\n";
@@ -233,17 +221,17 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
         audio.Record(wantDump);
         LinuxDeviceIdentity device;
 
-        EngineServices services;
-        services.prefs = prefs.get();
-        services.analytics = &analytics;
+        EngineFacilities facilities;
+        facilities.prefs = prefs.get();
+        facilities.analytics = &analytics;
         // The window plays sound; the recorder still serves dumps of what was played headless.
-        services.audio = window && window->Audio() ? window->Audio() : &audio;
-        services.device = &device;
-        services.assetsDir = options.assets ? options.assets->string() : std::string(GORLANTH_ASSETS_DIR);
-        services.systemLanguage = options.systemLanguage.value_or(SystemLanguageFromEnvironment(getEnv_));
-        services.culture = options.culture.value_or(Culture::FromEnvironment(getEnv_));
-        services.seed = options.seed.value_or(Random::ClockSeed());
-        Culture::SetCurrent(services.culture);
+        facilities.audio = window && window->Audio() ? window->Audio() : &audio;
+        facilities.device = &device;
+        facilities.assetsDir = options.assets ? options.assets->string() : std::string(GORLANTH_ASSETS_DIR);
+        facilities.systemLanguage = options.systemLanguage.value_or(SystemLanguageFromEnvironment(getEnv_));
+        facilities.culture = options.culture.value_or(Culture::FromEnvironment(getEnv_));
+        facilities.seed = options.seed.value_or(Random::ClockSeed());
+        Culture::SetCurrent(facilities.culture);
         // Its own draws, from the run's seed, so adverts never shift the game's random sequence.
         SimulatedAdSettings adSettings;
         adSettings.fillRate = settings.ad_fill_rate;
@@ -256,10 +244,10 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
         adSettings.screenWidth = scenekit::kCanvasWidth;
         adSettings.screenHeight = scenekit::kCanvasHeight;
         adSettings.bannerHeight = scenekit::kCanvasHeight * 0.055f;
-        SimulatedAdNetwork ads(adSettings, services.seed ^ 0x5EEDAD5u);
-        services.ads = &ads;
+        SimulatedAdNetwork ads(adSettings, facilities.seed ^ 0x5EEDAD5u);
+        facilities.ads = &ads;
 
-        std::unique_ptr<OnlineSession> online;
+        OpenedSession online;
         if (openOnline_) {
             try {
                 online = openOnline_(settings, settingsFile.string(), folder, analyticsFile);
@@ -270,16 +258,16 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
                 err_ << "gorlanth: the online services could not start: " << e.what() << "\n";
                 return kFailed;
             }
-            services.online = &online->Online();
+            facilities.online = &online.session->Online();
             // In a window the social pages open in the player's browser; headless they are only logged.
-            if (auto* store = dynamic_cast<LoggingAppStore*>(online->Online().appStore))
+            if (auto* store = dynamic_cast<LoggingAppStore*>(facilities.online->appStore))
                 store->useDesktopOpener = !options.headless;
-            if (AnalyticsUploader* uploader = online->Online().uploader)
+            if (AnalyticsUploader* uploader = facilities.online->uploader)
                 uploader->SetBeforeRead([&analytics] { analytics.Flush(); });
         }
 
-        status = RunGame(options, script ? &*script : nullptr, std::move(services), audio, window.get(),
-                         firstLogLine, online.get());
+        status = RunGame(options, script ? &*script : nullptr, std::move(facilities), audio, window.get(),
+                         firstLogLine, online.session.get(), online.control);
         // The engine is gone: what its components wrote on the way out is in the store now.
         prefs->Flush();
         if (auto error = prefs->TakeWriteError()) {
@@ -291,10 +279,10 @@ int HeadlessApp::Run(const HeadlessOptions& options) {
     return status;
 }
 
-int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* script,
-                         EngineServices services, RecordingAudio& audio, GameWindow* window,
-                         std::size_t firstLogLine, OnlineSession* online) {
-    Engine engine(std::move(services));
+int GameApp::RunGame(const GameOptions& options, const ScenarioScript* script, EngineFacilities facilities,
+                     RecordingAudio& audio, GameWindow* window, std::size_t firstLogLine,
+                     OnlineSession* online, ServicesControl* control) {
+    Engine engine(std::move(facilities));
     audio.Attach(&engine);
     if (auto* ads = dynamic_cast<SimulatedAdNetwork*>(engine.Ads())) ads->Attach(&engine);
     RegisterGameClasses();
@@ -302,7 +290,7 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
     // Drawn on first use only: a headless run without screenshots needs no font.
     auto screenshot = [&](const std::filesystem::path& file) {
         if (!makeCapture_) throw std::runtime_error("this program was built without the drawing back end");
-        if (!capture) capture = makeCapture_(engine, options);
+        if (!capture) capture = makeCapture_(engine, options.Window());
         capture->Save(file);
     };
     registerScenes_(engine);
@@ -335,9 +323,7 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
             if (window) windowOpen = window->PumpEvents();
             if (engine.RealTime() + 1e-9 < nextStatus) return;
             nextStatus += 1;
-            const Preferences& p = engine.Prefs();
-            out_ << "Stars: " << FormatN0(p.GetInt("DataUser_CurrencyStar"))
-                 << "  Health: " << MonsterHealth(engine) << std::endl;
+            if (status_) out_ << status_(engine) << std::endl;
         });
     }
 
@@ -345,7 +331,7 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
     try {
         if (script) {
             ScenarioDriver driver(engine, runner, firstLogLine);
-            driver.SetOnline(online);
+            driver.SetServicesControl(control);
             driver.SetScreenshot(screenshot);
             // A scenario cut short by a signal ends cleanly but says so in its status.
             if (!driver.Run(*script) && gStopSignal != 0) status = 128 + gStopSignal;
@@ -375,7 +361,7 @@ int HeadlessApp::RunGame(const HeadlessOptions& options, const ScenarioScript* s
     }
     if (options.dump) {
         try {
-            StateDump(engine, firstLogLine, online).Write(*options.dump);
+            StateDump(engine, firstLogLine, control).Write(*options.dump);
         } catch (const std::exception& e) {
             err_ << "gorlanth: " << e.what() << "\n";
             return kFailed;

@@ -1,4 +1,4 @@
-#include "platform/headless/HeadlessOptions.h"
+#include "app/GameOptions.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -7,7 +7,7 @@
 
 namespace gorlanth {
 
-std::string HeadlessOptions::Usage() {
+std::string GameOptions::Usage() {
     return "Usage: gorlanth [OPTIONS]\n"
            "\n"
            "  --headless              run without a window on a virtual clock, as fast as possible\n"
@@ -36,8 +36,8 @@ std::string HeadlessOptions::Usage() {
            "interrupted (Ctrl-C) or the scenario ends; screenshots work there too.\n";
 }
 
-HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
-    HeadlessOptions o;
+GameOptions GameOptions::Parse(const std::vector<std::string>& args) {
+    GameOptions o;
     for (std::size_t i = 0; i < args.size(); ++i) {
         CommandLineOption option(args, i);
         const std::string name = option.Name();
@@ -85,7 +85,7 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
             o.screenshot = value();
         } else if (name == "--font") {
             o.font = value();
-        } else if (name.rfind("-", 0) == 0) {
+        } else if (name.starts_with("-")) {
             throw std::invalid_argument("unknown option " + name);
         } else {
             throw std::invalid_argument("unexpected argument \"" + name + "\"");

@@ -1,4 +1,4 @@
-#include "platform/net/FakeTransport.h"
+#include "support/FakeTransport.h"
 
 namespace gorlanth {
 

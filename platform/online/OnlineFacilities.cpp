@@ -1,4 +1,4 @@
-#include "platform/online/OnlineServices.h"
+#include "platform/online/OnlineFacilities.h"
 
 #include "platform/analytics/AnalyticsUploader.h"
 #include "platform/appstore/AppStore.h"
@@ -9,14 +9,14 @@
 
 namespace gorlanth {
 
-void OnlineServices::Poll(double realTime) {
+void OnlineFacilities::Poll(double realTime) {
     if (web) web->Poll();
     pump.Poll();
     if (uploader) uploader->Poll(realTime);
 }
 
-HttpOnlineServices::HttpOnlineServices(WebClient& web, const Settings& settings,
-                                       const std::filesystem::path& analyticsQueue)
+HttpOnlineFacilities::HttpOnlineFacilities(WebClient& web, const Settings& settings,
+                                           const std::filesystem::path& analyticsQueue)
     : services_(std::make_unique<HttpServicesPlatform>(web, online_.pump, settings.services_address)),
       cloud_(std::make_unique<HttpCloud>(web, online_.pump, settings.cloud_address)),
       appStore_(std::make_unique<LoggingAppStore>()) {
@@ -31,6 +31,6 @@ HttpOnlineServices::HttpOnlineServices(WebClient& web, const Settings& settings,
     online_.uploader = uploader_.get();
 }
 
-HttpOnlineServices::~HttpOnlineServices() = default;
+HttpOnlineFacilities::~HttpOnlineFacilities() = default;
 
 }  // namespace gorlanth

@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "platform/util/Culture.h"
+#include "platform/window/WindowOptions.h"
 
 namespace gorlanth {
 
 /// The command line of the game.
-struct HeadlessOptions {
+struct GameOptions {
     bool headless = false;
     bool realtime = false;
     bool help = false;
@@ -32,9 +33,11 @@ struct HeadlessOptions {
 
     /// Parses the arguments after the program name ("--name VALUE" or "--name=VALUE"). Throws
     /// std::invalid_argument with a message for the player for an unknown option, a missing or bad value.
-    static HeadlessOptions Parse(const std::vector<std::string>& args);
+    static GameOptions Parse(const std::vector<std::string>& args);
     /// The --help text.
     static std::string Usage();
+    /// What the window and the screenshots take from the command line.
+    WindowOptions Window() const { return WindowOptions{font}; }
 };
 
 }  // namespace gorlanth

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/GameWindow.h"
-#include "platform/headless/HeadlessOptions.h"
-#include "platform/headless/OnlineSession.h"
+#include "app/GameOptions.h"
+#include "platform/online/OnlineSession.h"
+#include "platform/window/GameWindow.h"
 
 namespace gorlanth {
 
@@ -17,11 +17,13 @@ class Engine;
 class Preferences;
 class RecordingAudio;
 class ScenarioScript;
-struct EngineServices;
+class ServicesControl;
+struct EngineFacilities;
 
-/// The game without a window: options, the profile, the platform services, the first scene, then a
-/// scenario or a run until interrupted. main() only hands it the command line and the store.
-class HeadlessApp {
+/// The game's start-up: options, the profile, the platform facilities, the online session, the window or
+/// none, the first scene, then a scenario or a run until interrupted, and the exit status. main() only
+/// hands it the command line, the store and the back ends.
+class GameApp {
   public:
     /// Exit statuses.
     static constexpr int kOk = 0;
@@ -38,9 +40,11 @@ class HeadlessApp {
                                                                    std::vector<std::string>& notices)>;
     /// Looks up an environment variable, same contract as std::getenv.
     using GetEnv = std::function<const char*(const char*)>;
+    /// The status line of a run with a window, from the engine as it is now.
+    using StatusProvider = std::function<std::string(const Engine&)>;
 
     /// `out` gets the help text and the status lines, `err` the messages; both outlive the app.
-    HeadlessApp(StoreOpener openStore, std::ostream& out, std::ostream& err);
+    GameApp(StoreOpener openStore, std::ostream& out, std::ostream& err);
 
     /// Replaces the scenes the engine knows (default: the game's).
     void SetScenes(std::function<void(Engine&)> registerScenes) {
@@ -52,18 +56,22 @@ class HeadlessApp {
     /// Replaces the environment the defaults are read from (default: the process's).
     void SetEnvironment(GetEnv getEnv) { getEnv_ = std::move(getEnv); }
     /// How a run without --headless opens its window. Without one, such a run plays in real time and
-    /// prints the Stars balance and the monster's health once a second.
+    /// prints the status line once a second all the same.
     void SetWindowOpener(WindowOpener open) { openWindow_ = std::move(open); }
+    /// The line a run without --headless prints once a second (default: the game's, with the Stars
+    /// balance and the monster's health).
+    void SetStatusProvider(StatusProvider status) { status_ = std::move(status); }
     /// How screenshots are drawn (--screenshot, the scenario's `screenshot`). Without one they fail.
     void SetCaptureMaker(CaptureMaker make) { makeCapture_ = std::move(make); }
 
     /// Parses the arguments after the program name and runs; returns the exit status.
     int Run(const std::vector<std::string>& args);
-    int Run(const HeadlessOptions& options);
+    int Run(const GameOptions& options);
 
   private:
-    int RunGame(const HeadlessOptions& options, const ScenarioScript* script, EngineServices services,
-                RecordingAudio& audio, GameWindow* window, std::size_t firstLogLine, OnlineSession* online);
+    int RunGame(const GameOptions& options, const ScenarioScript* script, EngineFacilities facilities,
+                RecordingAudio& audio, GameWindow* window, std::size_t firstLogLine, OnlineSession* online,
+                ServicesControl* control);
 
     StoreOpener openStore_;
     std::ostream& out_;
@@ -73,6 +81,7 @@ class HeadlessApp {
     OnlineOpener openOnline_;
     WindowOpener openWindow_;
     CaptureMaker makeCapture_;
+    StatusProvider status_;
 };
 
 }  // namespace gorlanth

@@ -1,0 +1,65 @@
+#include "cashout/PayoutRequest.h"
+
+#include <cmath>
+
+#include "core/PrefKeys.h"
+#include "platform/store/Preferences.h"
+
+namespace gorlanth {
+
+bool PayoutRequest::DetailsComplete() const {
+    const std::string email = Read(prefs_, keys::Payment_Email);
+    return email.size() >= 4 && email.find('@') != std::string::npos &&
+           email.find('.') != std::string::npos && Read(prefs_, keys::Payment_Card_Text) != "Null" &&
+           Read(prefs_, keys::Payment_Card_Data).size() >= 2;
+}
+
+std::string PayoutRequest::SaveDetails(const std::string& email, int systemIndex, const std::string& system,
+                                       const std::string& number) {
+    if (email.find('@') == std::string::npos || email.find('.') == std::string::npos || email.size() < 5)
+        return "Fill in the field about your mail";
+    if (system == "Null") return "Fill in the field about your payment system";
+    if (number.size() < 5) return "Fill in the field about your billing number";
+    Write(prefs_, keys::Payment_Email, email);
+    Write(prefs_, keys::Payment_Card_ID, systemIndex);
+    Write(prefs_, keys::Payment_Card_Text, system);
+    Write(prefs_, keys::Payment_Card_Data, number);
+    return "";
+}
+
+std::int64_t PayoutRequest::AdvertsMissing(float units, const pricedata& row, std::int32_t rewardedWatched,
+                                           bool waived) const {
+    const std::int64_t watched =
+        static_cast<std::int64_t>(rewardedWatched) + Read(prefs_, keys::DataUser_AdsShow_Inter) / 4;
+    const std::int64_t needed =
+        waived ? 0 : static_cast<std::int64_t>(row.NeedWatch) * static_cast<std::int64_t>(std::trunc(units));
+    return needed - watched;
+}
+
+void PayoutRequest::StampPayoutDate(const std::string& now) {
+    Write(prefs_, keys::DataUser_Date_PayOut_Old, Read(prefs_, keys::DataUser_Date_PayOut));
+    Write(prefs_, keys::DataUser_Date_PayOut, now);
+}
+
+WebForm PayoutRequest::Form(const std::string& encodedReport) const {
+    return {{"emailAddress", Read(prefs_, keys::Payment_Email)},
+            {"entry.785109500", encodedReport},
+            {"entry.1417047358", Read(prefs_, keys::Payment_Card_Text)},
+            {"entry.1143269957", Read(prefs_, keys::Payment_Card_Data)}};
+}
+
+void PayoutRequest::ClearCounters() {
+    for (IntKey key :
+         {keys::DataUser_AdsClick_Reward_Btn_0, keys::DataUser_AdsWatched_Reward_Btn_0,
+          keys::DataUser_AdsClick_Reward_Btn_1, keys::DataUser_AdsWatched_Reward_Btn_1,
+          keys::DataUser_AdsClick_Reward_Btn_2, keys::DataUser_AdsWatched_Reward_Btn_2,
+          keys::DataUser_AdsClick_Reward_FreeCoin, keys::DataUser_AdsWatched_Reward_FreeCoin,
+          keys::DataUser_EnemyKill, keys::DataUser_ClickedEnemy, keys::DataUser_ClickedEnemy_Auto,
+          keys::DataUser_AdsShow_Inter, keys::DataUser_AdsShow_Banner})
+        Write(prefs_, key, 0);
+    Write(prefs_, keys::UserTRS_Ads, 0.f);
+    Write(prefs_, keys::DataUser_TimePlayed, 0);
+    Write(prefs_, keys::DataUser_GameOpened, 0);
+}
+
+}  // namespace gorlanth

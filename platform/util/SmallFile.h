@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <istream>
+#include <string>
+
+namespace gorlanth {
+
+/// The whole content of `file`, a regular file of at most `maxBytes`, or std::runtime_error saying why not
+/// ("it is a named pipe, not a regular file", "it is larger than 4096 bytes", the system's reason). A pipe
+/// or a device is refused without waiting on it, so a settings or key file can never block or flood a run.
+std::string ReadSmallFile(const std::filesystem::path& file, std::size_t maxBytes);
+
+/// Everything `in` holds, at most `maxBytes`; throws std::runtime_error ("larger than ... bytes") for more,
+/// having read no more than that.
+std::string ReadBounded(std::istream& in, std::size_t maxBytes);
+
+}  // namespace gorlanth

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Small text helpers shared by the game, the services server and the decoder. Header-only, so that each of
+// them can use it without linking anything more.
+
+namespace gorlanth {
+
+/// `c` with A to Z lowered; every other byte, UTF-8 included, unchanged (no locale is consulted).
+constexpr char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+/// `text` with A to Z lowered; every other byte unchanged.
+inline std::string AsciiLower(std::string text) {
+    for (char& c : text) c = AsciiLower(c);
+    return text;
+}
+
+/// `text` with every byte but A-Z, a-z, 0-9 and "-._~" written as %XX (upper-case hex), for URLs and
+/// forms.
+inline std::string PercentEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+/// The permission bits of a file mode as four octal digits ("0700"), for messages.
+inline std::string Octal(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode & 07777);
+    return text;
+}
+
+}  // namespace gorlanth

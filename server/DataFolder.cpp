@@ -1,0 +1,117 @@
+#include "server/DataFolder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/util/PrivateFile.h"
+
+namespace gorlanth::server {
+
+namespace {
+
+std::runtime_error Refused(const std::filesystem::path& file, const std::string& problem) {
+    return std::runtime_error(file.string() + ": " + problem);
+}
+
+/// A descriptor of the existing regular file `file` of this user's, read-only and not narrowed; -1 when
+/// there is none.
+int OpenShared(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT) return -1;
+        throw Refused(file, std::string("it cannot be examined: ") + std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) throw Refused(file, "it is " + FileKind(st.st_mode) + ", not a regular file");
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP) throw Refused(file, "it is a symbolic link, not a regular file");
+        throw Refused(file, std::string("it cannot be opened: ") + std::strerror(errno));
+    }
+    std::string problem;
+    if (::fstat(fd, &st) != 0)
+        problem = std::string("it cannot be examined: ") + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = "it is " + FileKind(st.st_mode) + ", not a regular file";
+    else if (st.st_uid != ::geteuid())
+        problem = "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if (!problem.empty()) {
+        ::close(fd);
+        throw Refused(file, problem);
+    }
+    return fd;
+}
+
+}  // namespace
+
+void PrepareDataFolder(const std::filesystem::path& folder, bool followLink) {
+    std::error_code ec;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        std::filesystem::create_directories(folder, ec);
+        if (ec) throw Refused(folder, "the folder cannot be made: " + ec.message());
+        ::chmod(folder.c_str(), 0700);
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        const int error = errno;
+        if ((error == ELOOP || error == ENOTDIR) && ::lstat(folder.c_str(), &st) == 0)
+            throw Refused(folder, "it is " + FileKind(st.st_mode) + ", not a folder");
+        throw Refused(folder, std::string("the folder cannot be opened: ") + std::strerror(error));
+    }
+    std::string problem;
+    if (::fstat(fd, &st) != 0)
+        problem = std::string("the folder cannot be examined: ") + std::strerror(errno);
+    else if (st.st_uid != ::geteuid())
+        problem = "the folder belongs to another user (uid " + std::to_string(st.st_uid) +
+                  "); the server needs a folder of its own";
+    else if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
+        problem = std::string("the folder cannot be made private: ") + std::strerror(errno);
+    ::close(fd);
+    if (!problem.empty()) throw Refused(folder, problem);
+}
+
+std::optional<std::string> ReadDataFile(const std::filesystem::path& file, std::size_t maxBytes,
+                                        bool ownerOnly) {
+    int fd = -1;
+    if (ownerOnly) {
+        const PrivateFile f = OpenPrivateFile(file, IfMissing::Skip);
+        if (f.missing) return std::nullopt;
+        if (!f.problem.empty()) throw Refused(file, f.problem);
+        fd = f.fd;
+    } else {
+        fd = OpenShared(file);
+        if (fd < 0) return std::nullopt;
+    }
+    std::string text;
+    char buffer[8192];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw Refused(file, std::string("it cannot be read: ") + std::strerror(error));
+        }
+        if (n == 0) break;
+        if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
+            ::close(fd);
+            throw Refused(file, "it is longer than " + std::to_string(maxBytes) + " bytes");
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
+}
+
+void CheckDataFile(const std::filesystem::path& file) {
+    const PrivateFile f = OpenPrivateFile(file, IfMissing::Skip);
+    if (f.fd >= 0) ::close(f.fd);
+    if (!f.problem.empty()) throw Refused(file, f.problem);
+}
+
+}  // namespace gorlanth::server

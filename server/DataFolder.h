@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace gorlanth::server {
+
+/// Makes the folder `folder` (mode 0700) when missing; an existing one must be a folder of this user's,
+/// and is narrowed to 0700 when others may use it. With `followLink` false a symbolic link in its place
+/// is refused. Throws std::runtime_error saying what is wrong.
+void PrepareDataFolder(const std::filesystem::path& folder, bool followLink);
+
+/// The text of a file of the data folder, or nothing when there is none. Only a regular file of this
+/// user's with no other name is read, never through a link and never waiting on a pipe or a device; with
+/// `ownerOnly` it is narrowed to 0600. Throws std::runtime_error naming the file and what is wrong (also
+/// when it holds more than `maxBytes`).
+std::optional<std::string> ReadDataFile(const std::filesystem::path& file, std::size_t maxBytes,
+                                        bool ownerOnly = true);
+
+/// Refuses (std::runtime_error) a file that exists and is not one ReadDataFile would read; narrows it to
+/// 0600. For the files another library opens by name (the database and its companions).
+void CheckDataFile(const std::filesystem::path& file);
+
+}  // namespace gorlanth::server

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/log/BoundedFile.h"
+#include "server/ServerLog.h"
+
+namespace gorlanth::server {
+
+/// The server's log. Every line has its control characters escaped, so what a client sent can neither
+/// start a line of its own nor reach a terminal as an escape sequence. Of each kind of line (its repeat
+/// key) only the first few in a window are written; the rest are counted and summarised when the window
+/// ends ("... 4,211 more in the last minute"). Safe from any thread.
+class ServerLogger {
+  public:
+    struct Options {
+        /// Where lines go; nullptr writes them to stderr.
+        ServerLog sink;
+        /// A copy of every line, bounded like the game's log (moved to FILE.1 past `fileMaxBytes`); none when
+        /// empty.
+        std::filesystem::path file;
+        std::size_t fileMaxBytes = 10 << 20;
+        /// Real seconds of one window, and how many lines of one kind it writes.
+        double windowSeconds = 60;
+        unsigned linesPerWindow = 5;
+    };
+
+    explicit ServerLogger(Options options);
+    ~ServerLogger();
+    ServerLogger(const ServerLogger&) = delete;
+    ServerLogger& operator=(const ServerLogger&) = delete;
+
+    /// Why the log file could not be opened; empty when it was (or none was asked).
+    const std::string& FileProblem() const { return fileProblem_; }
+
+    void Write(const std::string& repeatKey, const std::string& line);
+    /// A line that is its own kind.
+    void Write(const std::string& line) { Write(line, line); }
+    /// Writes the summaries of the windows that have ended; called now and then.
+    void Tick();
+
+    /// `text` with control characters (C0, DEL, C1) and bytes that are not UTF-8 as \xNN or \uNNNN.
+    static std::string Escape(std::string_view text);
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    struct Kind {
+        Clock::time_point start;
+        unsigned written = 0;
+        std::size_t suppressed = 0;
+        std::string lastSuppressed;
+    };
+    void Emit(const std::string& escapedLine);
+    void Summarise(const Kind& kind);
+    std::string WindowText() const;
+
+    Options options_;
+    std::mutex mutex_;
+    std::map<std::string, Kind> kinds_;
+    BoundedFile file_;
+    std::string fileProblem_;
+};
+
+}  // namespace gorlanth::server

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/RawHttp.h"
+#include "support/ServicesWorld.h"
+
+namespace gorlanth {
+namespace {
+
+using nlohmann::json;
+using testing::RawHttp;
+using testing::ServicesWorld;
+
+int MainPort(ServicesWorld& world) {
+    return world.server->Port(server::Listener::Main);
+}
+
+std::string Batch(int events, int firstId = 0) {
+    json e = json::array();
+    for (int i = 0; i < events; ++i)
+        e.push_back({{"id", std::to_string(firstId + i)},
+                     {"name", "DataUser_EnemyKill"},
+                     {"params", {{"Value", 1}}}});
+    return json{{"device", "dev-1"}, {"events", e}}.dump();
+}
+
+std::string Post(const std::string& path, const std::string& body, const std::string& extraHeaders = "") {
+    return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n" + extraHeaders + "\r\n" + body;
+}
+
+TEST(ServicesFramingTest, AmbiguousFramingIsRefusedAtOnceAndNothingHiddenRuns) {
+    ServicesWorld world;
+    const std::string hidden = "GET /probe HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string batch = Batch(1);
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {"two differing lengths",
+         "POST /analytics/batch HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(batch.size()) +
+             "\r\nContent-Length: " + std::to_string(batch.size() + hidden.size()) + "\r\n\r\n" + batch +
+             hidden,
+         400},
+        {"a length beside chunked",
+         "POST /analytics/batch HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\nContent-Length: "
+         "5\r\n\r\n0\r\n\r\n" +
+             hidden,
+         400},
+        {"a coding other than chunked",
+         "POST /analytics/batch HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip\r\n\r\n", 501},
+        {"chunked after another coding",
+         "POST /analytics/batch HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n",
+         501},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawHttp raw(MainPort(world));
+        ASSERT_TRUE(raw.Send(c.request));
+        const std::string answer = raw.Read(3);
+        EXPECT_EQ(RawHttp::Status(answer), c.status) << answer;
+        EXPECT_TRUE(raw.PeerClosed()) << "answered at once and closed, not held";
+        EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << "a second request ran: " << answer;
+    }
+    EXPECT_TRUE(world.server->AnalyticsEvents().empty());
+
+    // The same length twice is one length.
+    RawHttp same(MainPort(world));
+    ASSERT_TRUE(same.Send(
+        Post("/analytics/batch", batch, "Content-Length: " + std::to_string(batch.size()) + "\r\n")));
+    EXPECT_EQ(RawHttp::Status(same.ReadAnswer(1)), 200);
+}
+
+TEST(ServicesDeadlineTest, AClientThatTricklesItsRequestIsCutOffWhileOthersAreServed) {
+    server::ServicesServerOptions options;
+    options.headerTimeoutSeconds = 1;
+    options.bodyTimeoutSeconds = 1;
+    ServicesWorld world(options);
+    struct Case {
+        const char* what;
+        std::string start;
+        std::string drip;
+    };
+    const Case cases[] = {
+        {"headers a line at a time", "GET /time HTTP/1.1\r\nHost: x\r\n", "X-Filler: y\r\n"},
+        {"a body a byte at a time",
+         "POST /analytics/batch HTTP/1.1\r\nHost: x\r\nContent-Length: 100000\r\n\r\n", "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawHttp slow(MainPort(world));
+        ASSERT_TRUE(slow.Send(c.start));
+        const auto start = std::chrono::steady_clock::now();
+        bool cut = false;
+        // Every byte comes well inside the idle time-out, so only a deadline ends it.
+        while (!cut && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+            cut = !slow.Send(c.drip) || (slow.Read(0.25), slow.PeerClosed());
+            EXPECT_TRUE(world.Get(world.Main("/time")).Ok()) << "another client is served meanwhile";
+        }
+        EXPECT_TRUE(cut) << "still open after 5 s of trickling";
+    }
+    // A request that comes whole is not touched by the deadlines, nor is a connection kept between them.
+    RawHttp keep(MainPort(world));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(keep.Send("GET /probe HTTP/1.1\r\nHost: x\r\n\r\n"));
+        EXPECT_EQ(RawHttp::Status(keep.ReadAnswer(1)), 200);
+    }
+}
+
+TEST(ServicesDeadlineTest, UnfinishedBodiesTogetherStayUnderTheirBound) {
+    server::ServicesServerOptions options;
+    options.maxPendingBodyBytes = 2'500'000;
+    ServicesWorld world(options);
+    const std::string start = "POST /analytics/batch HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n";
+    std::vector<std::unique_ptr<RawHttp>> unfinished;
+    for (int i = 0; i < 2; ++i) {
+        unfinished.push_back(std::make_unique<RawHttp>(MainPort(world)));
+        ASSERT_TRUE(unfinished.back()->Send(start + std::string(1000, 'x')));
+        EXPECT_EQ(unfinished.back()->Read(0.3), "") << "waits for the rest of its body";
+    }
+    RawHttp third(MainPort(world));
+    ASSERT_TRUE(third.Send(start));
+    const std::string refused = third.Read(2);
+    EXPECT_EQ(RawHttp::Status(refused), 503) << refused;
+    EXPECT_NE(refused.find("Retry-After"), std::string::npos);
+    EXPECT_TRUE(world.Send("POST", world.Main("/analytics/batch"), Batch(1)).Ok())
+        << "small bodies still fit";
+
+    // What the unfinished ones held is given back when they go (once the server has seen them go).
+    unfinished.clear();
+    const std::string body = Batch(1, 50);
+    int status = 0;
+    for (int i = 0; i < 30 && status != 200; ++i) {
+        RawHttp again(MainPort(world));
+        ASSERT_TRUE(
+            again.Send(start.substr(0, start.find("1000000")) + "1000000\r\n\r\n" + std::string(10, 'x')));
+        status = RawHttp::Status(again.ReadAnswer(0.1));
+        if (status == 0) break;  // taken in: it waits for the rest of its body
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(status, 0) << "a big body is taken in again";
+    EXPECT_TRUE(world.Send("POST", world.Main("/analytics/batch"), body).Ok());
+}
+
+class ServicesQuotaTest : public ::testing::Test {
+  protected:
+    std::string SignIn(ServicesWorld& w, std::string* id) {
+        const json j = json::parse(w.Send("POST", w.Main("/cloud/auth/anonymous"), "").body, nullptr, false);
+        *id = j.value("user_id", "");
+        return j.value("token", "");
+    }
+};
+
+TEST_F(ServicesQuotaTest, AnAccountStoresUpToItsQuotaAndThenGets507) {
+    server::ServicesServerOptions options;
+    options.limits.accountBytes = 3000;
+    ServicesWorld world(options);
+    std::string me, other;
+    const std::string mine = SignIn(world, &me);
+    const std::string theirs = SignIn(world, &other);
+    const std::string base = world.Main("/cloud/db/users/" + me);
+    const auto text = [](std::size_t n) { return json(std::string(n, 'a')).dump(); };
+    struct Step {
+        const char* what;
+        std::string path;
+        std::string body;
+        long status;
+    };
+    const Step steps[] = {
+        {"well under", "/A", text(1500), 200},
+        {"past the quota", "/B", text(1500), 507},
+        {"replacing the big value with a small one", "/A", text(10), 200},
+        {"now it fits", "/B", text(1500), 200},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(world.Send("PUT", base + s.path, s.body, mine).status, s.status);
+    }
+    EXPECT_EQ(world.server->CloudTree()["users"][me]["A"], std::string(10, 'a'));
+    EXPECT_EQ(world.server->CloudTree()["users"][me]["B"].get<std::string>().size(), 1500u);
+    EXPECT_TRUE(world.Send("PUT", world.Main("/cloud/db/users/" + other + "/A"), text(2000), theirs).Ok())
+        << "each account has its own quota";
+}
+
+TEST_F(ServicesQuotaTest, TheDataStopsAtItsCapWith507AndALogLine) {
+    server::ServicesServerOptions options;
+    options.limits.accountBytes = 0;
+    options.maxDataBytes = 400 << 10;
+    ServicesWorld world(options);
+    std::string me;
+    const std::string token = SignIn(world, &me);
+    long last = 0;
+    int written = 0;
+    for (int i = 0; i < 40 && last != 507; ++i) {
+        last = world
+                   .Send("PUT", world.Main("/cloud/db/users/" + me + "/N" + std::to_string(i)),
+                         json(std::string(50000, 'a' + i % 26)).dump(), token)
+                   .status;
+        if (last == 200) ++written;
+    }
+    EXPECT_EQ(last, 507);
+    EXPECT_GT(written, 2);
+    EXPECT_LT(written, 9);
+    bool said = false;
+    for (const auto& line : world.Log())
+        said = said || line.find("storage: the data has reached its cap") == 0;
+    EXPECT_TRUE(said);
+    EXPECT_EQ(world.server->CloudTree()["users"][me].size(), static_cast<std::size_t>(written))
+        << "a refused write leaves nothing behind";
+    EXPECT_TRUE(world.Get(world.Main("/time")).Ok());
+}
+
+TEST(ServicesRateTest, OneAddressMakesOnlySoManyAccountsFormsAndEventsAMinute) {
+    server::ServicesServerOptions options;
+    options.limits.accountsPerMinute = 3;
+    options.limits.formsPerMinute = 2;
+    options.limits.eventsPerMinute = 5;
+    ServicesWorld world(options);
+    const std::string form =
+        "emailAddress=a%40b.c&entry.785109500=R&entry.1417047358=Card&entry.1143269957=12";
+    const std::string formRequest =
+        "POST /forms/payout/formResponse HTTP/1.1\r\nHost: x\r\nContent-Type: "
+        "application/x-www-form-urlencoded\r\nContent-Length: " +
+        std::to_string(form.size()) + "\r\n\r\n" + form;
+    int nextEvent = 0;
+    struct Case {
+        const char* what;
+        std::function<std::string()> request;
+        int allowed;
+    };
+    const Case cases[] = {
+        {"services sign-ins and cloud sign-ins share one allowance",
+         [&, n = 0]() mutable { return Post(++n % 2 ? "/services/signin" : "/cloud/auth/anonymous", ""); },
+         3},
+        {"payout forms", [&] { return formRequest; }, 2},
+        {"analytics events, counted one by one",
+         [&] { return Post("/analytics/batch", Batch(2, (nextEvent += 2))); }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < c.allowed; ++i) {
+            RawHttp raw(MainPort(world));
+            ASSERT_TRUE(raw.Send(c.request()));
+            EXPECT_EQ(RawHttp::Status(raw.ReadAnswer(1)), 200) << "request " << i + 1;
+        }
+        RawHttp over(MainPort(world));
+        ASSERT_TRUE(over.Send(c.request()));
+        const std::string refused = over.ReadAnswer(1);
+        EXPECT_EQ(RawHttp::Status(refused), 429) << refused;
+        EXPECT_NE(refused.find("Retry-After"), std::string::npos);
+        RawHttp elsewhere(MainPort(world), "127.0.0.2");
+        ASSERT_TRUE(elsewhere.Send(c.request()));
+        EXPECT_EQ(RawHttp::Status(elsewhere.ReadAnswer(1)), 200) << "another address has its own allowance";
+    }
+    EXPECT_EQ(world.server->Forms().size(), 3u);
+}
+
+TEST(ServicesRateTest, TheServerTheGameEmbedsHasNoRateLimits) {
+    ServicesWorld world;  // the options the game starts its own server with
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(world.Send("POST", world.Main("/cloud/auth/anonymous"), "").Ok()) << i;
+    ASSERT_TRUE(world.Send("POST", world.Main("/analytics/batch"), Batch(1000)).Ok());
+}
+
+TEST(ServicesConnectionsTest, AThousandConnectionsFromOneAddressAreAllServed) {
+    // Many phones behind one carrier address look like one client with many connections.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 2200 && files.rlim_max >= 2200) {
+        files.rlim_cur = 2200;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < 2200) GTEST_SKIP() << "this process may not open 2,200 descriptors";
+    ServicesWorld world;
+    std::vector<std::unique_ptr<RawHttp>> clients;
+    for (int i = 0; i < 1000; ++i) {
+        clients.push_back(std::make_unique<RawHttp>(MainPort(world)));
+        ASSERT_TRUE(clients.back()->Connected()) << i;
+        ASSERT_TRUE(clients.back()->Send("GET /time HTTP/1.1\r\nHost: x\r\n\r\n")) << i;
+    }
+    int answered = 0;
+    for (auto& c : clients) answered += RawHttp::Status(c->ReadAnswer(5)) == 200 ? 1 : 0;
+    EXPECT_EQ(answered, 1000);
+}
+
+TEST(ServicesNumberTest, CloudNumbersOutsideTheSigned64BitRangeAreRefused) {
+    ServicesWorld world;
+    const json j = json::parse(world.Send("POST", world.Main("/cloud/auth/anonymous"), "").body);
+    const std::string me = j["user_id"], token = j["token"];
+    struct Case {
+        const char* body;
+        long status;
+    };
+    const Case cases[] = {
+        {"9223372036854775807", 200},  {"-9223372036854775808", 200}, {"9223372036854775808", 400},
+        {"18446744073709551615", 400}, {"18446744073709551616", 400}, {"-9223372036854775809", 400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::string url = world.Main("/cloud/db/users/" + me + "/User/CurrencyStar");
+        EXPECT_EQ(world.Send("PUT", url, c.body, token).status, c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(world.server->CloudTree()["users"][me]["User"]["CurrencyStar"].dump(), c.body);
+        }
+    }
+    EXPECT_EQ(world.server->CloudTree()["users"][me]["User"]["CurrencyStar"].dump(), "-9223372036854775808");
+}
+
+}  // namespace
+}  // namespace gorlanth
