@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
 #include "platform/util/PrivateFile.h"
@@ -112,6 +113,41 @@ void CheckDataFile(const std::filesystem::path& file) {
     const PrivateFile f = OpenPrivateFile(file, IfMissing::Skip);
     if (f.fd >= 0) ::close(f.fd);
     if (!f.problem.empty()) throw Refused(file, f.problem);
+}
+
+namespace {
+
+bool Taken(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::filesystem::path KeepAside(const std::filesystem::path& file,
+                                std::initializer_list<const char*> companions) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = file.string() + ".damaged-" + stamp;
+    std::string target = base;
+    const auto anyTaken = [&](const std::string& t) {
+        if (Taken(t)) return true;
+        for (const char* suffix : companions)
+            if (Taken(t + suffix)) return true;
+        return false;
+    };
+    for (int n = 2; anyTaken(target); ++n) target = base + "-" + std::to_string(n);
+    const auto move = [](const std::string& from, const std::string& to) {
+        if (!Taken(from)) return;
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            throw Refused(from, std::string("it cannot be moved aside: ") + std::strerror(errno));
+    };
+    for (const char* suffix : companions) move(file.string() + suffix, target + suffix);
+    move(file.string(), target);
+    return target;
 }
 
 }  // namespace gorlanth::server

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -22,5 +23,12 @@ std::optional<std::string> ReadDataFile(const std::filesystem::path& file, std::
 /// Refuses (std::runtime_error) a file that exists and is not one ReadDataFile would read; narrows it to
 /// 0600. For the files another library opens by name (the database and its companions).
 void CheckDataFile(const std::filesystem::path& file);
+
+/// Moves the damaged `file` (and each of `companions`, the names made by adding those suffixes to it, that
+/// is there) to FILE.damaged-YYYYMMDD-HHMMSS in local time (then -2, -3, ... when that is taken), companions
+/// first so none is left to be read with a new file. Returns the new name of `file`. Throws
+/// std::runtime_error when a move fails.
+std::filesystem::path KeepAside(const std::filesystem::path& file,
+                                std::initializer_list<const char*> companions = {});
 
 }  // namespace gorlanth::server

@@ -115,6 +115,29 @@ MHD_Result CollectArgument(void* cls, MHD_ValueKind, const char* key, const char
     return MHD_YES;
 }
 
+bool Exists(const std::filesystem::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+std::string WithoutPrefix(std::string text, const std::string& prefix) {
+    if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
+    return text;
+}
+
+/// Whether the peer of the socket `fd` has closed its end (or the connection broke).
+bool ClientGone(int fd) {
+    if (fd < 0) return false;
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    return (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+int SocketOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    return info ? info->connect_fd : -1;
+}
+
 std::string ClientAddress(MHD_Connection* connection) {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
     if (!info || !info->client_addr) return "";
@@ -213,10 +236,11 @@ struct ServerCallbacks {
                 pending->held = true;
                 s.SetPhase(connection, ServicesServer::Watched::Phase::Held);
                 MHD_suspend_connection(connection);
-                s.held_.push_back(
-                    {connection, std::chrono::steady_clock::now() +
-                                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                         std::chrono::duration<double>(s.options_.holdSeconds))});
+                s.held_.push_back({connection,
+                                   std::chrono::steady_clock::now() +
+                                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                           std::chrono::duration<double>(s.options_.holdSeconds)),
+                                   SocketOf(connection)});
                 s.heldWake_.notify_all();
                 return MHD_YES;
             }
@@ -470,24 +494,28 @@ void ServicesServer::Start() {
     auto log = [this](const std::string& line) { Log(line); };
     const auto db = options_.dataDir / "services.db";
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) CheckDataFile(db.string() + suffix);
-    storage_ = std::make_unique<SqliteStorage>(db.string(), options_.maxDataBytes);
-    config_ = std::make_unique<RemoteConfigFile>(options_.dataDir / "remote-config.json", log);
+    // Only a folder that held data before can have lost a file; a first start makes them all.
+    const bool known = Exists(db);
+    OpenStorage(db);
+    const auto configFile = options_.dataDir / "remote-config.json";
+    if (options_.renewDamagedFiles) RenewConfiguration(configFile, known);
+    config_ = std::make_unique<RemoteConfigFile>(configFile, log);
     tokenFile_ = options_.dataDir / "operator-token";
-    bool narrowed = false;
-    std::string token = ReadOrMakeOwnerOnly(
-        tokenFile_, [] { return RandomHex(32) + "\n"; }, &narrowed);
-    while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' '))
-        token.pop_back();
-    if (token.size() < 32)
-        throw std::runtime_error(tokenFile_.string() + ": the operator token is too short");
-    if (narrowed) Log(tokenFile_.string() + " was readable by others; now it is readable by its owner only");
+    const std::string token = ReadToken(known);
     router_ = std::make_unique<ServicesRouter>(
         *storage_, *config_, token,
         [this](const std::string& key, const std::string& line) { Log(key, line); }, options_.limits);
     std::vector<std::string> hosts;
     if (options_.bindAddress != "0.0.0.0" && options_.bindAddress != "::")
         hosts.push_back(options_.bindAddress);
-    cert_ = TlsCertificate::LoadOrCreate(options_.dataDir / "tls", hosts);
+    const auto tls = options_.dataDir / "tls";
+    if (options_.renewDamagedFiles && known)
+        for (const char* name : {"cert.pem", "key.pem"})
+            if (!Exists(tls / name))
+                Notice("services file " + (tls / name).string() + " was missing; made a new one");
+    std::vector<std::string> renewed;
+    cert_ = TlsCertificate::LoadOrCreate(tls, hosts, options_.renewDamagedFiles ? &renewed : nullptr);
+    for (const std::string& line : renewed) Notice(line);
 
     {
         std::lock_guard lock(heldMutex_);
@@ -517,6 +545,75 @@ void ServicesServer::Start() {
         "; operator token in " + tokenFile_.string());
 }
 
+void ServicesServer::Notice(const std::string& line) {
+    if (options_.notices)
+        options_.notices(line);
+    else
+        Log(line);
+}
+
+void ServicesServer::OpenStorage(const std::filesystem::path& db) {
+    const bool renew = options_.renewDamagedFiles;
+    try {
+        // Renewing is worth a look at every page: a damaged page found later would fail requests instead.
+        storage_ = std::make_unique<SqliteStorage>(db.string(), options_.maxDataBytes, renew);
+    } catch (const StorageDamaged& e) {
+        const std::string why = WithoutPrefix(e.what(), "storage: ");
+        if (!renew)
+            throw StorageDamaged(db.string() + ": " + why +
+                                 "; restore it from a copy, or move it away and a new one is made");
+        const auto aside = KeepAside(db, {"-wal", "-shm", "-journal"});
+        Notice("services file " + db.string() + " is damaged (" + why + "); moved it to " + aside.string() +
+               " and made a new one");
+        storage_ = std::make_unique<SqliteStorage>(db.string(), options_.maxDataBytes);
+    }
+}
+
+void ServicesServer::RenewConfiguration(const std::filesystem::path& file, bool known) {
+    // Refused as anywhere in the folder when it is not ours to read; renewed only when it is and it is bad.
+    CheckDataFile(file);
+    if (!Exists(file)) {
+        if (known) Notice("services file " + file.string() + " was missing; made a new one");
+        return;
+    }
+    std::string why;
+    try {
+        RemoteConfigFile::Check(ReadDataFile(file, RemoteConfigFile::kMaxBytes).value_or(""));
+    } catch (const std::invalid_argument& e) {
+        why = e.what();
+    } catch (const std::runtime_error& e) {
+        why = WithoutPrefix(e.what(), file.string() + ": ");
+    }
+    if (why.empty()) return;
+    const auto aside = KeepAside(file);
+    Notice("services file " + file.string() + " is damaged (" + why + "); moved it to " + aside.string() +
+           " and made a new one");
+}
+
+std::string ServicesServer::ReadToken(bool known) {
+    if (options_.renewDamagedFiles && known && !Exists(tokenFile_))
+        Notice("services file " + tokenFile_.string() + " was missing; made a new one");
+    const auto read = [this] {
+        bool narrowed = false;
+        std::string token = ReadOrMakeOwnerOnly(
+            tokenFile_, [] { return RandomHex(32) + "\n"; }, &narrowed);
+        while (!token.empty() && (token.back() == '\n' || token.back() == '\r' || token.back() == ' '))
+            token.pop_back();
+        if (narrowed)
+            Log(tokenFile_.string() + " was readable by others; now it is readable by its owner only");
+        return token;
+    };
+    std::string token = read();
+    if (token.size() >= 32) return token;
+    if (!options_.renewDamagedFiles)
+        throw std::runtime_error(tokenFile_.string() + ": the operator token is too short");
+    const auto aside = KeepAside(tokenFile_);
+    Notice("services file " + tokenFile_.string() +
+           " is damaged (the operator token is too short); moved it to " + aside.string() +
+           " and made a new one");
+    return read();
+}
+
 void ServicesServer::Housekeeping() {
     std::unique_lock lock(heldMutex_);
     while (!stopping_) {
@@ -528,7 +625,8 @@ void ServicesServer::Housekeeping() {
         // Deadlines and log summaries are looked at a few times a second.
         auto next = now + std::chrono::milliseconds(200);
         for (auto it = held_.begin(); it != held_.end();) {
-            if (it->until <= now) {
+            // A client that gave up is let go at once: held for nobody, it would only take a connection.
+            if (it->until <= now || ClientGone(it->fd)) {
                 MHD_resume_connection(it->connection);
                 it = held_.erase(it);
             } else {
@@ -692,8 +790,18 @@ void ServicesServer::SetConfig(const std::string& text) {
     config_->Replace(text);
 }
 
-std::size_t ServicesServer::HeldRequests() const {
+std::size_t ServicesServer::HeldRequests() {
     std::lock_guard lock(heldMutex_);
+    // Under the lock: a connection let go here or by the housekeeper is never looked at again, so its
+    // descriptor cannot be another connection's by then.
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (ClientGone(it->fd)) {
+            MHD_resume_connection(it->connection);
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     return held_.size();
 }
 

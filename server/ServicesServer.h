@@ -68,6 +68,14 @@ struct ServicesServerOptions {
     double holdSeconds = 60;
     /// Log lines; nullptr writes them to stderr.
     ServerLog log;
+    /// Each file of the data folder that is damaged (a database that is not one, a configuration that does
+    /// not check, an operator token too short, a key and certificate that cannot serve TLS) is kept aside
+    /// under a dated name and made anew, and one that is missing although the folder holds a database is
+    /// made anew, each with one line to `notices`, instead of stopping the start. For the game's own
+    /// server, whose files nobody edits; a link, a pipe or another user's file is still refused.
+    bool renewDamagedFiles = false;
+    /// Where those lines go; nullptr: the log.
+    ServerLog notices;
     /// A copy of the log kept under `logMaxBytes` (then moved to FILE.1); none when empty.
     std::filesystem::path logFile;
     std::size_t logMaxBytes = 10 << 20;
@@ -119,8 +127,9 @@ class ServicesServer {
     void SetTime(std::optional<std::int64_t> unixTime);
     /// Replaces the remote configuration content; throws std::invalid_argument saying why it is not used.
     void SetConfig(const std::string& text);
-    /// Requests the "timeout" fault holds now.
-    std::size_t HeldRequests() const;
+    /// Requests the "timeout" fault holds now for a client that still waits: one whose client has closed
+    /// its end (given up) is let go here and no longer counts.
+    std::size_t HeldRequests();
 
     // --- what was received, for dumps ---
     std::vector<StoredForm> Forms();
@@ -135,6 +144,8 @@ class ServicesServer {
     struct Held {
         MHD_Connection* connection;
         std::chrono::steady_clock::time_point until;
+        /// Its socket, to see whether the client is still there; -1 when unknown.
+        int fd;
     };
     /// What an open connection is doing, for its deadlines.
     struct Watched {
@@ -161,6 +172,11 @@ class ServicesServer {
     void EndServeLoop();
     void Log(const std::string& line);
     void Log(const std::string& key, const std::string& line);
+    void Notice(const std::string& line);
+    void OpenStorage(const std::filesystem::path& db);
+    /// With renewDamagedFiles: keeps the configuration file aside when it does not check.
+    void RenewConfiguration(const std::filesystem::path& file, bool known);
+    std::string ReadToken(bool known);
     void SetPhase(MHD_Connection* connection, Watched::Phase phase);
     void EnforceDeadlines();
     std::string HostOf(int port) const;

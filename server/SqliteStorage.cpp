@@ -31,6 +31,7 @@ const char* KindName(AccountKind kind) {
         throw StorageFull("storage: " + why);
     }
     std::string message = sqlite3_errmsg(db);
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) throw StorageDamaged("storage: " + message);
     if (primary == SQLITE_IOERR && systemError != 0)
         message += std::string(" (") + std::strerror(systemError) + ")";
     throw std::runtime_error("storage: " + message);
@@ -41,8 +42,10 @@ const char* KindName(AccountKind kind) {
 class SqliteStorage::Statement {
   public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-            throw std::runtime_error(std::string("storage: ") + sqlite3_errmsg(db));
+        // Preparing reads the schema: a file that is not a database is found here first.
+        errno = 0;
+        const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+        if (rc != SQLITE_OK) Fail(db, rc, errno);
     }
     /// One of the storage's kept statements: reset for its next use when this goes, not finalized.
     Statement(sqlite3* db, sqlite3_stmt* kept) : db_(db), stmt_(kept), kept_(true) {}
@@ -92,7 +95,7 @@ class SqliteStorage::Statement {
     bool kept_ = false;
 };
 
-SqliteStorage::SqliteStorage(const std::string& file, std::uint64_t maxBytes) {
+SqliteStorage::SqliteStorage(const std::string& file, std::uint64_t maxBytes, bool verify) {
     if (sqlite3_open_v2(
             file.c_str(), &db_,
             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW,
@@ -101,7 +104,23 @@ SqliteStorage::SqliteStorage(const std::string& file, std::uint64_t maxBytes) {
         sqlite3_close(db_);
         throw std::runtime_error("storage " + file + ": " + message);
     }
+    try {
+        SetUp(maxBytes, verify);
+    } catch (...) {
+        // No destructor runs for an object that was never made.
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+void SqliteStorage::SetUp(std::uint64_t maxBytes, bool verify) {
     sqlite3_busy_timeout(db_, 5000);
+    if (verify) {
+        Statement check(db_, "PRAGMA quick_check");
+        const std::string verdict = check.Step() ? check.Text(0) : "ok";
+        if (verdict != "ok") throw StorageDamaged("storage: the integrity check failed: " + verdict);
+    }
     Exec("PRAGMA journal_mode=WAL");
     // With WAL, NORMAL loses nothing when the process is killed; only a power cut may cost the last commits.
     Exec("PRAGMA synchronous=NORMAL");

@@ -16,8 +16,10 @@ namespace gorlanth::server {
 class SqliteStorage : public Storage {
   public:
     /// Opens (or makes) the database at `file` (never through a symbolic link); ":memory:" keeps it in
-    /// memory. Past `maxBytes` (0: no cap) writes fail with StorageFull. Throws std::runtime_error.
-    explicit SqliteStorage(const std::string& file, std::uint64_t maxBytes = 0);
+    /// memory. Past `maxBytes` (0: no cap) writes fail with StorageFull. With `verify`, every page of an
+    /// existing file is checked first. Throws StorageDamaged for a file that is not a database or is
+    /// damaged, std::runtime_error for other failures.
+    explicit SqliteStorage(const std::string& file, std::uint64_t maxBytes = 0, bool verify = false);
     ~SqliteStorage() override;
     SqliteStorage(const SqliteStorage&) = delete;
     SqliteStorage& operator=(const SqliteStorage&) = delete;
@@ -37,6 +39,7 @@ class SqliteStorage : public Storage {
   private:
     class Statement;
     void Exec(const char* sql);
+    void SetUp(std::uint64_t maxBytes, bool verify);
     /// The statement for `sql` (a string literal), prepared on first use and kept until the storage goes.
     sqlite3_stmt* Kept(const char* sql);
 

@@ -44,6 +44,13 @@ class StorageFull : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+/// The stored data cannot be read: the file is not a database, or it is damaged. Only a fresh file or a
+/// restored one mends it.
+class StorageDamaged : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 /// Where the services server keeps what it is sent. SQLite here; a database server could take its place.
 /// Every call is safe from any thread and each is atomic; one that finds no room throws StorageFull.
 class Storage {

@@ -19,9 +19,9 @@ void Check(int rc, const char* what) {
     if (rc < 0) throw std::runtime_error(std::string("certificate: ") + what + ": " + gnutls_strerror(rc));
 }
 
-/// Throws unless the pair can serve TLS: a garbage key must be named as such, not found later as a
-/// listener that does not start.
-void CheckPair(const TlsCertificate& c, const std::filesystem::path& keyFile) {
+/// Why the pair cannot serve TLS; "" when it can. A garbage key must be named as such, not found later as
+/// a listener that does not start.
+std::string PairProblem(const TlsCertificate& c) {
     gnutls_certificate_credentials_t credentials = nullptr;
     if (gnutls_certificate_allocate_credentials(&credentials) < 0)
         throw std::runtime_error("certificate: out of memory");
@@ -31,10 +31,7 @@ void CheckPair(const TlsCertificate& c, const std::filesystem::path& keyFile) {
                              static_cast<unsigned>(c.keyPem.size())};
     const int rc = gnutls_certificate_set_x509_key_mem(credentials, &cert, &key, GNUTLS_X509_FMT_PEM);
     gnutls_certificate_free_credentials(credentials);
-    if (rc < 0)
-        throw std::runtime_error(keyFile.string() + " and " + c.certFile.string() +
-                                 " cannot serve TLS as key and certificate (" + gnutls_strerror(rc) +
-                                 "); remove both and new ones are made at the next start");
+    return rc < 0 ? gnutls_strerror(rc) : "";
 }
 
 template <class Fn>
@@ -49,7 +46,8 @@ std::string Export(Fn fn) {
 }  // namespace
 
 TlsCertificate TlsCertificate::LoadOrCreate(const std::filesystem::path& folder,
-                                            const std::vector<std::string>& hosts) {
+                                            const std::vector<std::string>& hosts,
+                                            std::vector<std::string>* renewed) {
     TlsCertificate c;
     c.certFile = folder / "cert.pem";
     const auto keyFile = folder / "key.pem";
@@ -59,8 +57,18 @@ TlsCertificate TlsCertificate::LoadOrCreate(const std::filesystem::path& folder,
     if (certText && keyText && !certText->empty() && !keyText->empty()) {
         c.certPem = std::move(*certText);
         c.keyPem = std::move(*keyText);
-        CheckPair(c, keyFile);
-        return c;
+        const std::string problem = PairProblem(c);
+        if (problem.empty()) return c;
+        if (!renewed)
+            throw std::runtime_error(keyFile.string() + " and " + c.certFile.string() +
+                                     " cannot serve TLS as key and certificate (" + problem +
+                                     "); remove both and new ones are made at the next start");
+        for (const auto& file : {keyFile, c.certFile}) {
+            const auto aside = KeepAside(file);
+            renewed->push_back("services file " + file.string() +
+                               " is damaged (the key and the certificate cannot serve TLS: " + problem +
+                               "); moved it to " + aside.string() + " and made a new one");
+        }
     }
 
     gnutls_x509_privkey_t key = nullptr;

@@ -14,9 +14,12 @@ struct TlsCertificate {
     std::string certPem;
     std::string keyPem;
 
-    /// Loads `folder`/cert.pem and key.pem, or makes both when either is missing. Throws std::runtime_error.
+    /// Loads `folder`/cert.pem and key.pem, or makes both when either is missing. A pair that cannot serve
+    /// TLS is refused, or, given `renewed`, both files are kept aside (KeepAside), a new pair is made and a
+    /// line for each file is added to `renewed`. Throws std::runtime_error.
     static TlsCertificate LoadOrCreate(const std::filesystem::path& folder,
-                                       const std::vector<std::string>& hosts);
+                                       const std::vector<std::string>& hosts,
+                                       std::vector<std::string>* renewed = nullptr);
 };
 
 }  // namespace gorlanth::server

@@ -51,6 +51,7 @@ WebRequest WebClient::Send(const WebRequestInfo& info) {
     auto state = std::make_shared<WebRequest::State>();
     state->id = nextId_++;
     state->client = this;
+    if (now_) state->deadline = now_() + limits_.requestTimeout;
     inFlight_.emplace(state->id, state);
     if (networkOff_)
         FailLater(state->id, kNetworkOffError);
@@ -97,6 +98,20 @@ void WebClient::TimeOutAll() {
     std::vector<std::uint64_t> ids;
     for (auto& entry : inFlight_) ids.push_back(entry.first);
     localFailures_.clear();
+    for (std::uint64_t id : ids) {
+        transport_->Cancel(id);
+        Finish(id, WebResponse::ConnectionFailure(kTimedOutError));
+    }
+}
+
+void WebClient::TimeOutOverdue(double now) {
+    std::vector<std::uint64_t> ids;
+    for (auto& [id, state] : inFlight_) {
+        // One already failing here (network off, cancelled) ends as that at the next Poll.
+        bool failing = false;
+        for (auto& f : localFailures_) failing = failing || f.first == id;
+        if (!failing && state->deadline <= now) ids.push_back(id);
+    }
     for (std::uint64_t id : ids) {
         transport_->Cancel(id);
         Finish(id, WebResponse::ConnectionFailure(kTimedOutError));

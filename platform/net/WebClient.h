@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,9 +46,15 @@ class WebClient {
     /// network.
     void SetNetworkOff(bool off);
     bool NetworkOff() const { return networkOff_; }
-    /// Ends every request under way at once with a time-out connection error (a virtual clock has no time
-    /// to wait for one).
+    /// Ends every request under way at once with a time-out connection error (a run that can wait no
+    /// longer).
     void TimeOutAll();
+    /// The clock a request's time-out counts on when the transport's own (real seconds) is not the one
+    /// that matters: a virtual clock. Send stamps each request with now() + the request time-out.
+    void SetTimeSource(std::function<double()> now) { now_ = std::move(now); }
+    /// Ends each request under way whose time-out, stamped at Send, is at or before `now` (seconds of the
+    /// time source) with the time-out connection error; the others go on.
+    void TimeOutOverdue(double now);
 
     std::size_t InFlight() const { return inFlight_.size(); }
     const WebLimits& Limits() const { return limits_; }
@@ -64,6 +71,7 @@ class WebClient {
     std::unique_ptr<WebTransport> transport_;
     WebLimits limits_;
     bool networkOff_ = false;
+    std::function<double()> now_;
     std::uint64_t nextId_ = 1;
     std::map<std::uint64_t, std::shared_ptr<WebRequest::State>> inFlight_;
     /// Local failures (network off, cancelled), delivered by the next Poll like any outcome.

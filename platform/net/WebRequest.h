@@ -18,6 +18,8 @@ class WebRequest {
         bool done = false;
         WebResponse response;
         WebClient* client = nullptr;  // null once the client is gone
+        /// When it times out, on the client's time source (see WebClient::SetTimeSource).
+        double deadline = 0;
     };
 
     WebRequest() = default;

@@ -19,8 +19,9 @@ class OnlineSession {
 
     virtual OnlineFacilities& Online() = 0;
     /// Called before every frame. On the virtual clock it first waits for every request under way to be
-    /// answered (a request held unanswered ends at once with the time-out error), so a request completes in
-    /// the frame after it was sent and scripted runs repeat exactly; `realTime` in seconds.
+    /// answered, so a request completes in the frame after it was sent and scripted runs repeat exactly; a
+    /// request held unanswered is not waited for and ends with the time-out error once its time-out has
+    /// passed on that clock. `realTime` in seconds (virtual ones on the virtual clock).
     virtual void BeforeFrame(bool virtualClock, double realTime) = 0;
 };
 

@@ -179,6 +179,22 @@ TEST_F(PayoutRequestTest, ARefusedFormDeductsNothingButTheAttemptIsDated) {
     EXPECT_FALSE(d["components"]["PromoCode"]["BlockBtnRecive"].get<bool>());
 }
 
+TEST_F(PayoutRequestTest, AHeldFormIsDeniedOnlyOnceItsTimeOutHasPassed) {
+    // The settings' time-out is 30 s: until then the request is under way, as it would be in real time.
+    const json d =
+        Play(Player(15) + "services fault form timeout\npress PromoCode.CoinsButton\nwait 29\ndump \"" +
+             (dir.Path() / "waiting.json").string() + "\"\nwait 2\n");
+    std::ifstream in(dir.Path() / "waiting.json");
+    const json waiting = json::parse(in);
+    EXPECT_EQ(Message(waiting), "");
+    EXPECT_TRUE(waiting["components"]["PromoCode"]["BlockBtnRecive"].get<bool>()) << "still sending";
+    EXPECT_EQ(Message(d), "Request was denied");
+    EXPECT_TRUE(d["services"]["forms"].empty());
+    EXPECT_GE(Stars(d), 30000000);
+    EXPECT_EQ(Events(d, "PayOutTotal"), 0);
+    EXPECT_FALSE(d["components"]["PromoCode"]["BlockBtnRecive"].get<bool>());
+}
+
 TEST_F(PayoutRequestTest, TheAmountIsTheOneAtThePressWhateverTheSliderDoesDuringTheRequest) {
     for (const char* later : {"1", "10"}) {
         SCOPED_TRACE(later);

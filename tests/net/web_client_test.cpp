@@ -161,6 +161,42 @@ TEST_F(WebClientTest, TimeOutAllEndsEveryRequestUnderWayAtOnce) {
     }
 }
 
+TEST_F(WebClientTest, OnATimeSourceEachRequestTimesOutAtItsOwnDeadlineAlone) {
+    double now = 100;
+    web->SetTimeSource([&now] { return now; });
+    WebLimits limits;
+    limits.requestTimeout = 3;
+    web->SetLimits(limits);
+    auto early = std::make_shared<Seen>();
+    auto later = std::make_shared<Seen>();
+    auto answered = std::make_shared<Seen>();
+    Spawn().StartSequence("Early", AwaitGet(engine, *web, "http://t/early", early));
+    now = 101.5;
+    Spawn().StartSequence("Later", AwaitGet(engine, *web, "http://t/later", later));
+    Spawn().StartSequence("Answered", AwaitGet(engine, *web, "http://t/answered", answered));
+    // A longer time-out set afterwards is not the one these were sent with.
+    limits.requestTimeout = 60;
+    web->SetLimits(limits);
+
+    web->TimeOutOverdue(102.99);
+    EXPECT_EQ(web->InFlight(), 3u) << "nothing is overdue before its time-out";
+    fake->FinishUrl("http://t/answered", WebResponse::Success("ok"));
+    web->TimeOutOverdue(103);
+    Frames(1);
+    ASSERT_TRUE(early->resumed);
+    EXPECT_EQ(early->response.error, WebClient::kTimedOutError);
+    EXPECT_FALSE(later->resumed);
+    EXPECT_TRUE(answered->response.Ok()) << "an answer that came is not turned into a time-out";
+    EXPECT_EQ(fake->Open().size(), 1u) << "the overdue transfer is dropped";
+
+    // One already failing for its own reason keeps that reason.
+    web->SetNetworkOff(true);
+    web->TimeOutOverdue(200);
+    Frames(1);
+    ASSERT_TRUE(later->resumed);
+    EXPECT_EQ(later->response.error, WebClient::kNetworkOffError);
+}
+
 TEST_F(WebClientTest, ARequestOutlivesTheSequenceThatDroppedItAndCanBeCancelled) {
     // The owner goes away mid-request: its sequence dies, the transfer still finishes harmlessly.
     auto seen = std::make_shared<Seen>();

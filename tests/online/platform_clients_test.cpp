@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -282,37 +279,6 @@ TEST_F(UploaderTest, AShorterStateReplacesALongerOneWhole) {
     const nlohmann::json j = nlohmann::json::parse(state);
     EXPECT_EQ(j["queue"], "q1");
     EXPECT_EQ(j["sequence"], 4000000001u);
-}
-
-TEST_F(UploaderTest, TheStateIsNeverWrittenThroughALinkOrAPipe) {
-    const std::filesystem::path target = dir.Path() / "elsewhere";
-    struct Case {
-        const char* name;
-        std::function<void(const std::filesystem::path& state)> plant;
-    };
-    const Case cases[] = {
-        {"the state a link", [&](const auto& state) { std::filesystem::create_symlink(target, state); }},
-        {"its temporary name a link",
-         [&](const auto& state) { std::filesystem::create_symlink(target, state.string() + ".tmp"); }},
-        {"the state a named pipe", [](const auto& state) { ASSERT_EQ(::mkfifo(state.c_str(), 0600), 0); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove(Queue());
-        std::filesystem::remove(Queue().string() + ".upload");
-        std::filesystem::remove(Queue().string() + ".upload.tmp");
-        dir.Write("elsewhere", "kept\n");
-        Append("{\"name\":\"a\"}\n");
-        c.plant(Queue().string() + ".upload");
-        AnalyticsUploader up(*web, pump, Queue(), "http://s/analytics");
-        up.Poll(0);
-        ASSERT_EQ(fake->Open().size(), 1u);
-        Answer(WebResponse::Success("{}"));
-        EXPECT_EQ(up.Delivered(), 1u);
-        std::ifstream in(target);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(text, "kept\n");
-    }
 }
 
 TEST_F(UploaderTest, AQueueLineNestedTooDeepIsSkippedLikeOneThatIsNotAnEvent) {

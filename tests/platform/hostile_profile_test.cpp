@@ -112,6 +112,8 @@ struct HostileCase {
     int status;
     std::vector<const char*> said;  // parts of the game's stderr
     bool needsRoot = false;
+    /// Refused when the online services start, after the profile and its log were opened.
+    bool online = false;
     friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -199,6 +201,90 @@ const HostileCase kCases[] = {
      [](World& w) { ::mkfifo((w.profile / "analytics.jsonl").c_str(), 0600); },
      0,
      {"analytics.jsonl could not be opened: it is a named pipe"}},
+    {"ServicesFolderLinkedElsewhere",
+     [](World& w) { w.Link(w.outside / "folder", "services"); },
+     1,
+     {"the online services could not start", "services: it is a symbolic link, not a folder"},
+     false,
+     true},
+    {"ServicesFolderOfAnotherUser",
+     [](World& w) {
+         fs::create_directory(w.profile / "services");
+         ::chown((w.profile / "services").c_str(), 65534, 65534);
+     },
+     1,
+     {"the online services could not start", "belongs to another user (uid 65534)"},
+     true,
+     true},
+    // What the analytics uploader remembers is a file of the profile like the others.
+    {"UploadStateIsANamedPipe",
+     [](World& w) { ::mkfifo((w.profile / "analytics.jsonl.upload").c_str(), 0600); },
+     0,
+     {"analytics.jsonl.upload", "it is a named pipe"}},
+    {"UploadStateLinkedToAVictimsFile",
+     [](World& w) { w.Link(w.outside / "victim.log", "analytics.jsonl.upload"); },
+     0,
+     {"analytics.jsonl.upload", "it is a symbolic link"}},
+    {"UploadTemporaryLinkedToAVictimsFile",
+     [](World& w) { w.Link(w.outside / "victim.log", "analytics.jsonl.upload.tmp"); },
+     0,
+     {}},
+    // The embedded services server's files follow the same rules as the profile's own.
+    {"ServicesTokenLinkedToAVictimsFile",
+     [](World& w) {
+         fs::create_directory(w.profile / "services");
+         w.Link(w.outside / "victim.log", "services/operator-token");
+     },
+     1,
+     {"the online services could not start", "operator-token: it is a symbolic link"},
+     false,
+     true},
+    {"ServicesDatabaseLinkedToAnotherProfile",
+     [](World& w) {
+         fs::create_directory(w.profile / "services");
+         w.Link(w.outside / "other" / "prefs.db", "services/services.db");
+     },
+     1,
+     {"the online services could not start", "services.db: it is a symbolic link"},
+     false,
+     true},
+    {"ServicesTokenIsANamedPipe",
+     [](World& w) {
+         fs::create_directory(w.profile / "services");
+         ::mkfifo((w.profile / "services" / "operator-token").c_str(), 0600);
+     },
+     1,
+     {"the online services could not start", "operator-token: it is a named pipe"},
+     false,
+     true},
+    {"ServicesConfigurationIsANamedPipe",
+     [](World& w) {
+         fs::create_directory(w.profile / "services");
+         ::mkfifo((w.profile / "services" / "remote-config.json").c_str(), 0600);
+     },
+     1,
+     {"the online services could not start", "remote-config.json: it is a named pipe"},
+     false,
+     true},
+    {"ServicesTlsFolderLinkedElsewhere",
+     [](World& w) {
+         fs::create_directory(w.profile / "services");
+         w.Link(w.outside / "folder", "services/tls");
+     },
+     1,
+     {"the online services could not start", "tls: it is a symbolic link, not a folder"},
+     false,
+     true},
+    {"ServicesDatabasePlantedByAnotherUser",
+     [](World& w) {
+         fs::create_directory(w.profile / "services");
+         WriteBytes(w.profile / "services" / "services.db", "");
+         ::chown((w.profile / "services" / "services.db").c_str(), 65534, 65534);
+     },
+     1,
+     {"the online services could not start", "services.db: it belongs to another user (uid 65534)"},
+     true,
+     true},
 };
 
 class HostileProfileTest : public ::testing::TestWithParam<HostileCase> {};
@@ -224,9 +310,11 @@ TEST_P(HostileProfileTest, GetsAClearAnswerAndNothingOutsideChanges) {
     if (c.status != 0) {
         // Refused before anything of the profile was written or moved aside.
         EXPECT_EQ(Held(w.profile / "prefs.db"), profileBefore);
-        for (const auto& e : fs::directory_iterator(w.profile))
+        for (const auto& e : fs::recursive_directory_iterator(w.profile))
             EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << e.path();
-        EXPECT_FALSE(fs::exists(w.profile / "logs"));
+        if (!c.online) {
+            EXPECT_FALSE(fs::exists(w.profile / "logs"));
+        }
     } else {
         // The game played on the player's own progress.
         SqlitePreferences played(w.profile);
@@ -257,7 +345,8 @@ TEST(HostileProfileFolderTest, FoldersOthersCouldWriteInAreNarrowedWithOneWarnin
     EXPECT_EQ(Count(run.err, "was writable by group or others (mode 0775); narrowed it to 0700"), 1u)
         << run.err;
     // Every file the game wrote is the player's alone.
-    for (const char* name : {"prefs.db", "analytics.jsonl", "logs/game.log"})
+    for (const char* name : {"prefs.db", "analytics.jsonl", "analytics.jsonl.upload", "logs/game.log",
+                             "services/services.db", "services/operator-token", "services/tls/key.pem"})
         EXPECT_EQ(Mode(w.profile / name), 0600u) << name;
     // Once narrowed, there is nothing more to say.
     const auto again = testing::RunGameBinary({"--headless", "--profile", w.profile.string(), "--scene",

@@ -83,6 +83,10 @@ TEST(ServicesDataFolderTest, LinksPipesFoldersAndOthersFilesAreRefusedWithWhatIs
              std::ofstream(p.data / "tls" / "cert.pem") << "-----BEGIN CERTIFICATE-----\nnot one\n";
          },
          "cannot serve TLS as key and certificate"},
+        // The operator's data is not thrown away: a damaged database stops the start where it is.
+        {"a database that is not one",
+         [](Planted& p) { std::ofstream(p.data / "services.db") << std::string(4096, 'x'); },
+         "services.db: file is not a database; restore it from a copy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,6 +99,8 @@ TEST(ServicesDataFolderTest, LinksPipesFoldersAndOthersFilesAreRefusedWithWhatIs
         struct stat st {};
         ASSERT_EQ(::stat(p.outside.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0644u) << "nor narrowed";
+        for (const auto& e : fs::recursive_directory_iterator(p.data))
+            EXPECT_EQ(e.path().string().find("damaged"), std::string::npos) << "nothing is moved aside";
     }
 }
 

@@ -167,7 +167,8 @@ TEST_F(ServicesServerTest, EveryServiceTakesEveryFaultKind) {
         }
         if (c.fault.kind == FaultKind::Timeout) {
             EXPECT_GE(took, ServicesWorld::kRequestTimeout * 0.9);
-            EXPECT_EQ(world.server->HeldRequests(), server::kServiceCount);
+            // The client gave up and closed them: the server holds nothing for a client gone.
+            EXPECT_EQ(world.server->HeldRequests(), 0u);
         }
     }
     // "none" puts every service back.

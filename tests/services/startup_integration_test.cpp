@@ -33,9 +33,12 @@ class StartupTest : public ::testing::Test {
             out, err);
         app.SetOnlineOpener(OpenEmbeddedSession);
         const auto end = dir.Path() / "end.json";
-        const int status =
-            app.Run({"--headless", "--profile", (dir.Path() / "profile").string(), "--seed", "1", "--script",
-                     (dir.Path() / "s.txt").string(), "--dump", end.string()});
+        std::vector<std::string> args = {
+            "--headless", "--profile", (dir.Path() / "profile").string(), "--seed",
+            "1",          "--script",  (dir.Path() / "s.txt").string(),   "--dump",
+            end.string()};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        const int status = app.Run(args);
         EXPECT_EQ(status, expected) << err.str();
         return Read("end.json");
     }
@@ -49,6 +52,11 @@ class StartupTest : public ::testing::Test {
         int n = 0;
         for (const auto& line : dump["log"]) n += line["text"] == text;
         return n;
+    }
+    static bool LogContains(const json& dump, const std::string& part) {
+        for (const auto& line : dump["log"])
+            if (line["text"].get<std::string>().find(part) != std::string::npos) return true;
+        return false;
     }
     static bool LogHas(const json& dump, const std::string& prefix) {
         for (const auto& line : dump["log"])
@@ -64,8 +72,18 @@ class StartupTest : public ::testing::Test {
         return dump["components"][cls][field]["active"].get<bool>();
     }
 
+    /// Runs from now on with the default settings but `seconds` as every request's time-out.
+    void UseRequestTimeout(double seconds) {
+        std::ifstream in(std::filesystem::path(GORLANTH_ASSETS_DIR) / "settings.json");
+        json settings = json::parse(in);
+        settings["request_timeout_seconds"] = seconds;
+        std::ofstream(dir.Path() / "settings.json") << settings.dump();
+        extraArgs = {"--settings", File("settings.json")};
+    }
+
     testing::LogCapture log;
     testing::TempFolder dir;
+    std::vector<std::string> extraArgs;
 };
 
 TEST_F(StartupTest,
@@ -178,7 +196,7 @@ TEST_F(StartupTest, EachFaultFallsBackAsItsServiceShould) {
              EXPECT_TRUE(LogHas(d, "{InitIP} - not a JSON object: nested deeper than 64 levels"));
          }},
         {"all three fail: nothing is written",
-         "services fault geo1 timeout\nservices fault geo2 refuse\nservices fault geo3 empty\n",
+         "services fault geo1 garbage\nservices fault geo2 refuse\nservices fault geo3 empty\n",
          [](const json& d) {
              EXPECT_EQ(d["scene"], "Main") << "the start-up does not wait for the lookup";
              EXPECT_EQ(Pref(d, "Data_Country"), "(absent)");
@@ -225,6 +243,88 @@ TEST_F(StartupTest, EachFaultFallsBackAsItsServiceShould) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dir.Path() / "profile");
         c.check(Play(c.faults + "wait 4\n"));
+    }
+}
+
+TEST_F(StartupTest, AHeldRequestTimesOutAfterItsOwnTimeOutWhileEveryOtherOneIsAnswered) {
+    // As in real time: nothing held ends before its 3 s, and what the server answers meanwhile arrives.
+    UseRequestTimeout(3);
+    struct Case {
+        const char* name;
+        std::string faults;
+        std::string script;  // after the first dump at 2.5 s
+        std::function<void(const json& early, const json& end)> check;
+    };
+    const Case cases[] = {
+        {"the probe: the popup after the time-out; cleared, the retry goes through",
+         "services fault probe timeout\n",
+         "wait 1\ndump \"" + File("late.json") +
+             "\"\nservices fault probe none\npress InternetAccess.Button\nwait 7\n",
+         [this](const json& early, const json& end) {
+             EXPECT_FALSE(Active(early, "InternetAccess", "PopupNoInternet"));
+             const json late = Read("late.json");
+             EXPECT_TRUE(Active(late, "InternetAccess", "PopupNoInternet"));
+             EXPECT_TRUE(LogContains(late, "Request timeout"));
+             EXPECT_EQ(end["scene"], "Main");
+             EXPECT_EQ(Count(end, "IAccess - InitOther"), 1);
+         }},
+        {"geolocation: service 1 refuses, service 2 is held, service 3 answers after its time-out",
+         "services fault geo1 refuse\nservices fault geo2 timeout\nservices geo Russia 192.0.2.9\n",
+         "wait 1.5\n",
+         [](const json& early, const json& end) {
+             EXPECT_EQ(Pref(early, "Data_Country"), "(absent)");
+             EXPECT_EQ(Pref(end, "Data_Country"), "Russia");
+             EXPECT_TRUE(LogHas(end, "{InitIP} - Used Three Server"));
+         }},
+        {"sign-in held: the game goes on to Main, the sign-in fails after its time-out",
+         "services fault auth timeout\n", "wait 2\n",
+         [](const json& early, const json& end) {
+             const std::string failed =
+                 "Firebase - Could not resolve all Firebase dependencies: UnavailableOther";
+             EXPECT_EQ(end["scene"], "Main");
+             EXPECT_FALSE(LogHas(early, failed));
+             EXPECT_TRUE(LogHas(end, failed));
+             EXPECT_FALSE(LogHas(end, "Signed in as: "));
+         }},
+        {"the time service held: not loaded until the first time-out", "services fault time timeout\n",
+         "wait 4\n",
+         [](const json& early, const json& end) {
+             EXPECT_FALSE(early["components"]["TimeServer"]["isLoaded"].get<bool>());
+             EXPECT_TRUE(end["components"]["TimeServer"]["isNetworkError"].get<bool>());
+             EXPECT_TRUE(end["components"]["TimeServer"]["isLoaded"].get<bool>());
+             EXPECT_TRUE(LogHas(end, "TimeServer - (<color=yellow>Network Error</color>) ->Request timeout"));
+             EXPECT_EQ(end["scene"], "Main");
+         }},
+        {"the configuration held: empty lists, the game goes on", "services fault config timeout\n",
+         "wait 2\n",
+         [](const json&, const json& end) {
+             EXPECT_EQ(end["scene"], "Main");
+             EXPECT_TRUE(
+                 end["components"]["AppRemoteConfig"]["List_PayoutCountry"]["payout_country"].empty());
+             EXPECT_TRUE(LogHas(end, "Signed in as: ")) << "the sign-in on the same service was answered";
+         }},
+        {"the cloud database held: nothing written, the game goes on", "services fault cloud timeout\n",
+         "wait 2\n",
+         [](const json&, const json& end) {
+             EXPECT_EQ(end["scene"], "Main");
+             EXPECT_TRUE(end["services"]["cloud"].empty());
+             EXPECT_TRUE(LogHas(end, "Firebase - User signed in successfully: "));
+         }},
+        {"analytics held, then cleared: the batch goes again and arrives",
+         "services fault analytics timeout\n",
+         "wait 1\ndump \"" + File("late.json") + "\"\nservices fault analytics none\nwait 10\n",
+         [this](const json& early, const json& end) {
+             EXPECT_TRUE(early["services"]["analytics"].empty());
+             EXPECT_TRUE(Read("late.json")["services"]["analytics"].empty());
+             EXPECT_FALSE(end["services"]["analytics"].empty());
+             EXPECT_EQ(end["scene"], "Main");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.Path() / "profile");
+        const json end = Play(c.faults + "wait 2.5\ndump \"" + File("early.json") + "\"\n" + c.script);
+        c.check(Read("early.json"), end);
     }
 }
 

@@ -3,11 +3,13 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "platform/log/DebugLog.h"
 #include "platform/net/WebClient.h"
 #include "platform/net/curl/CurlTransport.h"
 #include "platform/online/OnlineFacilities.h"
 #include "platform/online/ServicesControl.h"
 #include "platform/settings/Settings.h"
+#include "platform/store/ProfileFolder.h"
 #include "platform/util/BoundedJson.h"
 #include "server/ServicesServer.h"
 
@@ -16,7 +18,8 @@ namespace gorlanth {
 namespace {
 
 /// Longest wait for loopback answers before one frame of the virtual clock; past it what is still under
-/// way ends as timed out, so a stuck peer cannot stall a scripted run.
+/// way ends as timed out, so a stuck peer cannot stall a scripted run. A request the server holds on
+/// purpose is not waited for: it times out on the virtual clock.
 constexpr auto kSettleLimit = std::chrono::seconds(10);
 /// How long to turn the client and the server without blocking before waiting on the sockets.
 constexpr auto kSpinLimit = std::chrono::milliseconds(2);
@@ -28,10 +31,20 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         if (settings.embedded_services && settings.UsesPlaceholders()) {
             server::ServicesServerOptions options;
             options.dataDir = profile / "services";
+            // A folder of the profile like any other: not a link to somewhere else, not another user's.
+            std::vector<std::string> warnings;
+            PrepareProfileSubfolder(options.dataDir, warnings);
+            for (const std::string& w : warnings) DebugLog::Get().Warning(w);
             options.bindAddress = "127.0.0.1";
             options.port = 0;
             // Only the game talks to it: headless on the virtual clock, the game's own thread serves it.
             options.callerMayServe = true;
+            // A held request lasts until the game gives up on it, after its own time-out, which on the
+            // virtual clock may come after more real time than the server would otherwise hold it.
+            options.holdSeconds = 3600;
+            // Like the profile's own database: what is damaged is kept aside, and the game plays on.
+            options.renewDamagedFiles = true;
+            options.notices = [](const std::string& line) { DebugLog::Get().Warning(line); };
             server_ = std::make_unique<server::ServicesServer>(options);
             server_->Start();
             settings.ResolvePlaceholders(server_->Placeholders(), settingsFile);
@@ -43,6 +56,7 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         if (!settings.geo1_ca_file.empty())
             transport->TrustForOrigin("https://" + settings.geo1_host, settings.geo1_ca_file);
         web_ = std::make_unique<WebClient>(std::move(transport), settings.Limits());
+        web_->SetTimeSource([this] { return now_; });
         http_ = std::make_unique<HttpOnlineFacilities>(*web_, settings, analyticsQueue);
     }
     ~EmbeddedSession() override {
@@ -59,6 +73,7 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
             server_->TakeOverServing();
             servingHere_ = true;
         }
+        now_ = realTime;
         if (virtualClock) Settle();
         http_->Get().Poll(realTime);
     }
@@ -106,8 +121,12 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         const auto start = std::chrono::steady_clock::now();
         const auto end = start + kSettleLimit;
         while (web_->InFlight() > 0) {
-            // Everything left is held unanswered on purpose: on the virtual clock its time-out is now.
-            if (server_ && server_->HeldRequests() >= web_->InFlight()) break;
+            // Everything left is held unanswered on purpose: each waits for its own time-out, counted on
+            // the virtual clock as the transport counts it in real time.
+            if (server_ && server_->HeldRequests() >= web_->InFlight()) {
+                web_->TimeOutOverdue(now_);
+                return;
+            }
             const auto now = std::chrono::steady_clock::now();
             if (now >= end) break;
             // Served on this thread, a loopback answer is back within a few turns of both sides; a peer
@@ -124,6 +143,8 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
     bool servingHere_ = false;
     std::unique_ptr<WebClient> web_;
     std::unique_ptr<HttpOnlineFacilities> http_;
+    /// Real seconds of the run (virtual ones on the virtual clock) at the start of the current frame.
+    double now_ = 0;
 };
 
 }  // namespace
