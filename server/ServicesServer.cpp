@@ -220,7 +220,8 @@ struct ServerCallbacks {
         request.path = url ? url : "";
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectArgument, &request.query);
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &request.headers);
-        request.client = ClientAddress(connection);
+        const ServicesServer::Watched* watched = ServicesServer::WatchedOf(connection);
+        request.client = watched ? watched->client : ClientAddress(connection);
         request.body = std::move(pending->body);
         s.pendingBodyBytes_.fetch_sub(pending->counted);
         pending->counted = 0;
@@ -261,21 +262,25 @@ struct ServerCallbacks {
         s->SetPhase(connection, ServicesServer::Watched::Phase::Headers);
     }
 
-    static void OnConnection(void* cls, MHD_Connection* connection, void**,
+    static void OnConnection(void* cls, MHD_Connection* connection, void** socketContext,
                              MHD_ConnectionNotificationCode code) {
         auto* s = static_cast<ServicesServer*>(cls);
-        std::lock_guard lock(s->watchMutex_);
         if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
             // Before the socket is closed: no deadline can reach a descriptor used again.
+            std::lock_guard lock(s->watchMutex_);
             s->watched_.erase(connection);
+            *socketContext = nullptr;
             return;
         }
         const MHD_ConnectionInfo* info =
             MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        ServicesServer::Watched w;
-        w.fd = info ? info->connect_fd : -1;
-        w.since = std::chrono::steady_clock::now();
-        w.client = ClientAddress(connection);
+        auto w = std::make_unique<ServicesServer::Watched>();
+        w->fd = info ? info->connect_fd : -1;
+        w->since = std::chrono::steady_clock::now().time_since_epoch().count();
+        w->client = ClientAddress(connection);
+        // The connection's own record, found again without the shared lock at every step of a request.
+        *socketContext = w.get();
+        std::lock_guard lock(s->watchMutex_);
         s->watched_[connection] = std::move(w);
     }
 
@@ -311,12 +316,21 @@ void ServicesServer::Log(const std::string& key, const std::string& line) {
     if (logger_) logger_->Write(key, line);
 }
 
+ServicesServer::Watched* ServicesServer::WatchedOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<Watched*>(info->socket_context) : nullptr;
+}
+
 void ServicesServer::SetPhase(MHD_Connection* connection, Watched::Phase phase) {
-    std::lock_guard lock(watchMutex_);
-    auto it = watched_.find(connection);
-    if (it == watched_.end() || it->second.phase == Watched::Phase::Closing) return;
-    it->second.phase = phase;
-    it->second.since = std::chrono::steady_clock::now();
+    // Called by the connection's worker only, which also removes the record on close: it stays valid here.
+    Watched* w = WatchedOf(connection);
+    if (!w) return;
+    Watched::Phase current = w->phase.load();
+    if (current == Watched::Phase::Closing) return;
+    w->since = std::chrono::steady_clock::now().time_since_epoch().count();
+    // A connection the housekeeper is closing stays closing.
+    while (current != Watched::Phase::Closing && !w->phase.compare_exchange_weak(current, phase)) {
+    }
 }
 
 void ServicesServer::EnforceDeadlines() {
@@ -326,17 +340,23 @@ void ServicesServer::EnforceDeadlines() {
             std::chrono::duration<double>(seconds));
     };
     std::lock_guard lock(watchMutex_);
-    for (auto& [connection, w] : watched_) {
+    for (auto& [connection, entry] : watched_) {
+        Watched& w = *entry;
+        // The phase first: a worker writes the time before the phase, so this time is the phase's or newer.
+        Watched::Phase phase = w.phase.load();
+        const auto since =
+            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(w.since));
         const char* late = nullptr;
-        if (w.phase == Watched::Phase::Headers && now - w.since > limit(options_.headerTimeoutSeconds))
+        if (phase == Watched::Phase::Headers && now - since > limit(options_.headerTimeoutSeconds))
             late = "its request headers";
-        else if (w.phase == Watched::Phase::Body && now - w.since > limit(options_.bodyTimeoutSeconds))
+        else if (phase == Watched::Phase::Body && now - since > limit(options_.bodyTimeoutSeconds))
             late = "its request body";
         if (!late || w.fd < 0) continue;
+        // Only if the worker has not moved on meanwhile.
+        if (!w.phase.compare_exchange_strong(phase, Watched::Phase::Closing)) continue;
         // The polling thread sees the end of the stream and closes the connection itself; the entry goes
         // with its close notice, under this lock, so the descriptor is still this connection's.
         ::shutdown(w.fd, SHUT_RDWR);
-        w.phase = Watched::Phase::Closing;
         Log("slow:" + w.client, "http: closed a connection from " + (w.client.empty() ? "?" : w.client) +
                                     " that took too long to send " + late);
     }

@@ -147,12 +147,15 @@ class ServicesServer {
         /// Its socket, to see whether the client is still there; -1 when unknown.
         int fd;
     };
-    /// What an open connection is doing, for its deadlines.
+    /// What an open connection is doing, for its deadlines. Its worker changes the phase at every step of
+    /// a request without a lock shared with the other workers; the housekeeper reads it under watchMutex_,
+    /// which also guards the entry's life.
     struct Watched {
         enum class Phase { Headers, Body, Answering, Held, Closing };
         int fd = -1;
-        Phase phase = Phase::Headers;
-        std::chrono::steady_clock::time_point since;
+        std::atomic<Phase> phase{Phase::Headers};
+        /// When the phase began, in steady-clock ticks; written before the phase.
+        std::atomic<std::chrono::steady_clock::rep> since{0};
         std::string client;
     };
     struct ListenerContext {
@@ -177,6 +180,8 @@ class ServicesServer {
     /// With renewDamagedFiles: keeps the configuration file aside when it does not check.
     void RenewConfiguration(const std::filesystem::path& file, bool known);
     std::string ReadToken(bool known);
+    /// The record of `connection`, kept in its socket context; nullptr before it was made.
+    static Watched* WatchedOf(MHD_Connection* connection);
     void SetPhase(MHD_Connection* connection, Watched::Phase phase);
     void EnforceDeadlines();
     std::string HostOf(int port) const;
@@ -212,7 +217,7 @@ class ServicesServer {
     std::thread housekeeper_;
 
     std::mutex watchMutex_;
-    std::map<MHD_Connection*, Watched> watched_;
+    std::map<MHD_Connection*, std::unique_ptr<Watched>> watched_;
     std::atomic<std::size_t> pendingBodyBytes_{0};
 };
 
