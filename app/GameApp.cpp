@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/StatusLine.h"
+#include "localization/ShownText.h"
 #include "platform/ads/SimulatedAdNetwork.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/analytics/AnalyticsUploader.h"
@@ -243,6 +244,7 @@ int GameApp::Run(const GameOptions& options) {
         adSettings.bannerFailureRate = settings.ad_banner_failure_rate;
         adSettings.screenWidth = scenekit::kCanvasWidth;
         adSettings.screenHeight = scenekit::kCanvasHeight;
+        adSettings.text = ShownAdvertText;
         adSettings.bannerHeight = scenekit::kCanvasHeight * 0.055f;
         SimulatedAdNetwork ads(adSettings, facilities.seed ^ 0x5EEDAD5u);
         facilities.ads = &ads;

@@ -3,23 +3,25 @@
 #include <cmath>
 
 #include "core/PrefKeys.h"
+#include "localization/ShownText.h"
 #include "platform/store/Preferences.h"
+#include "platform/util/Text.h"
 
 namespace gorlanth {
 
 bool PayoutRequest::DetailsComplete() const {
     const std::string email = Read(prefs_, keys::Payment_Email);
-    return email.size() >= 4 && email.find('@') != std::string::npos &&
+    return Utf8Length(email) >= 4 && email.find('@') != std::string::npos &&
            email.find('.') != std::string::npos && Read(prefs_, keys::Payment_Card_Text) != "Null" &&
-           Read(prefs_, keys::Payment_Card_Data).size() >= 2;
+           Utf8Length(Read(prefs_, keys::Payment_Card_Data)) >= 2;
 }
 
 std::string PayoutRequest::SaveDetails(const std::string& email, int systemIndex, const std::string& system,
                                        const std::string& number) {
-    if (email.find('@') == std::string::npos || email.find('.') == std::string::npos || email.size() < 5)
-        return "Fill in the field about your mail";
-    if (system == "Null") return "Fill in the field about your payment system";
-    if (number.size() < 5) return "Fill in the field about your billing number";
+    if (email.find('@') == std::string::npos || email.find('.') == std::string::npos || Utf8Length(email) < 5)
+        return Shown(shown::kFillMail);
+    if (system == "Null") return Shown(shown::kFillPaySystem);
+    if (Utf8Length(number) < 5) return Shown(shown::kFillBilling);
     Write(prefs_, keys::Payment_Email, email);
     Write(prefs_, keys::Payment_Card_ID, systemIndex);
     Write(prefs_, keys::Payment_Card_Text, system);

@@ -18,7 +18,8 @@ class PayoutRequest {
     explicit PayoutRequest(Preferences& prefs) : prefs_(prefs) {}
 
     /// Whether the stored details will do for a request: an e-mail address of at least 4 characters with "@"
-    /// and ".", a payment system, an account of at least 2 characters.
+    /// and ".", a payment system, an account of at least 2 characters. Lengths here and in SaveDetails
+    /// count characters, not bytes: a Cyrillic letter is one.
     bool DetailsComplete() const;
     /// Checks the details as typed and stores them; returns the message that says what to fix instead, else
     /// an empty text. `system` is the drop-down's choice ("Null": none), `systemIndex` its position.

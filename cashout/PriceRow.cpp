@@ -15,14 +15,10 @@ struct Tier {
     PriceRow::Pack pack;
 };
 constexpr Tier kTiers[] = {
-    {140, {55, "The smallest and most affordable stars pack."}},
-    {280, {65, "The most popular stars pack among users."}},
-    {480, {75, "Medium and more affordable stars pack."}},
-    {560, {85, "Medium and more affordable stars pack."}},
-    {700, {95, "Very largest stars pack available."}},
-    {840, {100, "Very largest stars pack available."}},
+    {140, {55, shown::kPackSmallest}}, {280, {65, shown::kPackPopular}}, {480, {75, shown::kPackMedium}},
+    {560, {85, shown::kPackMedium}},   {700, {95, shown::kPackLargest}}, {840, {100, shown::kPackLargest}},
 };
-constexpr PriceRow::Pack kTopPack = {105, "Very largest stars pack available."};
+constexpr PriceRow::Pack kTopPack = {105, shown::kPackLargest};
 
 }  // namespace
 
@@ -39,8 +35,8 @@ bool PriceRow::Same(const pricedata& a, const pricedata& b) {
 }
 
 std::string PriceRow::StarsText(float units) {
-    return FormatN0(std::llround(static_cast<double>(units) * PromoCode::kStarsPerUnit)) +
-           "<size=45> Stars</size>";
+    return FormatN0(std::llround(static_cast<double>(units) * PromoCode::kStarsPerUnit)) + "<size=45> " +
+           Shown(shown::kStarsAmount) + "</size>";
 }
 
 const PriceRow::Pack& PriceRow::PackFor(float units, float max) {

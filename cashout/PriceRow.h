@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "localization/ShownText.h"
+
 #include "services/pricedata.h"
 
 namespace gorlanth {
@@ -16,14 +18,15 @@ class PriceRow {
     /// A size of Stars pack: the star icon's size and the description under the price.
     struct Pack {
         float icon;
-        const char* description;
+        ShownText description;
     };
 
     /// The row of `country` in `rows`, else the table's last row; nullptr for an empty table.
     static const pricedata* Choose(const std::vector<pricedata>& rows, const std::string& country);
     /// Whether two rows say the same, field by field.
     static bool Same(const pricedata& a, const pricedata& b);
-    /// The Stars `units` payout units cost, rounded, as "1.234.567<size=45> Stars</size>".
+    /// The Stars `units` payout units cost, rounded, as "1.234.567<size=45> Stars</size>" (the word in the
+    /// player's language).
     static std::string StarsText(float units);
     /// The pack `units` make on a slider that goes up to `max`: bigger shares of the maximum, bigger packs.
     static const Pack& PackFor(float units, float max);

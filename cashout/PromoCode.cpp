@@ -17,6 +17,7 @@
 #include "core/SysNotification.h"
 #include "core/UserData.h"
 #include "localization/LocalizationManager.h"
+#include "localization/ShownText.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/anim/Animation.h"
 #include "platform/appstore/AppStore.h"
@@ -194,7 +195,7 @@ void PromoCode::FindCurrentPrice() {
 void PromoCode::ValueChanged() {
     if (!Slider) return;
     const float v = Slider->Value();
-    if (tDarkCoin) tDarkCoin->SetText(PriceRow::StarsText(v));
+    WritePackTexts();
     if (!pricecode) return;
     const Preferences& p = GetEngine().Prefs();
     if (tPrice) {
@@ -205,11 +206,21 @@ void PromoCode::ValueChanged() {
             price.CurrencyCode(InitIP::Instance ? InitIP::Instance->UserLocation.CurrencyCode : "")));
     }
     const PriceRow::Pack& pack = PriceRow::PackFor(v, Slider->maxValue);
-    if (tDescription) tDescription->SetText(pack.description);
     if (DarkImg) DarkImg->SetSize({pack.icon, pack.icon});
 
     if (BlockBtnRecive) return;
     SetPayoutButton(v != 0 && StarsFor(v) <= Read(p, keys::DataUser_CurrencyStar));
+}
+
+void PromoCode::WritePackTexts() {
+    if (!Slider) return;
+    const float v = Slider->Value();
+    if (tDarkCoin) tDarkCoin->SetText(PriceRow::StarsText(v));
+    if (tDescription) tDescription->SetText(Shown(PriceRow::PackFor(v, Slider->maxValue).description));
+}
+
+void PromoCode::Relabel() {
+    WritePackTexts();
 }
 
 void PromoCode::SetPayoutButton(bool interactable) {
@@ -239,18 +250,18 @@ void PromoCode::CheckCode() {
     if (const promocode* row = ReferralCode::Find(List_PromoCode, typed)) {
         const std::string name = ReferralCode::Key(row->Name);
         if (Read(p, keys::PromoCode_Referral) == name) {
-            Notify("Code \"" + typed + "\" - was activated!");
+            Notify(Shown(shown::kCodeUsed, {typed}));
         } else if (Read(p, keys::PromoCode_Pay) != 0) {
-            Notify("Bonuses of this type have already been activated.");
+            Notify(Shown(shown::kBonusUsed));
         } else {
-            Notify("Code \"" + typed + "\" - activated!\n+" + std::to_string(row->Reward) + " Stars Coins");
+            Notify(Shown(shown::kCodeActivated, {typed, std::int64_t{row->Reward}}));
             Write(p, keys::PromoCode_Referral, name);
             Write(p, keys::PromoCode_Referral_Reward, row->Reward);
             if (UserData* user = GetEngine().FindObjectOfType<UserData>()) user->CurrencyPlus(row->Reward);
             Write(p, keys::PromoCode_Pay, 1);
         }
     } else if (!List_PromoCode.promocode.empty()) {
-        Notify("Code \"" + typed + "\" - not found!");
+        Notify(Shown(shown::kCodeNotFound, {typed}));
     }
     promocodeEnter->text.clear();
 }
@@ -285,7 +296,7 @@ void PromoCode::BtnBuyGems() {
         Write(p, keys::OpenGemsPanel, 1);
         if (UIWithdrawal) UIWithdrawal->SetActive(true);
     }
-    Notify("Fill in the data to send the payment!");
+    Notify(Shown(shown::kFillPayment));
     if (!bDetails) OnAnimationDetails();
     BlockBtnRecive = false;
     SetPayoutButton(true);
@@ -295,7 +306,7 @@ void PromoCode::OnProbe(bool ok) {
     if (!ok) {
         BlockBtnRecive = false;
         SetPayoutButton(true);
-        Notify("Check your internet connection and try again.");
+        Notify(Shown(shown::kCheckInternet));
         return;
     }
     Engine& engine = GetEngine();
@@ -321,7 +332,7 @@ void PromoCode::OnProbe(bool ok) {
         // Nothing to encipher with and nowhere to send: the request fails as a refused one would.
         DebugLog::Get().Error("PromoCode - no settings: the payout request cannot be sent");
         BlockBtnRecive = false;
-        Notify("Request was denied");
+        Notify(Shown(shown::kRequestDenied));
         return;
     }
     encodedText = EncipherReport(ToAsciiBytes(settings->report_pass_phrase.Reveal()), report);
@@ -347,7 +358,7 @@ Sequence PromoCode::Post() {
     if (!r.Ok()) {
         DebugLog::Get().Error(r.error);
         BlockBtnRecive = false;
-        Notify("Request was denied");
+        Notify(Shown(shown::kRequestDenied));
         co_return;
     }
     BlockBtnRecive = false;
@@ -364,7 +375,7 @@ Sequence PromoCode::Post() {
     ValueChanged();
     engine.GetAnalytics().LogEvent("PayOutTotal", 1);
     engine.GetAnalytics().LogEvent("PayOut_" + std::to_string(Read(p, keys::Vouchers_Used)), 1);
-    Notify("Request was sent successfully.\nPayment will be received within 2-14 days.");
+    Notify(Shown(shown::kRequestSent));
     DebugLog::Get().Info("Send");
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "localization/Relabelled.h"
 #include "platform/engine/Registered.h"
 #include "platform/ui/Slider.h"
 #include "services/pricedata.h"
@@ -20,7 +21,7 @@ class PlayerReport;
 
 /// The cash-out panel's component: the withdrawal slider and its prices, promo codes, the payout request
 /// with its report and cipher, and the opening and closing of the sub-panels.
-class PromoCode : public Registered<PromoCode> {
+class PromoCode : public Registered<PromoCode>, public Relabelled {
   public:
     static constexpr const char* kClassName = "PromoCode";
     static void Describe(ClassBuilder<PromoCode>& c);
@@ -47,6 +48,8 @@ class PromoCode : public Registered<PromoCode> {
     void FindCurrentPrice();
     /// Stars cost, money amount, description, icon size and whether the payout button may be pressed.
     void ValueChanged();
+    /// The Stars cost and the pack description in the current language.
+    void Relabel() override;
 
     // Promo codes.
     /// Keeps only the ASCII letters and digits of the code being typed.
@@ -143,6 +146,7 @@ class PromoCode : public Registered<PromoCode> {
     /// The result handler of the probe.
     void OnProbe(bool ok);
     void SetPayoutButton(bool interactable);
+    void WritePackTexts();
     void Notify(const std::string& message);
     /// Toggles sub-panel S (`code` true: promo code) against the other one.
     void Toggle(bool code);

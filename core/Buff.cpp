@@ -2,6 +2,7 @@
 
 #include "core/PrefKeys.h"
 #include "core/UserData.h"
+#include "localization/ShownText.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/anim/Animation.h"
 #include "platform/engine/Engine.h"
@@ -51,9 +52,18 @@ TimeSpan Buff::FloatToTime(float sec) {
     return gorlanth::FloatToTime(sec);
 }
 
+void Buff::WriteLevel() {
+    if (tBuff_Point)
+        tBuff_Point->SetText(Shown(shown::kLevel, {GetEngine().GetCulture().FormatNumber(fBuff_Point)}));
+}
+
 void Buff::ShowLevel() {
-    if (tBuff_Point) tBuff_Point->SetText("lvl - " + GetEngine().GetCulture().FormatNumber(fBuff_Point));
+    WriteLevel();
     if (Buff_Point) Buff_Point->SetActive(true);
+}
+
+void Buff::Relabel() {
+    if (fBuff_Point > 0) WriteLevel();
 }
 
 void Buff::OnFirstRun() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PrefKeys.h"
+#include "localization/Relabelled.h"
 #include "platform/engine/Registered.h"
 #include "platform/ui/Label.h"
 #include "platform/util/TimeSpan.h"
@@ -11,7 +12,7 @@ class UserData;
 
 /// The four boosts earned with rewarded videos: triple Stars, the point level, more Stars per tap and the
 /// free-coins offer. One ticker, `TimeCalc`, runs them once a second of game time.
-class Buff : public Registered<Buff> {
+class Buff : public Registered<Buff>, public Relabelled {
   public:
     static constexpr const char* kClassName = "Buff";
     static void Describe(ClassBuilder<Buff>& c);
@@ -32,6 +33,10 @@ class Buff : public Registered<Buff> {
     void Update_Point();
     /// Pauses or resumes the point income.
     void ActiveBuff_x3();
+    /// Whether the point income is paid (`ActiveBuff_x3` pauses and resumes it); for the sign's look.
+    bool PointIncomeRuns() const { return !ActiveBuff; }
+    /// The level's text in the current language.
+    void Relabel() override;
     static TimeSpan FloatToTime(float sec);
 
     Ref<gorlanth::UserData> UserData;
@@ -56,6 +61,7 @@ class Buff : public Registered<Buff> {
     void CountDown(float& timer, Label* label, GameObject* sign, IntKey key);
     void AddThirty(float& timer, Label* label, GameObject* sign);
     void ShowLevel();
+    void WriteLevel();
     void NewFreeCoinsWait();
 
     float fBuff_FreeCoinsEnd = 4;

@@ -6,6 +6,7 @@
 #include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "core/UserData.h"
+#include "localization/ShownText.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/anim/Animation.h"
 #include "platform/engine/Engine.h"
@@ -67,8 +68,17 @@ void EngineClicker::SetDataClicker() {
     ClickerUp = 20;
     if (!Obj_Clicker) return;
     Obj_Clicker->SetActive(true);
+    WriteRate();
+}
+
+void EngineClicker::WriteRate() {
+    if (!Obj_Clicker || Obj_Clicker->ChildCount() < 3) return;
     if (auto* label = Obj_Clicker->Child(2).GetComponent<Label>())
-        label->SetText(std::to_string(Clicker + ClickerUp) + "/s");
+        label->SetText(Shown(shown::kPerSecond, {std::int64_t{Clicker + ClickerUp}}));
+}
+
+void EngineClicker::Relabel() {
+    if (Clicker + ClickerUp > 0) WriteRate();
 }
 
 bool EngineClicker::MoreClickRuns() const {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/MusicData.h"
+#include "localization/Relabelled.h"
 #include "platform/anim/Animation.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Registered.h"
@@ -14,7 +15,7 @@ class Enemy;
 class UserData;
 
 /// Turns taps on the monster into hits and Stars, and runs the auto-clicker (30 points once a second).
-class EngineClicker : public Registered<EngineClicker> {
+class EngineClicker : public Registered<EngineClicker>, public Relabelled {
   public:
     static constexpr const char* kClassName = "EngineClicker";
     static void Describe(ClassBuilder<EngineClicker>& c);
@@ -57,7 +58,11 @@ class EngineClicker : public Registered<EngineClicker> {
     float WaitForClick = 0;
     int CountClicked = 0;
 
+    /// The rate on the auto-clicker's sign in the current language.
+    void Relabel() override;
+
   private:
+    void WriteRate();
     void CountTowardOffer(int points);
     /// A flying coin showing `stars`, destroyed 1.1 s later.
     void ThrowCoin(int stars);

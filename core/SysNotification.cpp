@@ -1,5 +1,6 @@
 #include "core/SysNotification.h"
 
+#include "localization/ShownText.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SingleInstance.h"
 
@@ -28,14 +29,20 @@ void SysNotification::OnDestroy() {
 }
 
 void SysNotification::SetText(const std::string& Main) {
-    SetText("Notification", Main);
+    SetText(Shown(shown::kNotification), Main);
+    defaultTitle_ = true;
 }
 
 void SysNotification::SetText(const std::string& Title, const std::string& Main) {
+    defaultTitle_ = false;
     if (tTitle) tTitle->SetText(Title);
     if (tMain) tMain->SetText(Main);
     if (PaneNotification) PaneNotification->SetActive(true);
     if (AnimationPanel) AnimationPanel->Play("InfoPanel");
+}
+
+void SysNotification::Relabel() {
+    if (defaultTitle_ && tTitle) tTitle->SetText(Shown(shown::kNotification));
 }
 
 void SysNotification::DisableUI() {

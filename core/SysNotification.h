@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "localization/Relabelled.h"
 #include "platform/anim/Animation.h"
 #include "platform/engine/Registered.h"
 #include "platform/ui/Label.h"
@@ -9,7 +10,7 @@
 namespace gorlanth {
 
 /// The notification panel: any part of the game shows a message in it through `Instance`.
-class SysNotification : public Registered<SysNotification> {
+class SysNotification : public Registered<SysNotification>, public Relabelled {
   public:
     static constexpr const char* kClassName = "SysNotification";
     static void Describe(ClassBuilder<SysNotification>& c);
@@ -24,6 +25,8 @@ class SysNotification : public Registered<SysNotification> {
     /// The panel goes out; hidden 0.375 s later.
     void DisableUI();
     void DisablePanel();
+    /// The default title in the current language, while it is shown.
+    void Relabel() override;
 
     Ref<GameObject> PaneNotification;
     Ref<Label> tTitle;
@@ -31,6 +34,9 @@ class SysNotification : public Registered<SysNotification> {
     /// The live instance; not kept across scene loads.
     static inline Ref<SysNotification> Instance;
     Ref<Animation> AnimationPanel;
+
+  private:
+    bool defaultTitle_ = false;
 };
 
 }  // namespace gorlanth

@@ -5,6 +5,7 @@
 
 #include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
+#include "localization/ShownText.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
 #include "platform/store/Preferences.h"
@@ -107,10 +108,16 @@ void CristmasEvent::CheckTimerEvent() {
     if (TimeServer->TimeServerUnix < end) {
         const float left = static_cast<float>(static_cast<std::int64_t>(end) - TimeServer->TimeServerUnix);
         if (tTime) tTime->SetText(FloatToTime(left).Format("mm':'ss"));
+        claimShown_ = false;
     } else {
-        if (tTime) tTime->SetText("Claim!");
+        if (tTime) tTime->SetText(Shown(shown::kClaim));
+        claimShown_ = true;
         SetButton(Item1, true);
     }
+}
+
+void CristmasEvent::Relabel() {
+    if (claimShown_ && tTime) tTime->SetText(Shown(shown::kClaim));
 }
 
 void CristmasEvent::GiveFirstReward() {

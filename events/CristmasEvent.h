@@ -1,5 +1,6 @@
 #pragma once
 
+#include "localization/Relabelled.h"
 #include "platform/engine/Registered.h"
 #include "platform/ui/Label.h"
 #include "platform/util/TimeSpan.h"
@@ -9,7 +10,7 @@ namespace gorlanth {
 
 /// The seasonal Christmas panel: a second currency earned by tapping the tree, by a claim that opens every
 /// 30 minutes of server time, and by a rewarded video from the panel.
-class CristmasEvent : public Registered<CristmasEvent> {
+class CristmasEvent : public Registered<CristmasEvent>, public Relabelled {
   public:
     static constexpr const char* kClassName = "CristmasEvent";
     static void Describe(ClassBuilder<CristmasEvent>& c);
@@ -45,8 +46,12 @@ class CristmasEvent : public Registered<CristmasEvent> {
     bool CheckClick = false;
     float TimeClick = 0;
 
+    /// "Claim!" in the current language, while it is shown.
+    void Relabel() override;
+
   private:
     bool TimeValid() const;
+    bool claimShown_ = false;
     void SetButton(GameObject* item, bool interactable);
 };
 

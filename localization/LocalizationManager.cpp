@@ -113,6 +113,11 @@ std::string LocalizationManager::Localize(std::string_view key,
     return FormatComposite(key, Localize(key), arguments);
 }
 
+std::string LocalizationManager::Format(std::string_view key, std::string_view text,
+                                        const std::vector<LocalizeArgument>& arguments) {
+    return FormatComposite(key, text, arguments);
+}
+
 std::string LocalizationManager::Fallback(std::string_view key, Miss miss) {
     // Re-applying the language relabels the menu, which looks its captions up again; a caption missing there
     // would come back here and re-apply again, for ever. So a lookup made while a re-application is under

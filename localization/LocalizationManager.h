@@ -38,6 +38,11 @@ class LocalizationManager {
     /// Throws std::invalid_argument when the text refers to an argument that was not given or is malformed.
     static std::string Localize(std::string_view key, const std::vector<LocalizeArgument>& arguments);
 
+    /// `text` with its "{0}", "{1}", ... filled from `arguments`, as `Localize(key, arguments)` fills it;
+    /// `key` only names the text in the errors.
+    static std::string Format(std::string_view key, std::string_view text,
+                              const std::vector<LocalizeArgument>& arguments);
+
     /// Start-up language: the stored "Language", or when none is stored the system language's (Russian for
     /// Belarusian, Russian and Ukrainian devices, else English), which is then stored.
     static void AutoLanguage();

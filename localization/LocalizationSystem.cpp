@@ -4,7 +4,9 @@
 
 #include "core/PrefKeys.h"
 #include "localization/LocalizationManager.h"
+#include "localization/LocalizedOptions.h"
 #include "localization/LocalizedText.h"
+#include "localization/Relabelled.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
 #include "platform/store/Preferences.h"
@@ -61,9 +63,12 @@ void LocalizationSystem::SetLang(const std::string& language) {
     for (std::size_t i = 0; i < kMenuCaptions && i < TMenu.size(); ++i) {
         if (TMenu[i]) TMenu[i]->SetText(MenuCaption(i));
     }
-    // Texts outside the menu follow too; each contains its own lookup failure.
+    // Every other text on screen follows at once, the start scene's popups that outlive it included; each
+    // contains its own lookup failure.
     for (Component* c : GetEngine().AllComponents()) {
         if (auto* text = dynamic_cast<LocalizedText*>(c)) text->Refresh();
+        if (auto* options = dynamic_cast<LocalizedOptions*>(c)) options->Refresh();
+        if (auto* own = dynamic_cast<Relabelled*>(c)) own->Relabel();
     }
 }
 

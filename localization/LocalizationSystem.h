@@ -10,7 +10,7 @@ namespace gorlanth {
 
 /// Puts the language choice into effect: settles the start-up language when created, loads the tables on
 /// the first occasion of the run, and in the scene "Main" writes the menu captions and refreshes every
-/// LocalizedText. The scene's language buttons call `SetNewLang`.
+/// LocalizedText, LocalizedOptions and Relabelled. The scene's language buttons call `SetNewLang`.
 class LocalizationSystem : public Registered<LocalizationSystem> {
   public:
     static constexpr const char* kClassName = "LocalizationSystem";
@@ -20,8 +20,8 @@ class LocalizationSystem : public Registered<LocalizationSystem> {
     void OnCreate() override;
 
     /// Makes `language` current (loading the tables on the first call of the run); in "Main", writes the
-    /// captions of `TMenu` in position order, then refreshes every LocalizedText. A failed lookup stops it
-    /// at that position and propagates; the labels after it keep their text.
+    /// captions of `TMenu` in position order (a failed lookup stops it at that position and propagates; the
+    /// labels after it keep their text); then refreshes every other text on screen.
     void SetLang(const std::string& language);
     /// A language button: stores `language` and applies it, unless it is the stored one already.
     void SetNewLang(const std::string& language);

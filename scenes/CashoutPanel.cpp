@@ -3,9 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "cashout/PriceRow.h"
 #include "cashout/PromoCode.h"
 #include "cashout/UIGem.h"
 #include "content/Art.h"
+#include "localization/LocalizedOptions.h"
 #include "platform/anim/Animation.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Dropdown.h"
@@ -22,15 +24,18 @@ namespace {
 // Drawn over the game and the Christmas panel, under the notification panel that reports on a request.
 constexpr int kSortingOrder = 7;
 
-/// The payment systems a player may choose; "Null" is the choice of none.
+/// The payment systems a player may choose; "Null" is the choice of none. These are the values stored and
+/// sent; the player sees the names of the systems as they are and the other two in the own language.
 const char* const kPaySystems[] = {"Null", "PayPal", "Visa/Mastercard", "Payoneer", "Bank transfer"};
+const std::string_view kPaySystemKeys[] = {shown::kPayNone.key, "", "", "", shown::kPayBank.key};
 
 /// A button with an image and a caption from the language tables; returns the button.
 Button& CaptionButton(GameObject& parent, std::string name, float x, float y, float w, float h,
                       std::string key, const char* sprite = "button", unsigned tint = 0xFFFFFFFFu) {
     GameObject& o = Box(parent, std::move(name), x, y, w, h);
     AddImage(o, ArtSprite(sprite, 64, 64), tint);
-    Caption(o, "Caption", 0, 0, w - 10, h - 8, std::move(key), 24);
+    // One size for every button of the panel, and room to each side for the longest Russian caption.
+    Caption(o, "Caption", 0, 0, w - 30, h - 8, std::move(key), 22);
     return o.AddComponent<Button>();
 }
 
@@ -60,7 +65,7 @@ Label& CloseControl(GameObject& panel, float y, T& target, void (T::*op)()) {
     GameObject& o = Box(panel, "Close", 0, y, 220, 60);
     AddImage(o, ArtSprite("button", 64, 64));
     BindPress<T>(o.AddComponent<Button>(), target, op);
-    return TextBox(o, "Caption", 0, 0, 210, 52, "", 24);
+    return TextBox(o, "Caption", 0, 0, 190, 52, "", 22);
 }
 
 }  // namespace
@@ -88,11 +93,11 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     // The panel's own way out: the same toggle as the entry button, which it covers.
     GameObject& exit = Box(panel, "Exit", 275, 530, 64, 64);
     AddImage(exit, ArtSprite("button", 64, 64));
-    TextBox(exit, "Caption", 0, 0, 56, 56, "X", 32).bold = true;
+    TextBox(exit, "Caption", 0, 0, 56, 56, "\u00D7", 40).bold = true;
     BindPress(exit.AddComponent<Button>(), gem, &UIGem::Btn_OpenUIGem);
     GameObject& icon = Box(panel, "DarkImg", -220, 420, 55, 55);
     promo.DarkImg = &AddImage(icon, ArtSprite("star_icon", 105, 105));
-    promo.tDarkCoin = &TextBox(panel, "DarkCoin", 40, 420, 480, 60, "0<size=45> Stars</size>", 40);
+    promo.tDarkCoin = &TextBox(panel, "DarkCoin", 40, 420, 480, 60, PriceRow::StarsText(0), 40);
     promo.tPrice = &TextBox(panel, "Price", 0, 340, 600, 60, "", 44, 0xB0FF80FFu);
     promo.tDescription = &TextBox(panel, "Description", 0, 270, 600, 50, "", 24, 0xC8D0E0FFu);
 
@@ -147,6 +152,8 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     AddLabel(systemObj, "", 26, 0x202020FFu);
     Dropdown& systems = systemObj.AddComponent<Dropdown>();
     systems.options.assign(std::begin(kPaySystems), std::end(kPaySystems));
+    systemObj.AddComponent<LocalizedOptions>().Keys.assign(std::begin(kPaySystemKeys),
+                                                           std::end(kPaySystemKeys));
     promo.tPaySystem = &systems;
     promo.tPayment = &Field(details, "Payment", -40, "0000 0000 0000 0000");
     BindPress(CaptionButton(details, "Save", 0, -120, 260, 60, "Main.Save"), promo, &PromoCode::SavePayment);

@@ -17,11 +17,13 @@
 #include "core/UserData.h"
 #include "events/CristmasEvent.h"
 #include "localization/LocalizationSystem.h"
+#include "localization/LocalizedOptions.h"
 #include "localization/LocalizedText.h"
 #include "platform/engine/Engine.h"
 #include "scenes/DecoderScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/StartScene.h"
+#include "scenes/SwitchSign.h"
 #include "services/AppRemoteConfig.h"
 #include "services/InitFirebase.h"
 #include "services/InitIP.h"
@@ -55,6 +57,8 @@ void RegisterGameClasses() {
     (void)ADShow::StaticClass();
     (void)LocalizationSystem::StaticClass();
     (void)LocalizedText::StaticClass();
+    (void)LocalizedOptions::StaticClass();
+    (void)SwitchSign::StaticClass();
     (void)InternetAccess::StaticClass();
     (void)SceneTransition::StaticClass();
     (void)Transition::StaticClass();

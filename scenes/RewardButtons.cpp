@@ -20,7 +20,7 @@ RewardButtons BuildRewardButtons(GameObject& canvasObj) {
         out.buttons[i] = &b.AddComponent<Button>();
         out.buttons[i]->interactable = false;
         AddImage(Box(b, "Icon", 0, 24, 34, 34), ArtSprite(rewardIcons[i], 34, 34));
-        out.captions[i] = &TextBox(b, "Caption", 0, -14, 150, 46, "", 16);
+        out.captions[i] = &TextBox(b, "Caption", 0, -14, 150, 46, "", 14);
         out.captions[i]->bold = true;
     }
     return out;

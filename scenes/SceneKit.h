@@ -3,6 +3,7 @@
 #include <string>
 
 #include "localization/LocalizedText.h"
+#include "localization/ShownText.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -53,6 +54,16 @@ inline Image& AddImage(GameObject& o, SpriteRef sprite, unsigned color = 0xFFFFF
 inline Label& TextBox(GameObject& parent, std::string name, float x, float y, float w, float h,
                       std::string text, int fontSize, unsigned color = 0xFFFFFFFFu) {
     return AddLabel(Box(parent, std::move(name), x, y, w, h), std::move(text), fontSize, color);
+}
+
+/// Makes `label` show the current language's text of `text.key`, from the moment it is made when the tables
+/// are read already; else the English until they are.
+inline Label& Localized(Label& label, const ShownText& text) {
+    label.text = Shown(text);
+    LocalizedText& localized = label.Object().AddComponent<LocalizedText>();
+    localized.Target = &label;
+    localized.Key = std::string(text.key);
+    return label;
 }
 
 /// A labelled child of `parent` whose text is the current language's caption of `key`.

@@ -1,6 +1,7 @@
 #include "scenes/StartScene.h"
 
 #include "content/Art.h"
+#include "localization/LocalizationSystem.h"
 #include "platform/anim/Animator.h"
 #include "platform/online/OnlineFacilities.h"
 #include "platform/settings/Settings.h"
@@ -36,15 +37,15 @@ const AllCountry kCountries[] = {
 };
 
 /// A centred popup panel with a title, a line of text and one button; returns the button's object.
-GameObject& Popup(GameObject& root, const char* name, const char* title, const char* text,
-                  const char* action) {
+GameObject& Popup(GameObject& root, const char* name, const ShownText& title, const ShownText& text,
+                  const ShownText& action) {
     GameObject& popup = Box(root, name, kCanvasWidth / 2, kCanvasHeight / 2, 460, 300);
     AddImage(popup, ArtSprite("panel", 64, 64));
-    TextBox(popup, "Title", 0, 90, 420, 56, title, 30, 0xFFE27AFFu).bold = true;
-    TextBox(popup, "Text", 0, 25, 420, 60, text, 22);
+    Localized(TextBox(popup, "Title", 0, 90, 420, 56, "", 30, 0xFFE27AFFu), title).bold = true;
+    Localized(TextBox(popup, "Text", 0, 25, 420, 60, "", 22), text);
     GameObject& button = Box(popup, "Button", 0, -85, 220, 72);
     AddImage(button, ArtSprite("button", 64, 64));
-    TextBox(button, "Label", 0, 0, 210, 64, action, 28).bold = true;
+    Localized(TextBox(button, "Label", 0, 0, 210, 64, "", 28), action).bold = true;
     return button;
 }
 
@@ -53,6 +54,9 @@ GameObject& Popup(GameObject& root, const char* name, const char* title, const c
 void BuildStartScene(Engine& engine) {
     const OnlineFacilities* online = engine.Online();
     const Settings* settings = online ? online->settings : nullptr;
+
+    // The language first: every text of this scene is shown in it from the first frame on.
+    engine.CreateObject("Localization").AddComponent<LocalizationSystem>();
 
     // The gate, its fade and its popups on one root: the periodic probe shows them in every scene.
     GameObject& gateObj = OverlayRoot(engine, "InternetAccess", 20);
@@ -73,14 +77,14 @@ void BuildStartScene(Engine& engine) {
     AddImage(spinner, ArtSprite("star_icon", 96, 96));
     spinner.AddComponent<Animator>().SetController(ArtAnimations("loading_spinner"));
     GameObject& dots = Box(loading, "Dots", 0, -90, 400, 50);
-    AddLabel(dots, "Loading...", 30);
+    Localized(AddLabel(dots, "", 30), shown::kLoading);
     dots.AddComponent<Animator>().SetController(ArtAnimations("loading_dots"));
     Label& title = TextBox(loading, "Title", 0, 200, 460, 90, "Gorlanth", 64, 0xFFE27AFFu);
     title.bold = true;
     gate.PoppupLoading = &loading;
 
-    GameObject& retry = Popup(gateObj, "PopupNoInternet", "No internet connection",
-                              "Check your connection and try again.", "Retry");
+    GameObject& retry =
+        Popup(gateObj, "PopupNoInternet", shown::kNoInternetTitle, shown::kNoInternetText, shown::kRetry);
     GameObject& noInternet = *retry.Parent();
     noInternet.SetActive(false);
     gate.PopupNoInternet = &noInternet;
@@ -103,8 +107,8 @@ void BuildStartScene(Engine& engine) {
     config.CurrentVersion = &AddLabel(Box(badge, "CurrentVersion", 0, 0, 220, 22), "", 13, 0xB0B8C8FFu);
     config.CurrentVersionMenu =
         &AddLabel(Box(configObj, "CurrentVersionMenu", 70, 70, 130, 22), "", 13, 0xB0B8C8FFu);
-    GameObject& updateButton = Popup(configObj, "UpdatePanel", "A new version is out",
-                                     "Update the game to go on collecting Stars.", "Update");
+    GameObject& updateButton =
+        Popup(configObj, "UpdatePanel", shown::kUpdateTitle, shown::kUpdateText, shown::kUpdate);
     GameObject& update = *updateButton.Parent();
     BindPress(updateButton.AddComponent<Button>(), config, &AppRemoteConfig::OpenUrlGooglePlay);
     update.SetActive(false);

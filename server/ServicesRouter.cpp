@@ -200,11 +200,15 @@ HttpReply ServicesRouter::Route(const HttpRequest& r) {
                      [] { return HttpReply::Json(200, R"({"status":"initialized"})"); });
     if (p == "/services/signin")
         return serve(Service::Auth, "POST", [&] { return SignIn(r, AccountKind::Services); });
+    if (p == "/services/signin/token")
+        return serve(Service::Auth, "POST", [&] { return SignInAgain(r, AccountKind::Services); });
     if (p == "/services/config") return serve(Service::Config, "GET", [&] { return Config(r); });
     if (p == "/cloud/status")
         return serve(Service::Auth, "GET", [] { return HttpReply::Json(200, R"({"status":"Available"})"); });
     if (p == "/cloud/auth/anonymous")
         return serve(Service::Auth, "POST", [&] { return SignIn(r, AccountKind::Cloud); });
+    if (p == "/cloud/auth/token")
+        return serve(Service::Auth, "POST", [&] { return SignInAgain(r, AccountKind::Cloud); });
     if (p == "/cloud/auth/delete") return serve(Service::Auth, "POST", [&] { return CloudAuthDelete(r); });
     if (p.starts_with("/cloud/db/"))
         return serve(Service::Cloud, "PUT", [&] { return CloudWrite(r, p.substr(10)); });
@@ -265,16 +269,33 @@ std::optional<std::string> ServicesRouter::UserOf(const HttpRequest& r, AccountK
     return storage_.AccountOf(kind, Sha256Hex(*token));
 }
 
-HttpReply ServicesRouter::SignIn(const HttpRequest& r, AccountKind kind) {
-    if (auto refused = Spend(r, 0, limits_.accountsPerMinute, 1)) return *refused;
-    const std::string id = RandomId(28);
-    const std::string token = RandomHex(32);
-    storage_.AddAccount(kind, id, Sha256Hex(token));
+namespace {
+
+HttpReply SignedInAs(AccountKind kind, const std::string& id, const std::string& token) {
     if (kind == AccountKind::Services)
         return HttpReply::Json(
             200, nlohmann::json{{"player_id", id}, {"token", token}}.dump(-1, ' ', false, kReplace));
     return HttpReply::Json(200, nlohmann::json{{"user_id", id}, {"token", token}, {"display_name", ""}}.dump(
                                     -1, ' ', false, kReplace));
+}
+
+}  // namespace
+
+HttpReply ServicesRouter::SignIn(const HttpRequest& r, AccountKind kind) {
+    if (auto refused = Spend(r, 0, limits_.accountsPerMinute, 1)) return *refused;
+    const std::string id = RandomId(28);
+    const std::string token = RandomHex(32);
+    storage_.AddAccount(kind, id, Sha256Hex(token));
+    return SignedInAs(kind, id, token);
+}
+
+HttpReply ServicesRouter::SignInAgain(const HttpRequest& r, AccountKind kind) {
+    // Makes no account, so it costs nothing of the client's allowance; a token is too long to guess, and a
+    // refusal is not logged, so guessing cannot flood the log either.
+    auto token = Bearer(r);
+    auto user = token ? storage_.AccountOf(kind, Sha256Hex(*token)) : std::nullopt;
+    if (!user) return HttpReply::Error(401, "this account is not known here; sign in anew");
+    return SignedInAs(kind, *user, *token);
 }
 
 HttpReply ServicesRouter::Config(const HttpRequest& r) {

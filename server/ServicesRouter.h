@@ -39,12 +39,12 @@ struct RouterLimits {
 /// layer calls it from its threads, tests and the fuzzer call it directly. It never throws; a malformed
 /// request gets a 4xx reply.
 ///
-/// Main listener: GET /probe; GET /time; POST /services/init, POST /services/signin, GET
-/// /services/config (services token); GET /cloud/status, POST /cloud/auth/anonymous, POST
-/// /cloud/auth/delete (cloud token), PUT /cloud/db/users/ID/... (the token of user ID); POST
-/// /forms/NAME/formResponse; POST /analytics/batch; GET /operator/forms, /operator/cloud,
-/// /operator/analytics, /operator/config (operator token); GET /pages/NAME. Geolocation listeners:
-/// GET /json/ (services 1 and 2) and GET / (service 3).
+/// Main listener: GET /probe; GET /time; POST /services/init, POST /services/signin, POST
+/// /services/signin/token and GET /services/config (services token); GET /cloud/status, POST
+/// /cloud/auth/anonymous, POST /cloud/auth/token and POST /cloud/auth/delete (cloud token), PUT
+/// /cloud/db/users/ID/... (the token of user ID); POST /forms/NAME/formResponse; POST /analytics/batch; GET
+/// /operator/forms, /operator/cloud, /operator/analytics, /operator/config (operator token); GET /pages/NAME.
+/// Geolocation listeners: GET /json/ (services 1 and 2) and GET / (service 3).
 class ServicesRouter {
   public:
     /// Longest cloud path, deepest node, most events in one batch.
@@ -73,6 +73,9 @@ class ServicesRouter {
     HttpReply Geolocation(const HttpRequest& r, int which);
     HttpReply Time() const;
     HttpReply SignIn(const HttpRequest& r, AccountKind kind);
+    /// Signs in again with a token of an earlier sign-in (the bearer): the same answer as then, or 401
+    /// when no live account of `kind` holds it.
+    HttpReply SignInAgain(const HttpRequest& r, AccountKind kind);
     /// Takes `cost` from the client's allowance of one kind; a 429 reply when it is used up.
     std::optional<HttpReply> Spend(const HttpRequest& r, int kind, unsigned perMinute, std::size_t cost);
     HttpReply Config(const HttpRequest& r);

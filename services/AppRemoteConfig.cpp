@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "localization/ShownText.h"
 #include "platform/appstore/AppStore.h"
 #include "platform/device/Application.h"
 #include "platform/engine/SingleInstance.h"
@@ -58,10 +59,20 @@ void AppRemoteConfig::OnDestroy() {
     ReleaseInstance(Instance, *this);
 }
 
+void AppRemoteConfig::WriteVersion() {
+    if (CurrentVersion)
+        CurrentVersion->SetText(
+            Shown(shown::kVersion, {std::string(kApplicationVersion), std::to_string(GameBundleVersion)}));
+}
+
+void AppRemoteConfig::Relabel() {
+    if (CurrentVersion && !CurrentVersion->text.empty()) WriteVersion();
+}
+
 void AppRemoteConfig::FakeStart() {
     const std::string version = kApplicationVersion;
     const std::string bundle = std::to_string(GameBundleVersion);
-    if (CurrentVersion) CurrentVersion->SetText("Version - " + version + " (" + bundle + ")");
+    WriteVersion();
     if (CurrentVersionMenu) CurrentVersionMenu->SetText(version + " (" + bundle + ")");
     appVersionBuild = VersionNumber(version);
     if (Object().ChildCount() > 1) Object().Child(1).SetActive(true);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "localization/Relabelled.h"
 #include "platform/engine/Registered.h"
 #include "services/pricedata.h"
 #include "services/promocode.h"
@@ -14,7 +15,7 @@ struct ConfigResponse;
 
 /// Brings the promo codes, the payout price table and the newest version from the remote configuration,
 /// fetched every 2 s once started; shows the installed version and offers the update when it is older.
-class AppRemoteConfig : public Registered<AppRemoteConfig> {
+class AppRemoteConfig : public Registered<AppRemoteConfig>, public Relabelled {
   public:
     static constexpr const char* kClassName = "AppRemoteConfig";
     static void Describe(ClassBuilder<AppRemoteConfig>& c);
@@ -50,7 +51,11 @@ class AppRemoteConfig : public Registered<AppRemoteConfig> {
     /// The build number the player report prints.
     static inline std::int32_t GameBundleVersion = 265;
 
+    /// The version line in the current language.
+    void Relabel() override;
+
   private:
+    void WriteVersion();
     int fetchHandler_ = 0;
 };
 

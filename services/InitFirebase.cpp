@@ -1,5 +1,7 @@
 #include "services/InitFirebase.h"
 
+#include <memory>
+
 #include "core/PrefKeys.h"
 #include "platform/device/Application.h"
 #include "platform/engine/SingleInstance.h"
@@ -110,11 +112,40 @@ void InitFirebase::RecordSignedInUser() {
         FB_Event_Save_Data_First();
         if (Read(prefs, keys::DataUser_Firebase_ID).empty())
             Write(prefs, keys::DataUser_Firebase_ID, FBUser->UserId);
-        Write(prefs, keys::FirebaseFirstSetData, 1);
+        MarkFirstRecordWhenStored();
     }
     FB_Event_Save_Data();
     DebugLog::Get().Info("Firebase - User signed in successfully: " + FBUser->DisplayName + " (" +
                          FBUser->UserId + ")");
+}
+
+void InitFirebase::MarkFirstRecordWhenStored() {
+    // Its nodes are written once only, so the flag waits for the server to have taken every one of them;
+    // a record it did not take is written again at the next sign-in.
+    std::vector<PlatformTask> writes = std::move(firstRecordWrites_);
+    firstRecordWrites_.clear();
+    if (writes.empty()) return;
+    struct Tally {
+        std::size_t open = 0;
+        std::string failure;
+    };
+    auto tally = std::make_shared<Tally>();
+    tally->open = writes.size();
+    Ref<InitFirebase> self = this;
+    for (const PlatformTask& w : writes)
+        w.Then([self, tally](const TaskOutcome& outcome) {
+            if (!outcome.Succeeded() && tally->failure.empty())
+                tally->failure = outcome.error.empty() ? std::string("no answer") : outcome.error;
+            if (--tally->open > 0) return;
+            InitFirebase* s = self;
+            if (!s) return;
+            if (tally->failure.empty()) {
+                Write(s->GetEngine().Prefs(), keys::FirebaseFirstSetData, 1);
+            } else {
+                DebugLog::Get().Error("Firebase - The first record was not stored (" + tally->failure +
+                                      "); it is written again at the next sign-in.");
+            }
+        });
 }
 
 std::string InitFirebase::Path(const std::string& suffix) const {
@@ -129,19 +160,21 @@ void InitFirebase::FB_Event_Save_Data_First() {
     DebugLog::Get().Info("Firebase - Save First Data");
     if (!Database || !FBUser) return;
     Preferences& prefs = GetEngine().Prefs();
-    Database->SetText(Path("/DataUser/Nickname"), Read(prefs, keys::DataUser_Name));
-    Database->SetText(Path("/DataUser/Version"), kApplicationVersion);
-    Database->SetText(Path("/DataUser/isBanned"), "f");
+    std::vector<PlatformTask>& w = firstRecordWrites_;
+    w.clear();
+    w.push_back(Database->SetText(Path("/DataUser/Nickname"), Read(prefs, keys::DataUser_Name)));
+    w.push_back(Database->SetText(Path("/DataUser/Version"), kApplicationVersion));
+    w.push_back(Database->SetText(Path("/DataUser/isBanned"), "f"));
     for (const char* node :
          {"/User/Ads_Click_0", "/User/Ads_Click_1", "/User/Ads_Click_2", "/User/Ads_Click_3",
           "/User/Ads_Watched_0", "/User/Ads_Watched_1", "/User/Ads_Watched_2", "/User/Ads_Watched_3",
           "/User/Show_Inter", "/User/Show_Banner", "/User/CurrencyStar", "/User/ClickedEnemy",
           "/User/EnemyKill", "/User/Buff_Point", "/User/Buff_x3", "/User/Buff_MoreClick", "/User/FB_ID"})
-        Database->SetText(Path(node), "0");
-    Database->SetText(Path("/Time/Reg_data"), Read(prefs, keys::DataUser_Date_Registration));
-    Database->SetText(Path("/Time/Last_online"), TimeStamp());
-    Database->SetText(Path("/Time/GameOpened"), "1");
-    Database->SetInt(Path("/Time/TimePlayed"), Read(prefs, keys::DataUser_TimePlayed));
+        w.push_back(Database->SetText(Path(node), "0"));
+    w.push_back(Database->SetText(Path("/Time/Reg_data"), Read(prefs, keys::DataUser_Date_Registration)));
+    w.push_back(Database->SetText(Path("/Time/Last_online"), TimeStamp()));
+    w.push_back(Database->SetText(Path("/Time/GameOpened"), "1"));
+    w.push_back(Database->SetInt(Path("/Time/TimePlayed"), Read(prefs, keys::DataUser_TimePlayed)));
 }
 
 void InitFirebase::FB_Event_Save_Data() {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cloud/Cloud.h"
 #include "platform/engine/Registered.h"
@@ -47,9 +48,14 @@ class InitFirebase : public Registered<InitFirebase> {
     void OnSignedIn(const TaskOutcome& outcome);
     /// The first-time record (once per device), the periodic record and the signed-in line.
     void RecordSignedInUser();
+    /// Sets "FirebaseFirstSetData" once the database has stored every write of the first-time record.
+    void MarkFirstRecordWhenStored();
     /// "users/" + the user id + suffix.
     std::string Path(const std::string& suffix) const;
     std::string TimeStamp() const;
+
+    /// The writes of the first-time record just issued.
+    std::vector<PlatformTask> firstRecordWrites_;
 };
 
 }  // namespace gorlanth

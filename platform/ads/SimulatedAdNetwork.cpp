@@ -197,6 +197,11 @@ void SimulatedAdNetwork::Update() {
         // A load that does not fill is tried again later.
         if (random_.RangeInclusive(0.f, 1.f) >= settings_.fillRate) StartVideoLoad(settings_.retryDelay);
     }
+    // The strip stays up for the whole run: it follows a change of language.
+    if (bannerText_) {
+        std::string text = BannerText();
+        if (text != bannerText_->text) bannerText_->SetText(std::move(text));
+    }
     if (showing_) {
         const double left = showing_->endsAt - now;
         if (left <= 1e-9) {
@@ -218,6 +223,14 @@ void SimulatedAdNetwork::Dispatch() {
     }
 }
 
+std::string SimulatedAdNetwork::Say(std::string_view key, std::string_view english) const {
+    return settings_.text ? settings_.text(key, english) : std::string(english);
+}
+
+std::string SimulatedAdNetwork::BannerText() const {
+    return Say("Main.AdvertBanner", "Advert - Gorlanth: more monsters await");
+}
+
 void SimulatedAdNetwork::BuildVideoOverlay() {
     if (!engine_) return;
     const float w = settings_.screenWidth, h = settings_.screenHeight;
@@ -231,13 +244,15 @@ void SimulatedAdNetwork::BuildVideoOverlay() {
     // Swallows taps meant for the game below.
     shade.AddComponent<Button>();
     Text(Child(root, "Title", w / 2, h * 0.62f, w * 0.9f, 80), "Gorlanth", 56, 0xFFE27AFFu);
-    Text(Child(root, "Tagline", w / 2, h * 0.54f, w * 0.9f, 60), "Tap the monster, collect the stars!", 28);
-    Text(Child(root, "Sponsored", w / 2, h * 0.46f, w * 0.9f, 40), "Advert", 22, 0xB0B8C8FFu);
+    Text(Child(root, "Tagline", w / 2, h * 0.54f, w * 0.9f, 60),
+         Say("Main.AdvertTagline", "Tap the monster, collect the stars!"), 24);
+    Text(Child(root, "Sponsored", w / 2, h * 0.46f, w * 0.9f, 40), Say("Main.Advert", "Advert"), 22,
+         0xB0B8C8FFu);
     countdown_ = &Text(Child(root, "Countdown", w / 2, h * 0.36f, 160, 90),
                        std::to_string(static_cast<int>(std::ceil(settings_.videoSeconds))), 64);
     GameObject& close = Child(root, "Close", w - 60, h - 60, 80, 80);
     close.AddComponent<Image>().color = 0x00000080u;
-    Text(close, "X", 40);
+    Text(close, "\u00D7", 48);
     close.AddComponent<Button>().AddListener([this] { CloseVideo(); });
     videoOverlay_ = &root;
 }
@@ -252,7 +267,7 @@ void SimulatedAdNetwork::BuildBannerStrip() {
     engine_->KeepAcrossLoads(root);
     GameObject& strip = Child(root, "Strip", w / 2, hb / 2, w, hb);
     strip.AddComponent<Image>().color = 0x1E2A44FFu;
-    Text(strip, "Advert - Gorlanth: more monsters await", 18, 0xE8ECF4FFu);
+    bannerText_ = &Text(strip, BannerText(), 18, 0xE8ECF4FFu);
     bannerStrip_ = &root;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ads/AdMediation.h"
@@ -38,6 +40,9 @@ struct SimulatedAdSettings {
     float screenHeight = 1280;
     /// The height of the banner strip at the bottom of the screen.
     float bannerHeight = 70;
+    /// The house adverts' texts in the player's language: given a text's key and its English, the text to
+    /// show. Without it the English is shown.
+    std::function<std::string(std::string_view key, std::string_view english)> text;
 };
 
 /// An ad mediation service that behaves like a real one without any network: rewarded videos become
@@ -106,6 +111,8 @@ class SimulatedAdNetwork : public AdMediation {
     void BuildVideoOverlay();
     void BuildBannerStrip();
     void Queue(std::function<void(const AdListener&)> notify);
+    std::string Say(std::string_view key, std::string_view english) const;
+    std::string BannerText() const;
 
     SimulatedAdSettings settings_;
     Random random_;
@@ -135,6 +142,7 @@ class SimulatedAdNetwork : public AdMediation {
     bool bannerShown_ = false;
     int bannerLoads_ = 0;
     Ref<GameObject> bannerStrip_;
+    Ref<Label> bannerText_;
 };
 
 }  // namespace gorlanth

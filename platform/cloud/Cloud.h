@@ -46,9 +46,10 @@ class Cloud {
     /// Deletes the signed-in user's account (not its database record).
     virtual PlatformTask DeleteUser() = 0;
     /// Writes a value at a database path ("users/ID/User/CurrencyStar"), with the signed-in user's token.
-    /// Sent without waiting; its result is not reported.
-    virtual void SetText(const std::string& path, const std::string& value) = 0;
-    virtual void SetInt(const std::string& path, std::int64_t value) = 0;
+    /// Sent without waiting; the task ends once the database has stored the value (or a later one issued
+    /// for the same path) and fails when it refused it or could not be reached. Callers may drop it.
+    virtual PlatformTask SetText(const std::string& path, const std::string& value) = 0;
+    virtual PlatformTask SetInt(const std::string& path, std::int64_t value) = 0;
 };
 
 }  // namespace gorlanth

@@ -47,8 +47,8 @@ struct AuthAnswer {
 
 }  // namespace
 
-HttpCloud::HttpCloud(WebClient& web, RequestPump& pump, std::string address)
-    : web_(web), pump_(pump), address_(std::move(address)) {}
+HttpCloud::HttpCloud(WebClient& web, RequestPump& pump, std::string address, KeptAccounts* kept)
+    : web_(web), pump_(pump), address_(std::move(address)), kept_(kept) {}
 
 void HttpCloud::CheckDependencies(std::function<void(DependencyStatus)> done) {
     if (address_.empty()) {
@@ -84,19 +84,51 @@ WebRequest HttpCloud::Send(std::string method, const std::string& url, std::stri
 
 PlatformTask HttpCloud::SignInAnonymously() {
     PlatformTask task;
-    pump_.Then(Send("POST", address_ + "/auth/anonymous", "{}"), [this, task](const WebResponse& r) {
-        if (!r.Ok()) return task.Complete(TaskOutcome::Failure(DescribeFailure(r)));
-        try {
-            auto a = JsonMapper::FromJson<AuthAnswer>(r.body);
-            if (a.user_id.empty() || a.token.empty()) throw JsonMapError("user_id", "missing");
-            user_ = CloudUser{a.user_id, a.display_name};
-            token_ = a.token;
-            task.Complete(TaskOutcome::Success());
-        } catch (const JsonMapError& e) {
-            task.Complete(TaskOutcome::Failure(std::string("unexpected sign-in answer: ") + e.what()));
+    const std::optional<KeptAccount> account = kept_ ? kept_->Get(KeptAccounts::Kind::Cloud) : std::nullopt;
+    if (!account) {
+        SignInAfresh(task);
+        return task;
+    }
+    token_ = account->token;
+    pump_.Then(Send("POST", address_ + "/auth/token", "{}"), [this, task, account](const WebResponse& r) {
+        if (r.status == 401) {
+            // The server no longer knows the account (its data was lost or the account deleted).
+            token_.clear();
+            return SignInAfresh(task);
         }
+        if (!r.Ok()) {
+            token_.clear();
+            return task.Complete(TaskOutcome::Failure(DescribeFailure(r)));
+        }
+        if (!TakeAnswer(r, task)) return;
+        if (user_->UserId != account->id || token_ != account->token)
+            kept_->Keep(KeptAccounts::Kind::Cloud, {user_->UserId, token_});
+        task.Complete(TaskOutcome::Success());
     });
     return task;
+}
+
+void HttpCloud::SignInAfresh(const PlatformTask& task) {
+    pump_.Then(Send("POST", address_ + "/auth/anonymous", "{}"), [this, task](const WebResponse& r) {
+        if (!r.Ok()) return task.Complete(TaskOutcome::Failure(DescribeFailure(r)));
+        if (!TakeAnswer(r, task)) return;
+        if (kept_) kept_->Keep(KeptAccounts::Kind::Cloud, {user_->UserId, token_});
+        task.Complete(TaskOutcome::Success());
+    });
+}
+
+bool HttpCloud::TakeAnswer(const WebResponse& r, const PlatformTask& task) {
+    try {
+        auto a = JsonMapper::FromJson<AuthAnswer>(r.body);
+        if (a.user_id.empty() || a.token.empty()) throw JsonMapError("user_id", "missing");
+        user_ = CloudUser{a.user_id, a.display_name};
+        token_ = a.token;
+        return true;
+    } catch (const JsonMapError& e) {
+        token_.clear();
+        task.Complete(TaskOutcome::Failure(std::string("unexpected sign-in answer: ") + e.what()));
+        return false;
+    }
 }
 
 PlatformTask HttpCloud::DeleteUser() {
@@ -109,6 +141,8 @@ PlatformTask HttpCloud::DeleteUser() {
         if (!r.Ok()) return task.Complete(TaskOutcome::Failure(DescribeFailure(r)));
         user_.reset();
         token_.clear();
+        // The account is gone, and the profile with it.
+        if (kept_) kept_->Forget();
         task.Complete(TaskOutcome::Success());
     });
     return task;
@@ -126,15 +160,17 @@ std::string HttpCloud::DatabaseUrl(const std::string& path) const {
     return url;
 }
 
-void HttpCloud::Write(const std::string& path, std::string jsonValue) {
-    // The game never looks at a write's result: a failed one is written again by the next save.
+PlatformTask HttpCloud::Write(const std::string& path, std::string jsonValue) {
+    PlatformTask task;
     for (auto& w : queue_)
         if (w.path == path) {
             w.body = std::move(jsonValue);
-            return;
+            w.tasks.push_back(task);
+            return task;
         }
-    queue_.push_back({path, std::move(jsonValue)});
+    queue_.push_back({path, std::move(jsonValue), {task}});
     if (!writing_) SendNextWrite();
+    return task;
 }
 
 void HttpCloud::SendNextWrite() {
@@ -146,15 +182,21 @@ void HttpCloud::SendNextWrite() {
     PendingWrite w = std::move(queue_.front());
     queue_.erase(queue_.begin());
     pump_.Then(Send("PUT", DatabaseUrl(w.path), std::move(w.body)),
-               [this](const WebResponse&) { SendNextWrite(); });
+               [this, tasks = std::move(w.tasks)](const WebResponse& r) {
+                   const TaskOutcome outcome =
+                       r.Ok() ? TaskOutcome::Success() : TaskOutcome::Failure(DescribeFailure(r));
+                   // The next write goes first: a handler may issue writes of its own.
+                   SendNextWrite();
+                   for (const auto& t : tasks) t.Complete(outcome);
+               });
 }
 
-void HttpCloud::SetText(const std::string& path, const std::string& value) {
-    Write(path, nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+PlatformTask HttpCloud::SetText(const std::string& path, const std::string& value) {
+    return Write(path, nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void HttpCloud::SetInt(const std::string& path, std::int64_t value) {
-    Write(path, std::to_string(value));
+PlatformTask HttpCloud::SetInt(const std::string& path, std::int64_t value) {
+    return Write(path, std::to_string(value));
 }
 
 }  // namespace gorlanth

@@ -4,6 +4,7 @@
 #include "platform/appstore/AppStore.h"
 #include "platform/cloud/HttpCloud.h"
 #include "platform/net/WebClient.h"
+#include "platform/online/KeptAccounts.h"
 #include "platform/remoteconfig/HttpServicesPlatform.h"
 #include "platform/settings/Settings.h"
 
@@ -16,9 +17,12 @@ void OnlineFacilities::Poll(double realTime) {
 }
 
 HttpOnlineFacilities::HttpOnlineFacilities(WebClient& web, const Settings& settings,
-                                           const std::filesystem::path& analyticsQueue)
-    : services_(std::make_unique<HttpServicesPlatform>(web, online_.pump, settings.services_address)),
-      cloud_(std::make_unique<HttpCloud>(web, online_.pump, settings.cloud_address)),
+                                           const std::filesystem::path& analyticsQueue,
+                                           const std::filesystem::path& accounts)
+    : kept_(std::make_unique<KeptAccounts>(accounts)),
+      services_(
+          std::make_unique<HttpServicesPlatform>(web, online_.pump, settings.services_address, kept_.get())),
+      cloud_(std::make_unique<HttpCloud>(web, online_.pump, settings.cloud_address, kept_.get())),
       appStore_(std::make_unique<LoggingAppStore>()) {
     if (!analyticsQueue.empty())
         uploader_ = std::make_unique<AnalyticsUploader>(web, online_.pump, analyticsQueue,

@@ -13,6 +13,7 @@ class ServicesPlatform;
 class Cloud;
 class AppStore;
 class AnalyticsUploader;
+class KeptAccounts;
 
 /// The online facilities components reach through the engine (`Engine::Online()`): the web client, the
 /// settings, the services platform, the cloud and the app-store opener. Not owned, except the pump that
@@ -36,14 +37,19 @@ class OnlineFacilities {
 /// The facilities of a played game: each client on the web client, at the addresses of the settings.
 class HttpOnlineFacilities {
   public:
-    /// `analyticsQueue` is the analytics file to upload ("" for none). Both must outlive this.
+    /// `analyticsQueue` is the analytics file to upload ("" for none), `accounts` the file that keeps the
+    /// anonymous accounts of both sign-ins from one run to the next ("" for none: each run signs in as new
+    /// players). `web` and `settings` must outlive this.
     HttpOnlineFacilities(WebClient& web, const Settings& settings,
-                         const std::filesystem::path& analyticsQueue);
+                         const std::filesystem::path& analyticsQueue,
+                         const std::filesystem::path& accounts = {});
     ~HttpOnlineFacilities();
     OnlineFacilities& Get() { return online_; }
 
   private:
     OnlineFacilities online_;
+    /// Before the clients that use it.
+    std::unique_ptr<KeptAccounts> kept_;
     std::unique_ptr<ServicesPlatform> services_;
     std::unique_ptr<Cloud> cloud_;
     std::unique_ptr<AppStore> appStore_;

@@ -23,8 +23,9 @@ std::string DescribeFailure(const WebResponse& r) {
     return r.error.empty() ? std::string("no answer") : r.error;
 }
 
-HttpServicesPlatform::HttpServicesPlatform(WebClient& web, RequestPump& pump, std::string address)
-    : web_(web), pump_(pump), address_(std::move(address)) {}
+HttpServicesPlatform::HttpServicesPlatform(WebClient& web, RequestPump& pump, std::string address,
+                                           KeptAccounts* kept)
+    : web_(web), pump_(pump), address_(std::move(address)), kept_(kept) {}
 
 WebRequest HttpServicesPlatform::Post(const std::string& path, const WebForm& form) {
     WebRequestInfo info;
@@ -46,29 +47,60 @@ PlatformTask HttpServicesPlatform::Initialize() {
 
 PlatformTask HttpServicesPlatform::SignInAnonymously() {
     PlatformTask task;
-    pump_.Then(Post("/signin", {}), [this, task](const WebResponse& r) {
-        std::string failure;
+    const std::optional<KeptAccount> account =
+        kept_ ? kept_->Get(KeptAccounts::Kind::Services) : std::nullopt;
+    if (!account) {
+        SignInAfresh(task);
+        return task;
+    }
+    token_ = account->token;
+    pump_.Then(Post("/signin/token", {}), [this, task, account](const WebResponse& r) {
+        if (r.status == 401) {
+            // The server no longer knows the player (its data was lost).
+            token_.clear();
+            return SignInAfresh(task);
+        }
         if (!r.Ok()) {
-            failure = DescribeFailure(r);
-        } else {
-            try {
-                auto answer = JsonMapper::FromJson<SignInAnswer>(r.body);
-                if (answer.player_id.empty()) throw JsonMapError("player_id", "missing");
-                playerId_ = answer.player_id;
-                token_ = answer.token;
-            } catch (const JsonMapError& e) {
-                failure = std::string("unexpected sign-in answer: ") + e.what();
-            }
+            token_.clear();
+            return Finish(task, DescribeFailure(r));
         }
-        if (failure.empty()) {
-            SignedIn.Raise();
-            task.Complete(TaskOutcome::Success());
-        } else {
-            SignInFailed.Raise(failure);
-            task.Complete(TaskOutcome::Failure(failure));
-        }
+        const std::string failure = TakeAnswer(r);
+        if (failure.empty() && (playerId_ != account->id || token_ != account->token))
+            kept_->Keep(KeptAccounts::Kind::Services, {playerId_, token_});
+        Finish(task, failure);
     });
     return task;
+}
+
+void HttpServicesPlatform::SignInAfresh(const PlatformTask& task) {
+    pump_.Then(Post("/signin", {}), [this, task](const WebResponse& r) {
+        const std::string failure = r.Ok() ? TakeAnswer(r) : DescribeFailure(r);
+        if (failure.empty() && kept_) kept_->Keep(KeptAccounts::Kind::Services, {playerId_, token_});
+        Finish(task, failure);
+    });
+}
+
+std::string HttpServicesPlatform::TakeAnswer(const WebResponse& r) {
+    try {
+        auto answer = JsonMapper::FromJson<SignInAnswer>(r.body);
+        if (answer.player_id.empty()) throw JsonMapError("player_id", "missing");
+        playerId_ = answer.player_id;
+        token_ = answer.token;
+        return "";
+    } catch (const JsonMapError& e) {
+        token_.clear();
+        return std::string("unexpected sign-in answer: ") + e.what();
+    }
+}
+
+void HttpServicesPlatform::Finish(const PlatformTask& task, const std::string& failure) {
+    if (failure.empty()) {
+        SignedIn.Raise();
+        task.Complete(TaskOutcome::Success());
+    } else {
+        SignInFailed.Raise(failure);
+        task.Complete(TaskOutcome::Failure(failure));
+    }
 }
 
 void HttpServicesPlatform::FetchConfigs(const nlohmann::json& userAttributes,

@@ -33,6 +33,9 @@ class ServicesPlatform {
     virtual PlatformTask SignInAnonymously() = 0;
     /// The signed-in player's id ("" before sign-in).
     virtual std::string PlayerId() const = 0;
+    /// The signed-in player's token ("" before sign-in), for requests that must show who sends them. A
+    /// secret: never logged, dumped or sent anywhere but to the platform's own server.
+    virtual std::string Token() const = 0;
     Notification<> SignedIn;
     /// With the failure's text.
     Notification<const std::string&> SignInFailed;

@@ -307,7 +307,7 @@ void Painter::DrawDropdown(const UiNode& n) {
                   n.opacity * (d.interactable ? 1.f : 0.6f), 1);
     const float h = n.top - n.bottom, arrowW = h * 0.8f;
     std::string current =
-        d.value >= 0 && d.value < static_cast<int>(d.options.size()) ? d.options[d.value] : "";
+        d.value >= 0 && d.value < static_cast<int>(d.options.size()) ? d.Caption(d.value) : "";
     const TextLayout& layout = LayoutFor(&d, n.object->Id(), current, d.fontSize,
                                          n.right - n.left - arrowW - 12, h, 0, false, false, true);
     DrawText(n, layout, n.left + 12, n.top, 0x1E1A33FFu, n.opacity, false, 0);
@@ -333,8 +333,7 @@ void Painter::DrawOpenList(const UiNode& n) {
                       i == d.value ? SDL_Color{200, 215, 255, 255} : SDL_Color{255, 255, 255, 255}, 1, 1);
         // Keyed per option row: each keeps its own layout.
         const TextLayout& layout = LayoutFor(&d.options[static_cast<std::size_t>(i)], n.object->Id(),
-                                             d.options[static_cast<std::size_t>(i)], d.fontSize, r.w - 24,
-                                             r.h, 0, false, false, true);
+                                             d.Caption(i), d.fontSize, r.w - 24, r.h, 0, false, false, true);
         DrawText(row, layout, 12, r.h, 0x1E1A33FFu, 1, false, 0);
     }
 }

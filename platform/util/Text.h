@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -37,6 +38,25 @@ inline std::string PercentEncode(std::string_view text) {
         }
     }
     return out;
+}
+
+/// How many characters (code points) the UTF-8 `text` holds; a byte that starts no well-formed sequence
+/// counts as one character of its own, so a broken text is never shorter than it looks.
+inline std::size_t Utf8Length(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++count) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = lead < 0x80                   ? 1
+                             : lead >= 0xC2 && lead < 0xE0 ? 2
+                             : lead >= 0xE0 && lead < 0xF0 ? 3
+                             : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                           : 1;
+        if (i + length > text.size()) length = 1;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) length = 1;
+        i += length;
+    }
+    return count;
 }
 
 /// The permission bits of a file mode as four octal digits ("0700"), for messages.

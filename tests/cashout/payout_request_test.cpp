@@ -48,7 +48,8 @@ class PayoutRequestTest : public ::testing::Test {
     }
 
     /// Runs `script` on the profile folder `profile` (each folder has its own services data).
-    json Play(const std::string& script, const std::string& profile = "profile") {
+    json Play(const std::string& script, const std::string& profile = "profile",
+              const std::string& systemLanguage = "English") {
         std::ofstream(dir.Path() / "s.txt") << script;
         std::ostringstream out, err;
         GameApp app(
@@ -58,7 +59,8 @@ class PayoutRequestTest : public ::testing::Test {
         app.SetOnlineOpener(OpenEmbeddedSession);
         const auto end = dir.Path() / "end.json";
         const int status = app.Run({"--headless", "--profile", (dir.Path() / profile).string(), "--seed", "1",
-                                    "--script", (dir.Path() / "s.txt").string(), "--dump", end.string()});
+                                    "--system-language", systemLanguage, "--script",
+                                    (dir.Path() / "s.txt").string(), "--dump", end.string()});
         EXPECT_EQ(status, 0) << err.str();
         std::ifstream in(end);
         return json::parse(in);
@@ -103,6 +105,11 @@ struct Refusal {
 TEST_F(PayoutRequestTest, ARequestThatIsRefusedBeforeTheFormSendsNothingAndDeductsNothing) {
     const Refusal cases[] = {
         {"incomplete details", Player(40, false), "Fill in the data to send the payment!"},
+        // A Cyrillic letter is one character, though two bytes, short of the two the account needs.
+        {"a one-character account", Player(40) + "pref set Payment_Card_Data string \xD1\x91\n",
+         "Fill in the data to send the payment!"},
+        {"a three-character address", Player(40) + "pref set Payment_Email string \xD1\x91@.\n",
+         "Fill in the data to send the payment!"},
         {"probe false", Player(40) + "services fault probe refuse\n",
          "Check your internet connection and try again."},
         {"one advert short", Player(14), "To withdraw this amount, watch more videos: 1 to go."},
@@ -157,6 +164,32 @@ TEST_F(PayoutRequestTest, AnAcceptedRequestIsStoredWithItsFourFieldsAndClearsThe
     EXPECT_EQ(Events(d, "PayOut_0"), 1);
     EXPECT_EQ(Lines(d, "Send"), 1);
     EXPECT_FALSE(d["components"]["PromoCode"]["BlockBtnRecive"].get<bool>());
+}
+
+// In Russian the drop-down shows its options translated, but what is stored, compared and sent is the
+// option itself: "Null" still means no choice, and the form gets the system's own name.
+TEST_F(PayoutRequestTest, TranslatedPaymentSystemsAreStoredAndSentAsTheyAre) {
+    const std::string details =
+        "call PromoCode.OnAnimationDetails\nwait 0.6\n"
+        "type PromoCode.tEmail player@example.com\n"
+        "type PromoCode.tPayment \"4111 1111 1111\"\n";
+    const json none =
+        Play(Player(15, false) + details + "choose PromoCode.tPaySystem 0\ncall PromoCode.SavePayment\n",
+             "none", "Russian");
+    EXPECT_EQ(none["components"]["PromoCode"]["tPaySystem"]["text"], "Null");
+    EXPECT_EQ(none["components"]["PromoCode"]["tPaySystem"]["shown"], "Не выбрано");
+    EXPECT_EQ(Message(none), "Выберите платёжную систему");
+    EXPECT_TRUE(Pref(none, "Payment_Card_Text").is_null()) << "no choice is not saved";
+
+    const json bank = Play(Player(15, false) + details +
+                               "choose PromoCode.tPaySystem 4\ncall PromoCode.SavePayment\nwait 1\n"
+                               "press PromoCode.CoinsButton\nwait 1\n",
+                           "bank", "Russian");
+    EXPECT_EQ(bank["components"]["PromoCode"]["tPaySystem"]["shown"], "Банковский перевод");
+    EXPECT_EQ(Pref(bank, "Payment_Card_Text"), "Bank transfer");
+    EXPECT_EQ(Message(bank), "Запрос успешно отправлен.\nВыплата поступит в течение 2-14 дней.");
+    ASSERT_EQ(bank["services"]["forms"].size(), 1u);
+    EXPECT_EQ(bank["services"]["forms"][0]["fields"][2]["value"], "Bank transfer");
 }
 
 TEST_F(PayoutRequestTest, AReferralCodeWithoutAdvertsWaivesTheAdvertsRule) {

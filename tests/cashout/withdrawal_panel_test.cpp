@@ -343,6 +343,10 @@ TEST(PaymentDetailsTest, SavingChecksMailSystemAndNumberInThatOrder) {
         {"a@b.c", 2, "4111", "Fill in the field about your billing number"},
         {"nomail", 0, "1", "Fill in the field about your mail"},  // the first failure only
         {"a@b.c", 2, "41111", ""},
+        // Lengths are counted in characters: each Cyrillic letter takes two bytes.
+        {"\xD1\x91@b.", 1, "41111111", "Fill in the field about your mail"},
+        {"a@b.c", 2, "\xD0\xB6\xD1\x91\xD0\xB6\xD0\xB8", "Fill in the field about your billing number"},
+        {"\xD1\x91@b.c", 2, "\xD0\xB6\xD1\x91\xD0\xB6\xD0\xB8\xD0\xBA", ""},
     };
     for (const SaveCase& c : cases) {
         SCOPED_TRACE(c.email);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "localization/LangTableDecoder.h"
+#include "localization/LocalizationManager.h"
+#include "localization/ShownText.h"
 #include "support/ReadFile.h"
 
 namespace gorlanth {
@@ -47,13 +49,47 @@ TEST(LangFiles, EveryPlayableLanguageHasEveryCaption) {
         const std::string& needWatch = texts->second.at("Main.NeedWatchAds");
         EXPECT_NE(needWatch.find("{0}"), std::string::npos) << needWatch;
         EXPECT_EQ(needWatch.find("{1}"), std::string::npos) << needWatch;
-        // A stray quote or marker would mean a cell was quoted wrongly.
+        // A stray marker or an odd quote would mean a cell was quoted wrongly.
         for (const auto& [key, text] : texts->second) {
-            EXPECT_EQ(text.find_first_of("\"[]"), std::string::npos) << key << ": " << text;
+            EXPECT_EQ(text.find_first_of("[]"), std::string::npos) << key << ": " << text;
+            EXPECT_EQ(std::count(text.begin(), text.end(), '"') % 2, 0) << key << ": " << text;
         }
     }
     EXPECT_EQ(table.at("English").at("Main.Lang_Russian"), table.at("Russian").at("Main.Lang_Russian"));
     EXPECT_EQ(table.at("English").at("Main.Lang_English"), table.at("Russian").at("Main.Lang_English"));
+}
+
+/// The "{N}" placeholders a text uses, in order of first use.
+std::vector<std::string> Placeholders(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t at = text.find('{'); at != std::string::npos; at = text.find('{', at + 1)) {
+        const std::size_t close = text.find('}', at);
+        if (close == std::string::npos) break;
+        const std::string p = text.substr(at, close - at + 1);
+        if (std::find(out.begin(), out.end(), p) == out.end()) out.push_back(p);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The game writes the English of these texts itself when the tables are not read yet; the tables must agree
+// with it word for word, and every other language must take the same arguments.
+TEST(LangFiles, EveryShownTextIsInEveryLanguageWithTheGamesEnglish) {
+    const LangTable table = LoadShippedTables();
+    for (const ShownText* text : shown::kAll) {
+        const std::string key(text->key);
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(table.at("English").contains(key));
+        EXPECT_EQ(table.at("English").at(key), text->english);
+        for (const auto& [language, texts] : table) {
+            ASSERT_TRUE(texts.contains(key)) << language;
+            const std::string& translated = texts.at(key);
+            EXPECT_FALSE(translated.empty()) << language;
+            EXPECT_EQ(Placeholders(translated), Placeholders(std::string(text->english))) << language;
+            // Each placeholder filled, no brace left over: the text formats as it stands.
+            EXPECT_NO_THROW(LocalizationManager::Format(key, translated, {"a", "b"})) << language;
+        }
+    }
 }
 
 TEST(LangFiles, LanguagesHoldTheSameKeys) {

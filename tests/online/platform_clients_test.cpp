@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/analytics/AnalyticsUploader.h"
 #include "platform/cloud/HttpCloud.h"
 #include "platform/net/WebClient.h"
+#include "platform/online/KeptAccounts.h"
 #include "platform/online/RequestPump.h"
 #include "platform/remoteconfig/HttpServicesPlatform.h"
 #include "support/FakeTransport.h"
@@ -137,30 +139,206 @@ TEST_F(PlatformClientsTest, CloudWritesGoToEncodedPathsWithTheUsersToken) {
     ASSERT_TRUE(t.Outcome().Succeeded());
     EXPECT_EQ(cloud.CurrentUser()->UserId, "u1");
 
-    cloud.SetText("users/u1/DataUser/Nickname", "Ann \"x\"");
+    const PlatformTask nickname = cloud.SetText("users/u1/DataUser/Nickname", "Ann \"x\"");
     EXPECT_EQ(Last().info.method, "PUT");
     EXPECT_EQ(Last().info.url, "http://s/cloud/db/users/u1/DataUser/Nickname");
     EXPECT_EQ(Last().info.body, R"("Ann \"x\"")");
     EXPECT_TRUE(HasHeader(Last(), "Authorization: Bearer k"));
-    // One write at a time, in order; a queued write to the same path is replaced by the newer value.
-    cloud.SetInt("users/u1/Time/TimePlayed", 41);
-    cloud.SetInt("users/u1/User/CurrencyStar", 7);
-    cloud.SetInt("users/u1/Time/TimePlayed", 42);
+    // One write at a time, in order; a queued write to the same path is replaced by the newer value, and
+    // both learn how the newer one ended.
+    const PlatformTask played41 = cloud.SetInt("users/u1/Time/TimePlayed", 41);
+    const PlatformTask stars = cloud.SetInt("users/u1/User/CurrencyStar", 7);
+    const PlatformTask played42 = cloud.SetInt("users/u1/Time/TimePlayed", 42);
     EXPECT_EQ(fake->Open().size(), 1u);
     EXPECT_EQ(cloud.QueuedWrites(), 2u);
+    // A failure does not stop the rest.
+    const WebResponse answers[] = {WebResponse::Success(R"({"written":"x"})"),
+                                   WebResponse::HttpFailure(507, "quota"),
+                                   WebResponse::ConnectionFailure("refused")};
     std::vector<std::string> sent;
-    for (int i = 0; i < 3 && !fake->Open().empty(); ++i) {
+    for (const WebResponse& answer : answers) {
+        ASSERT_FALSE(fake->Open().empty());
         const auto* open = fake->Open().front();
         sent.push_back(open->info.url.substr(open->info.url.find("/db/") + 4) + "=" + open->info.body);
-        fake->Finish(open->id,
-                     WebResponse::ConnectionFailure("refused"));  // a failure does not stop the rest
+        fake->Finish(open->id, answer);
         Poll();
     }
     EXPECT_EQ(sent,
               (std::vector<std::string>{"users/u1/DataUser/Nickname=\"Ann \\\"x\\\"\"",
                                         "users/u1/Time/TimePlayed=42", "users/u1/User/CurrencyStar=7"}));
+    EXPECT_TRUE(nickname.Outcome().Succeeded());
+    for (const PlatformTask& t : {played41, played42}) {
+        ASSERT_TRUE(t.Done());
+        EXPECT_EQ(t.Outcome().error, "HTTP 507: quota");
+    }
+    EXPECT_EQ(stars.Outcome().status, TaskStatus::Failed);
+    EXPECT_EQ(stars.Outcome().error, "refused");
     // A segment cannot climb out of the database or add a query.
     EXPECT_EQ(cloud.DatabaseUrl("users/a b/x?y=1#z"), "http://s/cloud/db/users/a%20b/x%3Fy%3D1%23z");
+}
+
+// ---- Accounts that last on the device ----
+
+/// One of the two clients that sign in anonymously, seen the same way.
+struct SignInClient {
+    const char* name;
+    KeptAccounts::Kind kind;
+    const char* address;
+    const char* freshPath;
+    const char* againPath;
+    /// The server's answer naming `id` with `token`.
+    std::function<std::string(const std::string& id, const std::string& token)> answer;
+    /// Makes the client on the test's web client and pump.
+    std::function<std::function<std::pair<PlatformTask, std::function<std::string()>>()>(
+        WebClient&, RequestPump&, KeptAccounts&, int& notices)>
+        make;
+};
+
+/// What the server answers, in order, and how the sign-in ends.
+struct KeptCase {
+    const char* name;
+    bool kept;
+    std::vector<std::pair<const char*, WebResponse>> answers;  // path "fresh" or "again", the answer
+    bool succeeds;
+    const char* signedInAs;  // "" when it fails
+    const char* keptAfter;   // the id kept afterwards, "" for none
+};
+
+TEST_F(PlatformClientsTest, ASignInUsesTheKeptAccountAndMakesANewOneOnlyWhenTheServerNoLongerKnowsIt) {
+    const SignInClient clients[] = {
+        {"cloud", KeptAccounts::Kind::Cloud, "http://s/cloud", "/auth/anonymous", "/auth/token",
+         [](const std::string& id, const std::string& token) {
+             return nlohmann::json{{"user_id", id}, {"token", token}, {"display_name", ""}}.dump();
+         },
+         [](WebClient& web, RequestPump& pump, KeptAccounts& kept, int&) {
+             auto cloud = std::make_shared<HttpCloud>(web, pump, "http://s/cloud", &kept);
+             return [cloud] {
+                 return std::pair{cloud->SignInAnonymously(), std::function<std::string()>([cloud] {
+                                      return cloud->CurrentUser() ? cloud->CurrentUser()->UserId : "";
+                                  })};
+             };
+         }},
+        {"services", KeptAccounts::Kind::Services, "http://s/services", "/signin", "/signin/token",
+         [](const std::string& id, const std::string& token) {
+             return nlohmann::json{{"player_id", id}, {"token", token}}.dump();
+         },
+         [](WebClient& web, RequestPump& pump, KeptAccounts& kept, int& notices) {
+             auto services = std::make_shared<HttpServicesPlatform>(web, pump, "http://s/services", &kept);
+             services->SignedIn.Add([&notices] { ++notices; });
+             services->SignInFailed.Add([&notices](const std::string&) { ++notices; });
+             return [services] {
+                 return std::pair{services->SignInAnonymously(),
+                                  std::function<std::string()>([services] { return services->PlayerId(); })};
+             };
+         }},
+    };
+    const KeptCase cases[] = {
+        {"nothing kept: a new account, kept", false, {{"fresh", {}}}, true, "new", "new"},
+        {"kept and known: the same account, no new one", true, {{"again", {}}}, true, "old", "old"},
+        {"kept, unknown to the server: a new account replaces it",
+         true,
+         {{"again", WebResponse::HttpFailure(401, "unknown")}, {"fresh", {}}},
+         true,
+         "new",
+         "new"},
+        {"kept, server unreachable: fails and keeps the account",
+         true,
+         {{"again", WebResponse::ConnectionFailure("refused")}},
+         false,
+         "",
+         "old"},
+        {"kept, server failing: fails and keeps the account",
+         true,
+         {{"again", WebResponse::HttpFailure(500, "HTTP 500")}},
+         false,
+         "",
+         "old"},
+        {"kept, a broken answer: fails and keeps the account",
+         true,
+         {{"again", WebResponse::Success("<html>")}},
+         false,
+         "",
+         "old"},
+        {"nothing kept, sign-in refused: nothing kept",
+         false,
+         {{"fresh", WebResponse::HttpFailure(429, "")}},
+         false,
+         "",
+         ""},
+    };
+    for (const SignInClient& client : clients) {
+        for (const KeptCase& c : cases) {
+            SCOPED_TRACE(std::string(client.name) + ": " + c.name);
+            testing::TempFolder folder;
+            const auto file = folder.Path() / KeptAccounts::kFileName;
+            if (c.kept) KeptAccounts(file).Keep(client.kind, {"old", "t-old"});
+            KeptAccounts kept(file);
+            int notices = 0;
+            auto signIn = client.make(*web, pump, kept, notices);
+            auto [task, signedInAs] = signIn();
+            for (const auto& [which, response] : c.answers) {
+                ASSERT_EQ(fake->Open().size(), 1u);
+                const auto* open = fake->Open().front();
+                const bool again = std::string(which) == "again";
+                EXPECT_EQ(open->info.url,
+                          client.address + std::string(again ? client.againPath : client.freshPath));
+                // The kept token goes only with the sign-in again; a new account is asked for without one.
+                EXPECT_EQ(HasHeader(*open, "Authorization: Bearer t-old"), again);
+                bool anyBearer = false;
+                for (const auto& h : open->info.headers)
+                    anyBearer = anyBearer || h.starts_with("Authorization");
+                EXPECT_EQ(anyBearer, again);
+                WebResponse r = response;
+                if (r.status == 0 && r.error.empty())
+                    r = WebResponse::Success(again ? client.answer("old", "t-old")
+                                                   : client.answer("new", "t-new"));
+                fake->Finish(open->id, r);
+                Poll();
+            }
+            EXPECT_TRUE(fake->Open().empty()) << "no request beyond the table's";
+            ASSERT_TRUE(task.Done());
+            EXPECT_EQ(task.Outcome().Succeeded(), c.succeeds) << task.Outcome().error;
+            if (c.succeeds) {
+                EXPECT_EQ(signedInAs(), c.signedInAs);
+            }
+            if (client.kind == KeptAccounts::Kind::Services) {
+                EXPECT_EQ(notices, 1) << "one notification";
+            }
+            const auto after = KeptAccounts(file).Get(client.kind);
+            EXPECT_EQ(after ? after->id : "", c.keptAfter);
+            if (after) {
+                EXPECT_EQ(after->token, std::string(c.keptAfter) == "new" ? "t-new" : "t-old");
+            }
+        }
+    }
+}
+
+TEST_F(PlatformClientsTest, DeletingTheCloudAccountForgetsTheKeptAccounts) {
+    testing::TempFolder folder;
+    const auto file = folder.Path() / KeptAccounts::kFileName;
+    KeptAccounts kept(file);
+    HttpCloud cloud(*web, pump, "http://s/cloud", &kept);
+    PlatformTask in = cloud.SignInAnonymously();
+    fake->Finish(Last().id, WebResponse::Success(R"({"user_id":"u1","token":"k","display_name":""})"));
+    Poll();
+    ASSERT_TRUE(in.Outcome().Succeeded());
+    kept.Keep(KeptAccounts::Kind::Services, {"p1", "s"});
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    // A failed deletion keeps them.
+    PlatformTask failed = cloud.DeleteUser();
+    fake->Finish(Last().id, WebResponse::HttpFailure(500, "HTTP 500"));
+    Poll();
+    EXPECT_FALSE(failed.Outcome().Succeeded());
+    EXPECT_TRUE(KeptAccounts(file).Get(KeptAccounts::Kind::Cloud));
+
+    PlatformTask deleted = cloud.DeleteUser();
+    EXPECT_EQ(Last().info.url, "http://s/cloud/auth/delete");
+    fake->Finish(Last().id, WebResponse::Success(R"({"deleted":"u1"})"));
+    Poll();
+    EXPECT_TRUE(deleted.Outcome().Succeeded());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(kept.Get(KeptAccounts::Kind::Services));
 }
 
 class UploaderTest : public PlatformClientsTest {

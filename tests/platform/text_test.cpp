@@ -38,6 +38,25 @@ TEST(TextTest, PercentEncodeKeepsOnlyTheUnreservedCharacters) {
     for (const Case& c : cases) EXPECT_EQ(PercentEncode(c.in), c.out) << c.in;
 }
 
+TEST(TextTest, Utf8LengthCountsCodePointsAndEachStrayByteAsOne) {
+    struct Case {
+        std::string in;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"41111", 5},
+        {"\xD1\x91", 1},                          // ё
+        {"\xD0\xB6\xD1\x91\xD0\xB6\xD0\xB8", 4},  // жёжи: eight bytes
+        {"\xE2\x82\xAC\xF0\x9F\x98\x80", 2},      // a euro sign and an emoji
+        {"\xD1", 1},                              // a sequence cut short
+        {"\xE2\x82x", 3},                         // a sequence broken by a plain letter
+        {"\x80\xBF\xFF\xC0\xAF", 5},              // bytes that start nothing
+        {std::string("a\0b", 3), 3},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Utf8Length(c.in), c.length) << c.in;
+}
+
 TEST(TextTest, OctalShowsThePermissionBitsOfAModeInFourDigits) {
     struct Case {
         unsigned mode;

@@ -267,6 +267,18 @@ TEST(ServicesRateTest, OneAddressMakesOnlySoManyAccountsFormsAndEventsAMinute) {
     EXPECT_EQ(world.server->Forms().size(), 3u);
 }
 
+TEST(ServicesRateTest, SigningInAgainWithAKeptTokenMakesNoAccountAndIsNotLimited) {
+    server::ServicesServerOptions options;
+    options.limits.accountsPerMinute = 1;
+    ServicesWorld world(options);
+    const WebResponse first = world.Send("POST", world.Main("/cloud/auth/anonymous"), "");
+    ASSERT_TRUE(first.Ok());
+    const std::string token = json::parse(first.body)["token"];
+    EXPECT_EQ(world.Send("POST", world.Main("/services/signin"), "").status, 429);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(world.Send("POST", world.Main("/cloud/auth/token"), "", token).Ok()) << i;
+}
+
 TEST(ServicesRateTest, TheServerTheGameEmbedsHasNoRateLimits) {
     ServicesWorld world;  // the options the game starts its own server with
     for (int i = 0; i < 30; ++i)

@@ -275,6 +275,46 @@ TEST_F(ServicesServerTest, ACloudWriteIsAcceptedOnlyWithTheTokenOfTheUserThePath
     EXPECT_EQ(world.server->CloudTree(), tree);
 }
 
+TEST_F(ServicesServerTest, AKeptTokenSignsInAgainAsItsOwnAccountOnly) {
+    std::string player, user, deleted;
+    const std::string playerToken = SignIn("/services/signin", "player_id", &player);
+    const std::string userToken = SignIn("/cloud/auth/anonymous", "user_id", &user);
+    const std::string deletedToken = SignIn("/cloud/auth/anonymous", "user_id", &deleted);
+    ASSERT_TRUE(world.Send("POST", world.Main("/cloud/auth/delete"), "", deletedToken).Ok());
+
+    struct Case {
+        const char* what;
+        const char* path;
+        std::string token;
+        long status;
+        const char* idKey;
+        std::string id;
+    };
+    const Case cases[] = {
+        {"the services player", "/services/signin/token", playerToken, 200, "player_id", player},
+        {"the cloud user", "/cloud/auth/token", userToken, 200, "user_id", user},
+        {"a cloud token at the services", "/services/signin/token", userToken, 401, "", ""},
+        {"a services token at the cloud", "/cloud/auth/token", playerToken, 401, "", ""},
+        {"a deleted account", "/cloud/auth/token", deletedToken, 401, "", ""},
+        {"a made-up token", "/cloud/auth/token", std::string(64, 'a'), 401, "", ""},
+        {"no token", "/services/signin/token", "", 401, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WebResponse r = world.Send("POST", world.Main(c.path), "", c.token);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (c.status != 200) continue;
+        const json j = json::parse(r.body);
+        EXPECT_EQ(j[c.idKey], c.id);
+        EXPECT_EQ(j["token"], c.token);
+    }
+    // Signing in again makes no account: the same token still writes the same record.
+    EXPECT_TRUE(
+        world.Send("PUT", world.Main("/cloud/db/users/" + user + "/DataUser/Nickname"), "\"A\"", userToken)
+            .Ok());
+    EXPECT_EQ(world.Send("GET", world.Main("/cloud/auth/token"), "", userToken).status, 405);
+}
+
 TEST_F(ServicesServerTest, WritingANodeReplacesWhatWasBelowAndAboveIt) {
     std::string me;
     const std::string token = SignIn("/cloud/auth/anonymous", "user_id", &me);

@@ -75,6 +75,52 @@ TEST_F(InitFirebaseTest, TheFirstSignInOnADeviceWritesTheFirstTimeRecordThenTheP
     EXPECT_EQ(cloud.writes.size(), 21u);
 }
 
+struct FirstRecordCase {
+    const char* name;
+    std::size_t failing;  // the write of the first-time record that fails; past the end: none
+    int flag;
+};
+
+class FirstRecordTest : public InitFirebaseTest, public ::testing::WithParamInterface<FirstRecordCase> {};
+
+TEST_P(FirstRecordTest, CountsAsWrittenOnlyOnceTheDatabaseStoredEveryNodeOfIt) {
+    const FirstRecordCase& c = GetParam();
+    cloud.holdWrites = true;
+    Start();
+    SignIn("uid-a");
+    ASSERT_EQ(cloud.writes.size(), 24u + 21u);
+    // Stored at once, so that the periodic record written meanwhile carries it.
+    EXPECT_EQ(Read(prefs, keys::DataUser_Firebase_ID), "uid-a");
+    // The answers may come in any order; the flag waits for the last of them.
+    for (std::size_t i = 24; i-- > 0;) {
+        EXPECT_EQ(Read(prefs, keys::FirebaseFirstSetData), 0) << i;
+        cloud.writes[i].task.Complete(i == c.failing ? TaskOutcome::Failure("HTTP 500")
+                                                     : TaskOutcome::Success());
+    }
+    EXPECT_EQ(Read(prefs, keys::FirebaseFirstSetData), c.flag);
+    EXPECT_EQ(Logged("Firebase - The first record was not stored (HTTP 500); it is written again at the next "
+                     "sign-in."),
+              c.flag == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, FirstRecordTest,
+                         ::testing::Values(FirstRecordCase{"AllStored", 24, 1},
+                                           FirstRecordCase{"NicknameRefused", 0, 0},
+                                           FirstRecordCase{"RegistrationDateRefused", 20, 0},
+                                           FirstRecordCase{"LastNodeRefused", 23, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InitFirebaseTest, AFirstRecordNotStoredIsWrittenAgainAtTheNextSignIn) {
+    // What a failed first start leaves: the id kept, the flag not set.
+    Write(prefs, keys::DataUser_Firebase_ID, "uid-a");
+    Start();
+    SignIn("uid-a");
+    ASSERT_EQ(cloud.writes.size(), 24u + 21u);
+    EXPECT_EQ(cloud.writes[0].path, "users/uid-a/DataUser/Nickname");
+    EXPECT_EQ(ValueAt("users/uid-a/Time/Reg_data"), "01.02.2026 10:11:12");
+    EXPECT_EQ(Read(prefs, keys::FirebaseFirstSetData), 1);
+}
+
 TEST_F(InitFirebaseTest, ALaterAccountGetsOnlyThePeriodicNodesWithTheFirstId) {
     Write(prefs, keys::FirebaseFirstSetData, 1);
     Write(prefs, keys::DataUser_Firebase_ID, "first-account");

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "app/GameApp.h"
 #include "platform/online/embedded/EmbeddedSession.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
+#include "support/ReadFile.h"
 #include "support/TempFolder.h"
 #include "support/TestFacilities.h"
 
@@ -86,8 +89,7 @@ class StartupTest : public ::testing::Test {
     std::vector<std::string> extraArgs;
 };
 
-TEST_F(StartupTest,
-       TheStartSceneReachesMainWithEveryServiceAnsweredAndTheNextRunWritesOnlyThePeriodicRecord) {
+TEST_F(StartupTest, TheStartSceneReachesMainWithEveryServiceAnsweredAndTheNextRunKeepsTheRecord) {
     json d = Play("wait 4\n");
     EXPECT_EQ(d["scene"], "Main");
     EXPECT_TRUE(d["components"]["InternetAccess"]["Init"].get<bool>());
@@ -115,16 +117,90 @@ TEST_F(StartupTest,
     EXPECT_EQ(users[firstId]["User"]["FB_ID"], firstId);
     EXPECT_TRUE(users[firstId]["Time"]["TimePlayed"].is_number()) << "the periodic record follows the first";
 
-    // The next run signs in as a new anonymous user: only the periodic nodes, with the first id.
+    // The next run signs in as the same anonymous user: still one record, its first nodes untouched.
+    const json first = users[firstId];
     d = Play("wait 4\n");
     EXPECT_EQ(Pref(d, "DataUser_Firebase_ID"), firstId);
+    EXPECT_EQ(Count(d, "Firebase - Save First Data"), 0);
+    EXPECT_TRUE(LogHas(d, "Firebase - User signed in successfully:  (" + firstId + ")"));
     const json& again = d["services"]["cloud"]["users"];
-    ASSERT_EQ(again.size(), 2u);
-    for (const auto& [id, record] : again.items()) {
-        if (id == firstId) continue;
-        EXPECT_FALSE(record["DataUser"].contains("Nickname"));
-        EXPECT_EQ(record["User"]["FB_ID"], firstId);
+    ASSERT_EQ(again.size(), 1u);
+    ASSERT_TRUE(again.contains(firstId));
+    EXPECT_EQ(again[firstId]["DataUser"], first["DataUser"]);
+    EXPECT_EQ(again[firstId]["Time"]["Reg_data"], first["Time"]["Reg_data"]);
+    // Refreshed by the second run with the time the first one played.
+    EXPECT_GT(again[firstId]["Time"]["TimePlayed"].get<int>(), first["Time"]["TimePlayed"].get<int>());
+}
+
+TEST_F(StartupTest, ARunWhoseFirstRecordFailedWritesItAtTheNextStartIntoTheSameRecord) {
+    json d = Play("services fault cloud http500\nwait 4\n");
+    const std::string id = Pref(d, "DataUser_Firebase_ID");
+    EXPECT_EQ(Pref(d, "FirebaseFirstSetData"), "(absent)");
+    EXPECT_TRUE(d["services"]["cloud"].empty());
+
+    d = Play("wait 4\n");
+    EXPECT_EQ(Pref(d, "FirebaseFirstSetData"), "1");
+    EXPECT_EQ(Count(d, "Firebase - Save First Data"), 1);
+    const json& users = d["services"]["cloud"]["users"];
+    ASSERT_EQ(users.size(), 1u);
+    ASSERT_TRUE(users.contains(id));
+    EXPECT_EQ(users[id]["DataUser"]["Nickname"], Pref(d, "DataUser_Name"));
+    EXPECT_EQ(users[id]["DataUser"]["isBanned"], "f");
+    EXPECT_EQ(users[id]["Time"]["Reg_data"], Pref(d, "DataUser_Date_Registration"));
+}
+
+TEST_F(StartupTest, AnAccountTheServerNoLongerKnowsIsReplacedAndTheNewRecordGetsThePeriodicNodes) {
+    json d = Play("wait 4\n");
+    const std::string firstId = Pref(d, "DataUser_Firebase_ID");
+    ASSERT_NE(firstId, "(absent)");
+    // The server's data is lost: neither of the kept accounts is known any more.
+    std::filesystem::remove_all(dir.Path() / "profile" / "services");
+
+    d = Play("wait 4\n");
+    EXPECT_TRUE(LogHas(d, "Signed in as: "));
+    EXPECT_EQ(Pref(d, "DataUser_Firebase_ID"), firstId);
+    const json& users = d["services"]["cloud"]["users"];
+    ASSERT_EQ(users.size(), 1u);
+    const std::string newId = users.begin().key();
+    EXPECT_NE(newId, firstId);
+    const json& record = users.begin().value();
+    EXPECT_FALSE(record["DataUser"].contains("Nickname"));
+    EXPECT_FALSE(record["Time"].contains("Reg_data"));
+    EXPECT_EQ(record["User"]["FB_ID"], firstId);
+
+    // The new account is the one kept from now on.
+    d = Play("wait 4\n");
+    ASSERT_EQ(d["services"]["cloud"]["users"].size(), 1u);
+    EXPECT_TRUE(d["services"]["cloud"]["users"].contains(newId));
+}
+
+TEST_F(StartupTest, TheKeptCredentialsStayInTheirOwnPrivateFile) {
+    const json d = Play("wait 4\n");
+    const auto file = dir.Path() / "profile" / "accounts.json";
+    struct stat st {};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const json kept = json::parse(testing::ReadFile(file));
+    EXPECT_EQ(kept["cloud"]["id"], Pref(d, "DataUser_Firebase_ID"));
+    EXPECT_TRUE(LogHas(d, "Signed in as: " + kept["services"]["id"].get<std::string>()));
+    // The tokens appear nowhere else: not in the profile, the log, the analytics or the dump.
+    const std::string texts[] = {d.dump(), testing::ReadFile(dir.Path() / "profile" / "logs" / "game.log"),
+                                 testing::ReadFile(dir.Path() / "profile" / "analytics.jsonl"),
+                                 testing::ReadFile(dir.Path() / "profile" / "prefs.db")};
+    for (const char* kind : {"cloud", "services"}) {
+        const std::string token = kept[kind]["token"];
+        ASSERT_GE(token.size(), 32u);
+        for (const std::string& text : texts) EXPECT_EQ(text.find(token), std::string::npos) << kind;
     }
+
+    // Deleting the account wipes the profile, the kept credentials with it: the next start is a new player.
+    const json deleted = Play("wait 4\ncall InitFirebase.FB_DestroyUser\nwait 1\n");
+    EXPECT_TRUE(LogHas(deleted, "Firebase - User deleted successfully."));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    const json next = Play("wait 4\n");
+    EXPECT_NE(Pref(next, "DataUser_Firebase_ID"), kept["cloud"]["id"].get<std::string>());
+    EXPECT_EQ(json::parse(testing::ReadFile(file))["cloud"]["id"], Pref(next, "DataUser_Firebase_ID"));
 }
 
 TEST_F(StartupTest, TheRecordIsRefreshedEveryNinetySeconds) {
@@ -230,7 +306,9 @@ TEST_F(StartupTest, EachFaultFallsBackAsItsServiceShould) {
          [](const json& d) {
              EXPECT_EQ(d["scene"], "Main");
              EXPECT_TRUE(d["services"]["cloud"].empty());
-             EXPECT_EQ(Pref(d, "FirebaseFirstSetData"), "1");
+             // Not marked written: the next start writes the first-time record again.
+             EXPECT_EQ(Pref(d, "FirebaseFirstSetData"), "(absent)");
+             EXPECT_TRUE(LogHas(d, "Firebase - The first record was not stored (HTTP 500"));
          }},
         {"the configuration is garbage: empty lists, the game goes on", "services fault config garbage\n",
          [](const json& d) {

@@ -24,10 +24,12 @@ class FakeCloud : public Cloud {
         deletes.push_back(PlatformTask());
         return deletes.back();
     }
-    void SetText(const std::string& path, const std::string& value) override {
-        writes.push_back({path, value});
+    PlatformTask SetText(const std::string& path, const std::string& value) override {
+        return Keep({path, value, PlatformTask()});
     }
-    void SetInt(const std::string& path, std::int64_t value) override { writes.push_back({path, value}); }
+    PlatformTask SetInt(const std::string& path, std::int64_t value) override {
+        return Keep({path, value, PlatformTask()});
+    }
 
     /// Ends the latest sign-in with `id` as the user.
     void FinishSignIn(const std::string& id, const std::string& displayName = "") {
@@ -38,12 +40,24 @@ class FakeCloud : public Cloud {
     struct Write {
         std::string path;
         nlohmann::json value;
+        /// Ended at once with `writeOutcome`, or left open while `holdWrites` is set.
+        PlatformTask task;
     };
+    /// How every write ends from now on.
+    TaskOutcome writeOutcome = TaskOutcome::Success();
+    bool holdWrites = false;
     std::vector<std::function<void(DependencyStatus)>> checks;
     std::vector<PlatformTask> signIns;
     std::vector<PlatformTask> deletes;
     std::vector<Write> writes;
     std::optional<CloudUser> user;
+
+  private:
+    PlatformTask Keep(Write w) {
+        if (!holdWrites) w.task.Complete(writeOutcome);
+        writes.push_back(w);
+        return w.task;
+    }
 };
 
 }  // namespace gorlanth

@@ -19,6 +19,7 @@ class FakeServicesPlatform : public ServicesPlatform {
         return signIns.back();
     }
     std::string PlayerId() const override { return playerId; }
+    std::string Token() const override { return token; }
     void FetchConfigs(const nlohmann::json& userAttributes, const nlohmann::json& appAttributes) override {
         fetches.push_back({userAttributes, appAttributes});
     }
@@ -46,6 +47,7 @@ class FakeServicesPlatform : public ServicesPlatform {
     std::vector<PlatformTask> signIns;
     std::vector<Fetch> fetches;
     std::string playerId;
+    std::string token;
 
   private:
     PlatformTask OpenSignIn() {

@@ -6,6 +6,7 @@
 #include "platform/log/DebugLog.h"
 #include "platform/net/WebClient.h"
 #include "platform/net/curl/CurlTransport.h"
+#include "platform/online/KeptAccounts.h"
 #include "platform/online/OnlineFacilities.h"
 #include "platform/online/ServicesControl.h"
 #include "platform/settings/Settings.h"
@@ -57,7 +58,8 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
             transport->TrustForOrigin("https://" + settings.geo1_host, settings.geo1_ca_file);
         web_ = std::make_unique<WebClient>(std::move(transport), settings.Limits());
         web_->SetTimeSource([this] { return now_; });
-        http_ = std::make_unique<HttpOnlineFacilities>(*web_, settings, analyticsQueue);
+        http_ = std::make_unique<HttpOnlineFacilities>(*web_, settings, analyticsQueue,
+                                                       profile / KeptAccounts::kFileName);
     }
     ~EmbeddedSession() override {
         // The clients go before the server they talk to.
