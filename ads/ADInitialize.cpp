@@ -20,7 +20,6 @@
 namespace gorlanth {
 
 namespace {
-constexpr float kButtonWait = 10.f;
 constexpr float kBannerRetry = 2.5f;
 
 /// The counter and the grant of each reward name.

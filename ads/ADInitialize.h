@@ -38,6 +38,8 @@ class ADInitialize : public Registered<ADInitialize> {
     /// The reward name of the video being shown: "x3", "AddPoint", "AddMoreClick", "FreeCoins", "Christmas".
     static inline std::string NameRewardAD;
     static inline Ref<ADInitialize> Instance;
+    /// Fixed-step seconds the reward buttons wait before a ready video may enable them.
+    static constexpr float kButtonWait = 10.f;
 
     Ref<Button> Buff_x3;
     Ref<Button> Buff_Point;

@@ -129,10 +129,12 @@ void AddGameClips() {
         lib.Add(std::move(c));
     }
     {
-        // A new monster pops in after a kill.
-        AnimationClip c{"Spawn", 0.35f, false, {}};
-        c.Add(P::Scale, {{0, 0.2f, E::Out}, {0.22f, 1.1f}, {0.35f, 1}});
-        c.Add(P::Opacity, {{0, 0}, {0.12f, 1}});
+        // A new monster comes in after a kill: it drops onto its spot, squashes as it lands and settles.
+        AnimationClip c{"Spawn", 0.45f, false, {}};
+        c.Add(P::OffsetY, {{0, 140, E::In}, {0.2f, 0, E::Out}, {0.3f, 10}, {0.45f, 0}});
+        c.Add(P::ScaleX, {{0, 0.7f}, {0.2f, 1.14f}, {0.32f, 0.97f}, {0.45f, 1}});
+        c.Add(P::ScaleY, {{0, 1.2f}, {0.2f, 0.84f}, {0.32f, 1.04f}, {0.45f, 1}});
+        c.Add(P::Opacity, {{0, 0}, {0.1f, 1}});
         lib.Add(std::move(c));
     }
     {

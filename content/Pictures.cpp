@@ -346,6 +346,38 @@ Bitmap ChristmasTree(int w, int h) {
     return b;
 }
 
+/// A soft white dot, brightest in the middle: a particle, tinted when drawn.
+Bitmap Spark(int w, int h) {
+    Bitmap b(w, h, 0);
+    const float cx = static_cast<float>(w) / 2, cy = static_cast<float>(h) / 2, r = std::min(cx, cy);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f - cx) / r,
+                        dy = (static_cast<float>(y) + 0.5f - cy) / r;
+            const float t = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.f, 1.f);
+            if (t > 0) b.At(x, y) = Pack(Rgba{1, 1, 1, t * t * (3 - 2 * t)});
+        }
+    return b;
+}
+
+/// `picture` turned white where it is drawn and halved in each direction (each pixel's cover is that of the
+/// 2 x 2 block it stands for): the flash of a struck monster. It shows for a tenth of a second, stretched
+/// over the monster; a quarter of the pixels is a quarter of the memory, for each monster of the roster.
+Bitmap HalfSilhouette(const Bitmap& picture) {
+    Bitmap b(std::max(1, picture.width / 2), std::max(1, picture.height / 2), 0);
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            unsigned cover = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int px = 2 * x + dx, py = 2 * y + dy;
+                    if (picture.Inside(px, py)) cover += picture.At(px, py) & 0xFFu;
+                }
+            b.At(x, y) = 0xFFFFFF00u | ((cover + 2) / 4);
+        }
+    return b;
+}
+
 }  // namespace
 
 Bitmap MakePicture(const Sprite& sprite) {
@@ -353,6 +385,8 @@ Bitmap MakePicture(const Sprite& sprite) {
     const int w = std::max(1, sprite.width), h = std::max(1, sprite.height);
     if (const CreatureRecipe* c = FindCreatureRecipe(n))
         return GrowCreature(c->id, c->armored, std::min(w, h), kArtSeed);
+    if (n.starts_with("flash_")) return HalfSilhouette(MakePicture(Sprite{n.substr(6), 2 * w, 2 * h}));
+    if (n == "spark") return Spark(w, h);
     if (n == "monster_shadow") return CreatureShadow(w, h);
     if (n == "coin") return Coin(w, h);
     if (n == "star_0" || n == "star_icon") return StarPicture(w, h, {1, 0.95f, 0.55f, 1}, {1, 0.7f, 0.1f, 1});

@@ -21,6 +21,7 @@
 #include "localization/LocalizedText.h"
 #include "platform/engine/Engine.h"
 #include "scenes/DecoderScene.h"
+#include "scenes/FeedbackViews.h"
 #include "scenes/MainScene.h"
 #include "scenes/StartScene.h"
 #include "scenes/SwitchSign.h"
@@ -38,7 +39,10 @@ namespace gorlanth {
 void RegisterGameScenes(Engine& engine) {
     RegisterGameClasses();
     engine.RegisterScene("Start", BuildStartScene);
-    engine.RegisterScene("Main", BuildMainScene);
+    engine.RegisterScene("Main", [](Engine& e) {
+        BuildMainScene(e);
+        BuildFeedbackViews(e);
+    });
     engine.RegisterScene(kDecoderScene, BuildDecoderScene);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
@@ -113,9 +114,10 @@ void Painter::Copy(const Picture& p, const Placement& at, SDL_Color tint, float 
     if (dst.x >= static_cast<float>(width_) || dst.y >= static_cast<float>(height_) || dst.x + dst.w <= 0 ||
         dst.y + dst.h <= 0)
         return;  // off the canvas: nothing to send
+    const auto a = static_cast<Uint8>(std::clamp(alpha * static_cast<float>(tint.a), 0.f, 255.f));
+    if (a == 0) return;  // faded out: nothing to see
     SDL_SetTextureColorMod(p.texture, tint.r, tint.g, tint.b);
-    SDL_SetTextureAlphaMod(p.texture,
-                           static_cast<Uint8>(std::clamp(alpha * static_cast<float>(tint.a), 0.f, 255.f)));
+    SDL_SetTextureAlphaMod(p.texture, a);
     Send(p.texture, nullptr, dst, at.angle);
 }
 
@@ -220,9 +222,10 @@ const TextLayout& Painter::LayoutFor(const void* owner, std::uint64_t objectId, 
 }
 
 void Painter::DrawText(const UiNode& n, const TextLayout& layout, float boxLeft, float boxTop, unsigned color,
-                       float alpha, bool bold, unsigned shadow) {
+                       float alpha, bool bold, unsigned shadow, unsigned outline) {
     const SDL_Color tint = ColorOf(color);
     const SDL_Color shade = ColorOf(shadow);
+    const SDL_Color rim = ColorOf(outline);
     for (const PlacedRun& run : layout.runs) {
         const TextCache::Entry& e = text_.Get(run.text, run.size, bold);
         if (!e.texture) continue;
@@ -236,6 +239,16 @@ void Painter::DrawText(const UiNode& n, const TextLayout& layout, float boxLeft,
             s.cy += std::max(1.f, static_cast<float>(run.size) / 14.f);
             Copy(p, s, shade, alpha);
         }
+        if (outline & 0xFF) {
+            // Four diagonal copies read as a rim at these sizes, at half the cost of eight.
+            const float d = std::max(1.f, static_cast<float>(run.size) / 16.f);
+            for (const auto& [ox, oy] : {std::pair{-d, -d}, {d, -d}, {-d, d}, {d, d}}) {
+                Placement o = at;
+                o.cx += ox;
+                o.cy += oy;
+                Copy(p, o, rim, alpha);
+            }
+        }
         Copy(p, at, tint, alpha);
     }
 }
@@ -246,7 +259,7 @@ void Painter::DrawLabel(const UiNode& n) {
     const float w = n.right - n.left, h = n.top - n.bottom;
     const TextLayout& layout = LayoutFor(&label, n.object->Id(), label.text, label.fontSize, w, h,
                                          label.alignment, label.bold, label.richText, label.bestFit);
-    DrawText(n, layout, n.left, n.top, label.color, n.opacity, label.bold, label.shadow);
+    DrawText(n, layout, n.left, n.top, label.color, n.opacity, label.bold, label.shadow, label.outline);
 }
 
 void Painter::DrawSlider(const UiNode& n) {

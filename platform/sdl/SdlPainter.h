@@ -99,7 +99,7 @@ class Painter {
     void CopyNineSlice(const Picture& p, const Placement& at, SDL_Color tint, float alpha, float fill);
     void DrawImage(const UiNode& n, const PointerInput* input);
     void DrawText(const UiNode& n, const TextLayout& layout, float boxLeft, float boxTop, unsigned color,
-                  float alpha, bool bold, unsigned shadow);
+                  float alpha, bool bold, unsigned shadow, unsigned outline = 0);
     void DrawLabel(const UiNode& n);
     void DrawSlider(const UiNode& n);
     void DrawInput(const UiNode& n, const PointerInput* input, double realTime);

@@ -32,6 +32,9 @@ class Label : public Copyable<Label> {
     bool bestFit = true;
     /// Colour of a one-pixel drop shadow under the letters as 0xRRGGBBAA; 0 for none.
     unsigned shadow = 0x00000099u;
+    /// Colour of an outline around the letters as 0xRRGGBBAA, so text stays readable over anything; 0 for
+    /// none. Costs four more copies of each run.
+    unsigned outline = 0;
 };
 
 }  // namespace gorlanth

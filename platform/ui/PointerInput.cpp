@@ -68,7 +68,7 @@ void PointerInput::PointerDown(int pointer, Vec2 at) {
         Button* b = hit->button;
         if (!b->interactable) return;
         if (b->pressOnDown) {
-            b->Press();
+            b->PressAt(at);
             return;
         }
         Held h;
@@ -109,7 +109,7 @@ void PointerInput::PointerUp(int pointer, Vec2 at) {
     // A release outside the button is a change of mind. The button may have moved meanwhile (an
     // animation): test against where it is now.
     if (Button* b = h.button) {
-        if (const UiNode* now = HitTest(at); now && now->button == b) b->Press();
+        if (const UiNode* now = HitTest(at); now && now->button == b) b->PressAt(at);
     }
 }
 

@@ -93,6 +93,26 @@ double Rms(const SampleBuffer& s) {
     return s.samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(s.samples.size()));
 }
 
+TEST(PicturesTest, AFlashIsTheMonstersShapeInWhite) {
+    // Asked at half the monster's size, as the tap's flash asks for it: each pixel covers a 2 x 2 block.
+    const SpriteRef monster = CreatureSprite("goblin", false, 64);
+    const Bitmap picture = MakePicture(*monster);
+    const Bitmap flash = MakePicture(Sprite{"flash_" + monster->name, 32, 32});
+    ASSERT_EQ(flash.width, 32);
+    ASSERT_EQ(flash.height, 32);
+    ASSERT_GT(Visible(flash), 100);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            unsigned cover = 0;
+            for (int d = 0; d < 4; ++d) cover += picture.At(2 * x + d % 2, 2 * y + d / 2) & 0xFF;
+            const std::uint32_t p = flash.At(x, y);
+            ASSERT_EQ(p & 0xFF, (cover + 2) / 4) << x << "," << y;
+            if (p & 0xFF) {
+                ASSERT_EQ(p >> 8, 0xFFFFFFu) << x << "," << y;
+            }
+        }
+}
+
 TEST(SoundsTest, EightDistinctClicksAKillACoinAndALongMusicLoop) {
     std::vector<SampleBuffer> clicks;
     for (int i = 0; i < 8; ++i) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,6 +53,8 @@ class GameFixture {
     SimulatedAdSettings adSettings;
     std::unique_ptr<SimulatedAdNetwork> ads;
     std::unique_ptr<Engine> engine;
+    /// Registers scenes of the test's own beside the game's, before the first one opens.
+    std::function<void(Engine&)> moreScenes;
 
     GameFixture() {
         analytics.KeepInMemory(true);
@@ -75,6 +78,7 @@ class GameFixture {
         audio.Attach(engine.get());
         if (ads) ads->Attach(engine.get());
         RegisterGameScenes(*engine);
+        if (moreScenes) moreScenes(*engine);
         engine->LoadScene(scene);
         engine->ApplyPendingLoad();
         return *engine;

@@ -79,6 +79,20 @@ TEST_F(PointerInputTest, TheTopmostControlUnderThePointerTakesTheTap) {
     EXPECT_EQ(presses, (std::vector<std::string>{"lower", "upper", "upper", "overlay"}));
 }
 
+TEST_F(PointerInputTest, AButtonKnowsWhereThePointerPressedIt) {
+    Tap({120, 104});
+    ASSERT_TRUE(upper->lastPressAt);
+    EXPECT_EQ(upper->lastPressAt->x, 120.f);
+    EXPECT_EQ(upper->lastPressAt->y, 104.f);
+    // A press from elsewhere (a scenario's) has no point: an old one must not stand in for it.
+    ASSERT_TRUE(upper->Press());
+    EXPECT_FALSE(upper->lastPressAt);
+    // A release outside is no press, and leaves nothing behind either.
+    input->PointerDown(1, {120, 100});
+    input->PointerUp(1, {500, 500});
+    EXPECT_FALSE(upper->lastPressAt);
+}
+
 TEST_F(PointerInputTest, InactiveAndGreyedControls) {
     upper->Object().SetActive(false);
     Tap({120, 100});  // the hidden upper one is not there: the lower one takes it
