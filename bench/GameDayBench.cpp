@@ -144,7 +144,9 @@ bool PrintGameDayFigures(const GameDayFigures& f) {
     std::snprintf(beside, sizeof beside, "resident at hour 1 / 12 / 24: %.1f / %.1f / %.1f MiB",
                   f.residentHour1KiB / 1024.0, f.residentHour12KiB / 1024.0, f.residentHour24KiB / 1024.0);
     std::printf("%-50s %-32s %-46s %s\n", "day online (--scene Main, wait 86400)", measured, beside,
-                onlineMet ? ">= 5000 x; flat: met" : ">= 5000 x; flat: MISSED");
+                (std::string(">= 5000 x: ") + (onlineX >= 5000 ? "met" : "MISSED") +
+                 "; flat: " + (flat ? "met" : "MISSED"))
+                    .c_str());
     std::printf("%-50s %-32s %-46s %s\n", "", "", "", "(flat: hour 12 to 24 <= 256 KiB, 1 to 24 <= 2 MiB)");
     if (f.offlineSixHoursSeconds > 0)
         std::snprintf(measured, sizeof measured, "%.0f x (%.2f s, CPU %.2f s)", offlineX,
