@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "cashout/ReportPassPhrase.h"
 #include "server/ServicesServer.h"
 
 namespace {
@@ -25,6 +26,9 @@ const char* kUsage =
     "  --bind ADDR    the numeric address to listen on (default: 127.0.0.1, this machine only)\n"
     "  --port N       the main port; geolocation services 1 (TLS), 2 and 3 take the next three\n"
     "                 (default: 0, free ports, printed at start)\n"
+    "  --pass-phrase-file FILE\n"
+    "                 the report pass phrase (first line of FILE, readable by its owner only), so\n"
+    "                 that the operator's console at /console decodes payout reports\n"
     "  --help         show this text\n"
     "\n"
     "Limits (0 switches a limit off where it says so):\n"
@@ -46,9 +50,9 @@ const char* kUsage =
     "  --log-max-bytes N               DIR/services.log moves to services.log.1 past this (default "
     "10485760)\n"
     "\n"
-    "The operator token for the /operator/ endpoints is in DIR/operator-token; the remote configuration\n"
-    "in DIR/remote-config.json is read again whenever it changes. The log goes to stderr and to\n"
-    "DIR/services.log. SIGINT or SIGTERM stop the server.\n";
+    "The operator token for the /operator/ endpoints and the console (http://ADDR:PORT/console) is in\n"
+    "DIR/operator-token; the remote configuration in DIR/remote-config.json is read again whenever it\n"
+    "changes. The log goes to stderr and to DIR/services.log. SIGINT or SIGTERM stop the server.\n";
 
 /// The standalone server's defaults: many phones behind one carrier address stay far below them.
 constexpr unsigned kAccountsPerMinute = 600;
@@ -73,6 +77,23 @@ std::string DefaultDataDir() {
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::string(home) + "/.local/share/gorlanth-services";
     return "gorlanth-services-data";
+}
+
+/// The pass phrase of `file`, which only its owner may read: it deciphers every player's report.
+std::string ReadPassPhrase(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw std::invalid_argument("--pass-phrase-file " + file + ": not a file that can be read");
+    if ((st.st_mode & 077) != 0)
+        throw std::invalid_argument("--pass-phrase-file " + file +
+                                    ": others may read it; make it readable by its owner only (chmod 600)");
+    try {
+        std::string phrase = gorlanth::PassPhraseFromFile(file);
+        (void)gorlanth::PassPhraseKey(phrase, file);
+        return phrase;
+    } catch (const gorlanth::PassPhraseError& e) {
+        throw std::invalid_argument(e.what());
+    }
 }
 
 }  // namespace
@@ -104,6 +125,8 @@ int main(int argc, char** argv) {
             } else if (name == "--data") {
                 data = value();
                 if (data->empty()) throw std::invalid_argument("option --data needs a value");
+            } else if (name == "--pass-phrase-file" || name == "--pass-file") {
+                options.reportPassPhrase = ReadPassPhrase(value());
             } else if (name == "--bind") {
                 options.bindAddress = value();
             } else if (name == "--port") {
@@ -199,6 +222,9 @@ int main(int argc, char** argv) {
               << "geo2 http://" << server.GeoHost(2) << "\n"
               << "geo3 http://" << server.GeoHost(3) << "\n"
               << "certificate " << server.CertificateFile().string() << "\n"
+              << "console http://" << server.MainHost() << "/console"
+              << (options.reportPassPhrase.empty() ? " (reports undecoded: no --pass-phrase-file)" : "")
+              << "\n"
               << std::flush;
     {
         std::unique_lock lock(mutex);

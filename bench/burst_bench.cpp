@@ -9,6 +9,8 @@
 
 #include "bench/BenchWorld.h"
 #include "bench/GameDayBench.h"
+#include "bench/IdleWindow.h"
+#include "bench/ResidentMemory.h"
 #include "bench/ScreenBench.h"
 #include "core/Buff.h"
 #include "core/Enemy.h"
@@ -89,6 +91,11 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     using namespace gorlanth::bench;
+    if (argc > 1 && std::string(argv[1]) == "--bare-window") return RunBareWindow(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--idle-window") {
+        PrintIdleWindowFigures(MeasureIdleWindow());
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -109,5 +116,6 @@ int main(int argc, char** argv) {
     }
     PrintGameDayFigures(day);
     PrintScreenFigures(screen);
+    PrintIdleWindowFigures(MeasureIdleWindow());
     return 0;
 }

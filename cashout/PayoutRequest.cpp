@@ -4,6 +4,7 @@
 
 #include "core/PrefKeys.h"
 #include "localization/ShownText.h"
+#include "platform/net/Origin.h"
 #include "platform/store/Preferences.h"
 #include "platform/util/Text.h"
 
@@ -48,6 +49,18 @@ WebForm PayoutRequest::Form(const std::string& encodedReport) const {
             {"entry.785109500", encodedReport},
             {"entry.1417047358", Read(prefs_, keys::Payment_Card_Text)},
             {"entry.1143269957", Read(prefs_, keys::Payment_Card_Data)}};
+}
+
+WebRequestInfo PayoutRequest::FormPost(const std::string& url, const std::string& encodedReport,
+                                       const std::string& servicesAddress, const std::string& token) const {
+    WebRequestInfo info;
+    info.method = "POST";
+    info.url = url;
+    info.headers.emplace_back("Content-Type: application/x-www-form-urlencoded");
+    if (!token.empty() && SameOrigin(url, servicesAddress))
+        info.headers.push_back("Authorization: Bearer " + token);
+    info.body = EncodeForm(Form(encodedReport));
+    return info;
 }
 
 void PayoutRequest::ClearCounters() {

@@ -34,6 +34,11 @@ class PayoutRequest {
     void StampPayoutDate(const std::string& now);
     /// The fields posted to the payout form with the enciphered report.
     WebForm Form(const std::string& encodedReport) const;
+    /// The form post to `url`: the fields of `Form`, and the services sign-in `token` only when the form is
+    /// on the services server itself (the origin of `servicesAddress`), which then knows whose request it
+    /// is. A form anywhere else never sees the token.
+    WebRequestInfo FormPost(const std::string& url, const std::string& encodedReport,
+                            const std::string& servicesAddress, const std::string& token) const;
     /// Resets the counters that start again after every accepted request.
     void ClearCounters();
 

@@ -5,6 +5,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "cashout/PayoutHistory.h"
 #include "cashout/PayoutRequest.h"
 #include "cashout/PlayerReport.h"
 #include "cashout/PriceRow.h"
@@ -25,6 +26,7 @@
 #include "platform/log/DebugLog.h"
 #include "platform/net/WebClient.h"
 #include "platform/online/OnlineFacilities.h"
+#include "platform/remoteconfig/ServicesPlatform.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Button.h"
@@ -349,9 +351,11 @@ Sequence PromoCode::Post() {
     Engine& engine = GetEngine();
     Preferences& p = engine.Prefs();
     const std::string url = URL;
-    const WebForm form = PayoutRequest(p).Form(encodedText);
     const OnlineFacilities* online = engine.Online();
-    WebRequest request = online && online->web ? online->web->Post(url, form) : WebRequest();
+    const std::string services = online && online->settings ? online->settings->services_address : "";
+    const std::string token = online && online->services ? online->services->Token() : "";
+    const WebRequestInfo post = PayoutRequest(p).FormPost(url, encodedText, services, token);
+    WebRequest request = online && online->web ? online->web->Send(post) : WebRequest();
     WebResponse r = co_await request;
     DebugLog::Get().Info("[InternetAccess] - URI: " + url +
                          " Network Error: " + (r.IsNetworkError() ? "True" : "False"));
@@ -376,6 +380,8 @@ Sequence PromoCode::Post() {
     engine.GetAnalytics().LogEvent("PayOutTotal", 1);
     engine.GetAnalytics().LogEvent("PayOut_" + std::to_string(Read(p, keys::Vouchers_Used)), 1);
     Notify(Shown(shown::kRequestSent));
+    // The new request shows in My payouts at once, not at the next refresh.
+    if (PayoutHistory* history = engine.FindObjectOfType<PayoutHistory>()) history->Refresh();
     DebugLog::Get().Info("Send");
 }
 

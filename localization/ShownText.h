@@ -73,6 +73,14 @@ inline constexpr ShownText kAdvertTagline{"Main.AdvertTagline", "Tap the monster
 inline constexpr ShownText kAdvert{"Main.Advert", "Advert"};
 inline constexpr ShownText kAdvertBanner{"Main.AdvertBanner", "Advert - Gorlanth: more monsters await"};
 
+inline constexpr ShownText kPayoutReceived{"Main.PayoutReceived", "Received"};
+inline constexpr ShownText kPayoutApproved{"Main.PayoutApproved", "Approved"};
+inline constexpr ShownText kPayoutRefused{"Main.PayoutRefused", "Refused"};
+inline constexpr ShownText kPayoutPaid{"Main.PayoutPaid", "Paid"};
+inline constexpr ShownText kPayoutReason{"Main.PayoutReason", "Reason:"};
+inline constexpr ShownText kPayoutsNone{"Main.PayoutsNone", "No payout requests yet"};
+inline constexpr ShownText kPayoutsFailed{"Main.PayoutsFailed", "Could not load the list"};
+
 inline constexpr const ShownText* kAll[] = {
     &kLoading,       &kNoInternetTitle, &kNoInternetText, &kRetry,         &kUpdateTitle,   &kUpdateText,
     &kUpdate,        &kVersion,         &kNotification,   &kCodeUsed,      &kBonusUsed,     &kCodeActivated,
@@ -80,7 +88,8 @@ inline constexpr const ShownText* kAll[] = {
     &kFillPaySystem, &kFillBilling,     &kPackSmallest,   &kPackPopular,   &kPackMedium,    &kPackLargest,
     &kStarsAmount,   &kPayNone,         &kPayBank,        &kLevel,         &kPerSecond,     &kClaim,
     &kSwitchOn,      &kSwitchOff,       &kTapToPause,     &kTapToResume,   &kAdvertTagline, &kAdvert,
-    &kAdvertBanner,
+    &kAdvertBanner,  &kPayoutReceived,  &kPayoutApproved, &kPayoutRefused, &kPayoutPaid,    &kPayoutReason,
+    &kPayoutsNone,   &kPayoutsFailed,
 };
 
 }  // namespace shown

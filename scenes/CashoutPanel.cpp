@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "cashout/PayoutHistory.h"
 #include "cashout/PriceRow.h"
 #include "cashout/PromoCode.h"
 #include "cashout/UIGem.h"
@@ -23,6 +24,9 @@ namespace {
 
 // Drawn over the game and the Christmas panel, under the notification panel that reports on a request.
 constexpr int kSortingOrder = 7;
+
+// Requests shown in My payouts, newest first.
+constexpr int kPayoutRows = 3;
 
 /// The payment systems a player may choose; "Null" is the choice of none. These are the values stored and
 /// sent; the player sees the names of the systems as they are and the other two in the own language.
@@ -127,6 +131,25 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
               promo, &PromoCode::Btn_OpenInstagram);
     BindPress(CaptionButton(panel, "Telegram", 150, -500, 260, 60, "Main.Telegram", "button", 0x2AABEEFFu),
               promo, &PromoCode::Btn_OpenTelegram);
+
+    // My payouts: between the sub-panel buttons and the social ones; the sub-panels slide in over it.
+    PayoutHistory& history = root.AddComponent<PayoutHistory>();
+    history.Gem = &gem;
+    GameObject& payouts = Box(panel, "MyPayouts", 0, -270, 600, 380);
+    Caption(payouts, "Title", 0, 165, 560, 40, "Main.MyPayouts", 28, 0xFFE27AFFu);
+    for (int i = 0; i < kPayoutRows; ++i) {
+        const float y = 105 - 94.f * static_cast<float>(i);
+        Label& row = TextBox(payouts, "Row" + std::to_string(i), 0, y, 580, 34, "", 24);
+        // Two lines of room: a refusal's reason is the one thing here that may run long.
+        Label& reason =
+            TextBox(payouts, "Reason" + std::to_string(i), 0, y - 47, 580, 56, "", 20, 0xFFB0A0FFu);
+        // Texts from the server are shown as written, never as tags.
+        row.richText = false;
+        reason.richText = false;
+        history.Rows.emplace_back(&row);
+        history.Reasons.emplace_back(&reason);
+    }
+    history.tMessage = &TextBox(payouts, "Message", 0, -173, 560, 26, "", 22, 0xC8D0E0FFu);
 
     CashoutPanel out;
     out.uiGem = &gem;

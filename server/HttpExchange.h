@@ -23,6 +23,8 @@ struct HttpRequest {
     std::string body;
     /// The peer's address, for the log.
     std::string client;
+    /// Whether it came over TLS.
+    bool secure = false;
 
     const std::string* Header(const std::string& lowerName) const {
         auto it = headers.find(lowerName);

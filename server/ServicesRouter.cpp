@@ -68,12 +68,14 @@ HttpReply HttpReply::Error(int status, const std::string& message) {
 }
 
 ServicesRouter::ServicesRouter(Storage& storage, RemoteConfigFile& config, const std::string& operatorToken,
-                               KeyedLog log, RouterLimits limits)
+                               KeyedLog log, RouterLimits limits, const std::string& reportPassPhrase)
     : storage_(storage),
       config_(config),
       operatorDigest_(Sha256Hex(operatorToken)),
       log_(std::move(log)),
-      limits_(limits) {}
+      limits_(limits),
+      desk_(std::make_unique<PayoutDesk>(storage, reportPassPhrase)),
+      console_(std::make_unique<gorlanth::server::Console>(*desk_, operatorDigest_, log_)) {}
 
 std::optional<HttpReply> ServicesRouter::Spend(const HttpRequest& r, int kind, unsigned perMinute,
                                                std::size_t cost) {
@@ -215,10 +217,10 @@ HttpReply ServicesRouter::Route(const HttpRequest& r) {
     if (p.starts_with("/forms/") && p.size() > 20 && p.compare(p.size() - 13, 13, "/formResponse") == 0)
         return serve(Service::Form, "POST", [&] { return Form(r); });
     if (p == "/analytics/batch") return serve(Service::Analytics, "POST", [&] { return AnalyticsBatch(r); });
-    if (p.starts_with("/operator/")) {
-        if (!only("GET")) return HttpReply::Error(405, "method not allowed");
-        return Operator(r, p.substr(10));
-    }
+    // The player's own requests come from the payout form's service, and fail with it.
+    if (p == "/services/payouts") return serve(Service::Form, "GET", [&] { return Payouts(r); });
+    if (p.starts_with("/operator/")) return Operator(r, p.substr(10));
+    if (p == "/console" || p.starts_with("/console/")) return console_->Handle(r);
     if (p == "/pages/instagram" || p == "/pages/telegram") {
         if (!only("GET")) return HttpReply::Error(405, "method not allowed");
         const std::string name = p == "/pages/instagram" ? "Instagram" : "Telegram";
@@ -384,8 +386,20 @@ HttpReply ServicesRouter::Form(const HttpRequest& r) {
         fields.push_back(*found);
     }
     if (auto refused = Spend(r, 1, limits_.formsPerMinute, 1)) return *refused;
-    const std::int64_t id = storage_.AddForm(fields);
-    if (log_) log_("form:" + ClientOf(r), "form: payout request " + std::to_string(id) + " stored");
+    // The game sends its services token when the form is on this server: the request is then the player's.
+    std::string owner;
+    if (r.Header("authorization")) {
+        owner = UserOf(r, AccountKind::Services).value_or("");
+        if (owner.empty() && log_)
+            log_("form-token:" + ClientOf(r),
+                 "form: a payout request came with a token that is no player's; kept "
+                 "without owner (" +
+                     ClientOf(r) + ")");
+    }
+    const std::int64_t id = storage_.AddForm(fields, owner, r.client);
+    if (log_)
+        log_("form:" + ClientOf(r), "form: payout request " + std::to_string(id) + " stored" +
+                                        (owner.empty() ? "" : " for its player"));
     return HttpReply::Text(200,
                            "<!doctype html><title>Gorlanth</title><p>Your response has been recorded.</p>\n",
                            "text/html; charset=utf-8");
@@ -401,6 +415,15 @@ HttpReply ServicesRouter::AnalyticsBatch(const HttpRequest& r) {
         return HttpReply::Error(400, "\"device\" must be a text of 1 to 128 characters");
     if (events == j.end() || !events->is_array()) return HttpReply::Error(400, "\"events\" must be an array");
     if (events->size() > kMaxBatchEvents) return HttpReply::Error(413, "too many events in one batch");
+    // With the player's services token the server knows whose adverts and play time these are.
+    std::string owner;
+    if (r.Header("authorization")) {
+        owner = UserOf(r, AccountKind::Services).value_or("");
+        if (owner.empty() && log_)
+            log_("analytics-token:" + ClientOf(r),
+                 "analytics: a batch came with a token that is no player's; kept without owner (" +
+                     ClientOf(r) + ")");
+    }
     std::vector<StoredEvent> batch;
     batch.reserve(events->size());
     for (const auto& e : *events) {
@@ -423,7 +446,7 @@ HttpReply ServicesRouter::AnalyticsBatch(const HttpRequest& r) {
             p = *params;
         }
         batch.push_back({device->get<std::string>(), id->get<std::string>(), name->get<std::string>(),
-                         p.dump(-1, ' ', false, kReplace)});
+                         p.dump(-1, ' ', false, kReplace), owner, ""});
     }
     if (auto refused = Spend(r, 2, limits_.eventsPerMinute, batch.size())) return *refused;
     const std::size_t added = storage_.AddEvents(batch);
@@ -453,6 +476,15 @@ nlohmann::json ServicesRouter::CloudTree() {
     return tree;
 }
 
+HttpReply ServicesRouter::Payouts(const HttpRequest& r) {
+    auto user = UserOf(r, AccountKind::Services);
+    if (!user) return HttpReply::Error(401, "sign in first");
+    const auto forms = storage_.FormsOf(*user);
+    nlohmann::json list = nlohmann::json::array();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) list.push_back(desk_->ForPlayer(*it));
+    return HttpReply::Json(200, nlohmann::json{{"payouts", list}}.dump(-1, ' ', false, kReplace));
+}
+
 HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what) {
     auto token = Bearer(r);
     if (!token || !SameSecret(Sha256Hex(*token), operatorDigest_)) {
@@ -461,12 +493,23 @@ HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what
                  "operator: refused " + r.path + " without the operator token (" + ClientOf(r) + ")");
         return HttpReply::Error(401, "the operator token is needed");
     }
+    if (what.starts_with("forms/") && what.size() > 13 && what.compare(what.size() - 7, 7, "/status") == 0) {
+        if (r.method != "POST") return HttpReply::Error(405, "method not allowed");
+        return OperatorStatus(r, what.substr(6, what.size() - 13));
+    }
+    if (r.method != "GET") return HttpReply::Error(405, "method not allowed");
     if (what == "forms") {
         nlohmann::json forms = nlohmann::json::array();
         for (const auto& f : storage_.Forms()) {
             nlohmann::json fields = nlohmann::json::array();
             for (const auto& [name, value] : f.fields) fields.push_back({{"name", name}, {"value", value}});
-            forms.push_back({{"id", f.id}, {"received", f.received}, {"fields", fields}});
+            forms.push_back({{"id", f.id},
+                             {"received", f.received},
+                             {"fields", fields},
+                             {"status", PayoutStatusName(f.status)},
+                             {"reason", f.reason},
+                             {"reference", f.reference},
+                             {"owned", !f.owner.empty()}});
         }
         return HttpReply::Json(200, nlohmann::json{{"forms", forms}}.dump(-1, ' ', false, kReplace));
     }
@@ -485,6 +528,21 @@ HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what
         return HttpReply::Json(200,
                                nlohmann::json{{"values", config_.Current()}}.dump(-1, ' ', false, kReplace));
     return HttpReply::Error(404, "not found");
+}
+
+HttpReply ServicesRouter::OperatorStatus(const HttpRequest& r, const std::string& idText) {
+    const auto id = PayoutDesk::RequestId(idText);
+    if (!id) return HttpReply::Error(404, "no such request");
+    const auto change = desk_->SetStatusFromJson(*id, r.body, "operator token (" + ClientOf(r) + ")");
+    if (change.code != 200) return HttpReply::Error(change.code, change.message);
+    if (log_) {
+        const std::string line =
+            "operator: set request " + std::to_string(*id) + " to " + PayoutStatusName(change.to);
+        log_(line, line);
+    }
+    return HttpReply::Json(
+        200, nlohmann::json{{"message", change.message}, {"status", PayoutStatusName(change.to)}}.dump(
+                 -1, ' ', false, kReplace));
 }
 
 }  // namespace gorlanth::server

@@ -4,14 +4,17 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "server/Console.h"
 #include "server/Fault.h"
 #include "server/HttpExchange.h"
+#include "server/PayoutDesk.h"
 #include "server/RemoteConfigFile.h"
 #include "server/ServerLog.h"
 #include "server/Storage.h"
@@ -42,9 +45,11 @@ struct RouterLimits {
 /// Main listener: GET /probe; GET /time; POST /services/init, POST /services/signin, POST
 /// /services/signin/token and GET /services/config (services token); GET /cloud/status, POST
 /// /cloud/auth/anonymous, POST /cloud/auth/token and POST /cloud/auth/delete (cloud token), PUT
-/// /cloud/db/users/ID/... (the token of user ID); POST /forms/NAME/formResponse; POST /analytics/batch; GET
-/// /operator/forms, /operator/cloud, /operator/analytics, /operator/config (operator token); GET /pages/NAME.
-/// Geolocation listeners: GET /json/ (services 1 and 2) and GET / (service 3).
+/// /cloud/db/users/ID/... (the token of user ID); POST /forms/NAME/formResponse and POST /analytics/batch
+/// (each with the player's services token when it has one); GET /services/payouts (services token: the
+/// player's own payout requests); GET /operator/forms, /operator/cloud, /operator/analytics,
+/// /operator/config, POST /operator/forms/ID/status (operator token); the operator's console under
+/// /console; GET /pages/NAME. Geolocation listeners: GET /json/ (services 1 and 2) and GET / (service 3).
 class ServicesRouter {
   public:
     /// Longest cloud path, deepest node, most events in one batch.
@@ -52,13 +57,15 @@ class ServicesRouter {
     static constexpr std::size_t kMaxCloudDepth = 16;
     static constexpr std::size_t kMaxBatchEvents = 1000;
 
-    /// None are owned; all outlive the router.
+    /// None are owned; all outlive the router. Without `reportPassPhrase` payout reports stay enciphered;
+    /// one that is not usable throws PassPhraseError.
     ServicesRouter(Storage& storage, RemoteConfigFile& config, const std::string& operatorToken, KeyedLog log,
-                   RouterLimits limits = {});
+                   RouterLimits limits = {}, const std::string& reportPassPhrase = "");
 
     HttpReply Handle(const HttpRequest& request);
 
     FaultTable& Faults() { return faults_; }
+    gorlanth::server::Console& Console() { return *console_; }
     void SetGeo(GeoAnswer answer);
     GeoAnswer Geo() const;
     /// The Unix time the time service answers from now on; nothing for the clock.
@@ -83,7 +90,9 @@ class ServicesRouter {
     HttpReply CloudWrite(const HttpRequest& r, const std::string& path);
     HttpReply Form(const HttpRequest& r);
     HttpReply AnalyticsBatch(const HttpRequest& r);
+    HttpReply Payouts(const HttpRequest& r);
     HttpReply Operator(const HttpRequest& r, const std::string& what);
+    HttpReply OperatorStatus(const HttpRequest& r, const std::string& idText);
     std::optional<std::string> Bearer(const HttpRequest& r) const;
     std::optional<std::string> UserOf(const HttpRequest& r, AccountKind kind);
 
@@ -99,6 +108,8 @@ class ServicesRouter {
     std::mutex allowanceMutex_;
     /// By kind (accounts, forms, events) and client address.
     std::map<std::pair<int, std::string>, Allowance> allowances_;
+    std::unique_ptr<PayoutDesk> desk_;
+    std::unique_ptr<gorlanth::server::Console> console_;
     FaultTable faults_;
     mutable std::mutex geoMutex_;
     GeoAnswer geo_;

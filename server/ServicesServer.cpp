@@ -222,6 +222,7 @@ struct ServerCallbacks {
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &request.headers);
         const ServicesServer::Watched* watched = ServicesServer::WatchedOf(connection);
         request.client = watched ? watched->client : ClientAddress(connection);
+        request.secure = lc->listener == Listener::Geo1;
         request.body = std::move(pending->body);
         s.pendingBodyBytes_.fetch_sub(pending->counted);
         pending->counted = 0;
@@ -522,9 +523,11 @@ void ServicesServer::Start() {
     config_ = std::make_unique<RemoteConfigFile>(configFile, log);
     tokenFile_ = options_.dataDir / "operator-token";
     const std::string token = ReadToken(known);
+    // A pass phrase that is not usable throws here; the message says why without quoting it.
     router_ = std::make_unique<ServicesRouter>(
         *storage_, *config_, token,
-        [this](const std::string& key, const std::string& line) { Log(key, line); }, options_.limits);
+        [this](const std::string& key, const std::string& line) { Log(key, line); }, options_.limits,
+        options_.reportPassPhrase);
     std::vector<std::string> hosts;
     if (options_.bindAddress != "0.0.0.0" && options_.bindAddress != "::")
         hosts.push_back(options_.bindAddress);
@@ -827,6 +830,10 @@ std::size_t ServicesServer::HeldRequests() {
 
 std::vector<StoredForm> ServicesServer::Forms() {
     return storage_->Forms();
+}
+
+std::vector<PayoutChange> ServicesServer::PayoutHistory(std::int64_t id) {
+    return storage_->History(id);
 }
 
 nlohmann::json ServicesServer::CloudTree() {

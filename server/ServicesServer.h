@@ -81,6 +81,9 @@ struct ServicesServerOptions {
     std::size_t logMaxBytes = 10 << 20;
     /// Real seconds over which repeated lines of one kind are summarised.
     double logRepeatSeconds = 60;
+    /// The report pass phrase, for the console to decode payout reports; "" shows them enciphered. Never
+    /// logged, never sent to a browser.
+    std::string reportPassPhrase;
 };
 
 /// The local services server: the connectivity probe, three geolocation services (1 over TLS), the time
@@ -133,6 +136,8 @@ class ServicesServer {
 
     // --- what was received, for dumps ---
     std::vector<StoredForm> Forms();
+    /// The status changes of payout request `id`, oldest first.
+    std::vector<PayoutChange> PayoutHistory(std::int64_t id);
     nlohmann::json CloudTree();
     nlohmann::json ConfigContent();
     std::vector<StoredEvent> AnalyticsEvents();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +14,11 @@ namespace gorlanth::server {
 namespace {
 const char* KindName(AccountKind kind) {
     return kind == AccountKind::Services ? "services" : "cloud";
+}
+
+PayoutStatus StatusOf(const std::string& name) {
+    // The column only ever holds names written here; an unknown one reads as the first state.
+    return PayoutStatusFromName(name).value_or(PayoutStatus::Received);
 }
 
 /// Throws for a failed call: StorageFull when space ran out (the cap, the disk, a quota or the file-size
@@ -37,6 +43,27 @@ const char* KindName(AccountKind kind) {
     throw std::runtime_error("storage: " + message);
 }
 }  // namespace
+
+const char* PayoutStatusName(PayoutStatus status) {
+    switch (status) {
+        case PayoutStatus::Received:
+            return "received";
+        case PayoutStatus::Approved:
+            return "approved";
+        case PayoutStatus::Refused:
+            return "refused";
+        case PayoutStatus::Paid:
+            return "paid";
+    }
+    return "received";
+}
+
+std::optional<PayoutStatus> PayoutStatusFromName(std::string_view name) {
+    for (PayoutStatus s :
+         {PayoutStatus::Received, PayoutStatus::Approved, PayoutStatus::Refused, PayoutStatus::Paid})
+        if (name == PayoutStatusName(s)) return s;
+    return std::nullopt;
+}
 
 /// A prepared statement with bound values, finalized when it goes.
 class SqliteStorage::Statement {
@@ -82,7 +109,12 @@ class SqliteStorage::Statement {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
         return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
     }
+    Statement& Bind(int i, double v) {
+        sqlite3_bind_double(stmt_, i, v);
+        return *this;
+    }
     std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+    double Real(int col) const { return sqlite3_column_double(stmt_, col); }
     bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
     void Reset() {
         sqlite3_reset(stmt_);
@@ -140,6 +172,23 @@ void SqliteStorage::SetUp(std::uint64_t maxBytes, bool verify) {
         "CREATE TABLE IF NOT EXISTS events (seq INTEGER PRIMARY KEY AUTOINCREMENT, device TEXT NOT NULL, "
         "event_id TEXT NOT NULL, name TEXT NOT NULL, params TEXT NOT NULL, received TEXT NOT NULL DEFAULT "
         "(strftime('%Y-%m-%dT%H:%M:%SZ','now')), UNIQUE (device, event_id))");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS payout_history (seq INTEGER PRIMARY KEY AUTOINCREMENT, form_id INTEGER "
+        "NOT "
+        "NULL, at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ','now')), session TEXT NOT NULL, "
+        "from_status TEXT NOT NULL, to_status TEXT NOT NULL, note TEXT NOT NULL)");
+    // Databases written before requests had owners and a status gain the columns, every old request
+    // "received" and without owner.
+    AddColumn("forms", "owner", "TEXT NOT NULL DEFAULT ''");
+    AddColumn("forms", "client", "TEXT NOT NULL DEFAULT ''");
+    AddColumn("forms", "status", "TEXT NOT NULL DEFAULT 'received'");
+    AddColumn("forms", "reason", "TEXT NOT NULL DEFAULT ''");
+    AddColumn("forms", "reference", "TEXT NOT NULL DEFAULT ''");
+    AddColumn("forms", "events_before", "INTEGER NOT NULL DEFAULT 0");
+    AddColumn("events", "owner", "TEXT NOT NULL DEFAULT ''");
+    Exec("CREATE INDEX IF NOT EXISTS forms_owner ON forms (owner)");
+    Exec("CREATE INDEX IF NOT EXISTS events_owner ON events (owner, name)");
+    Exec("CREATE INDEX IF NOT EXISTS payout_history_form ON payout_history (form_id)");
     if (maxBytes > 0) {
         // SQLite itself refuses to grow past the cap, with the same error as a full disk.
         Statement size(db_, "PRAGMA page_size");
@@ -148,6 +197,14 @@ void SqliteStorage::SetUp(std::uint64_t maxBytes, bool verify) {
             std::to_string(std::max<std::uint64_t>(1, maxBytes / static_cast<std::uint64_t>(page)));
         Exec(("PRAGMA max_page_count = " + pages).c_str());
     }
+}
+
+void SqliteStorage::AddColumn(const char* table, const char* column, const char* declaration) {
+    Statement s(db_,
+                (std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = ?").c_str());
+    s.Bind(1, std::string(column));
+    if (s.Step()) return;
+    Exec((std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + declaration).c_str());
 }
 
 SqliteStorage::~SqliteStorage() {
@@ -253,11 +310,17 @@ std::vector<std::pair<std::string, CloudValue>> SqliteStorage::CloudNodes() {
     return nodes;
 }
 
-std::int64_t SqliteStorage::AddForm(const std::vector<std::pair<std::string, std::string>>& fields) {
+std::int64_t SqliteStorage::AddForm(const std::vector<std::pair<std::string, std::string>>& fields,
+                                    const std::string& owner, const std::string& client) {
     std::lock_guard lock(mutex_);
     Exec("BEGIN IMMEDIATE");
     try {
-        Statement(db_, "INSERT INTO forms DEFAULT VALUES").Run();
+        Statement(db_,
+                  "INSERT INTO forms (owner, client, events_before) VALUES (?, ?, (SELECT IFNULL(MAX(seq), "
+                  "0) FROM events))")
+            .Bind(1, owner)
+            .Bind(2, client)
+            .Run();
         const std::int64_t id = sqlite3_last_insert_rowid(db_);
         for (std::size_t i = 0; i < fields.size(); ++i)
             Statement(db_, "INSERT INTO form_fields (form_id, position, name, value) VALUES (?, ?, ?, ?)")
@@ -274,18 +337,99 @@ std::int64_t SqliteStorage::AddForm(const std::vector<std::pair<std::string, std
     }
 }
 
-std::vector<StoredForm> SqliteStorage::Forms() {
-    std::lock_guard lock(mutex_);
+std::vector<StoredForm> SqliteStorage::SelectForms(const char* where, const std::string* value,
+                                                   std::int64_t id) {
     std::vector<StoredForm> forms;
     Statement s(
         db_,
-        "SELECT f.id, f.received, ff.name, ff.value FROM forms f LEFT JOIN form_fields ff ON ff.form_id = "
-        "f.id ORDER BY f.id, ff.position");
+        (std::string(
+             "SELECT f.id, f.received, f.owner, f.client, f.status, f.reason, f.reference, f.events_before, "
+             "ff.name, ff.value FROM forms f LEFT JOIN form_fields ff ON ff.form_id = f.id "
+             "WHERE ") +
+         where + " ORDER BY f.id, ff.position")
+            .c_str());
+    if (value) s.Bind(1, *value);
+    if (id) s.Bind(1, id);
     while (s.Step()) {
-        if (forms.empty() || forms.back().id != s.Int(0)) forms.push_back({s.Int(0), s.Text(1), {}});
-        if (!s.IsNull(2)) forms.back().fields.emplace_back(s.Text(2), s.Text(3));
+        if (forms.empty() || forms.back().id != s.Int(0)) {
+            StoredForm f;
+            f.id = s.Int(0);
+            f.received = s.Text(1);
+            f.owner = s.Text(2);
+            f.client = s.Text(3);
+            f.status = StatusOf(s.Text(4));
+            f.reason = s.Text(5);
+            f.reference = s.Text(6);
+            f.eventsBefore = s.Int(7);
+            forms.push_back(std::move(f));
+        }
+        if (!s.IsNull(8)) forms.back().fields.emplace_back(s.Text(8), s.Text(9));
     }
     return forms;
+}
+
+std::vector<StoredForm> SqliteStorage::Forms() {
+    std::lock_guard lock(mutex_);
+    return SelectForms("1", nullptr);
+}
+
+std::optional<StoredForm> SqliteStorage::FormById(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    auto forms = SelectForms("f.id = ?", nullptr, id);
+    if (forms.empty()) return std::nullopt;
+    return std::move(forms.front());
+}
+
+std::vector<StoredForm> SqliteStorage::FormsOf(const std::string& owner) {
+    std::lock_guard lock(mutex_);
+    return SelectForms("f.owner = ? AND f.owner <> ''", &owner);
+}
+
+bool SqliteStorage::ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to, const std::string& note,
+                                 const std::string& session) {
+    std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        // The status it is moved from is part of the condition: of two operators acting at once, one wins.
+        Statement update(db_, to == PayoutStatus::Paid
+                                  ? "UPDATE forms SET status = ?, reference = ? WHERE id = ? AND status = ?"
+                                  : "UPDATE forms SET status = ?, reason = ? WHERE id = ? AND status = ?");
+        update.Bind(1, std::string(PayoutStatusName(to)))
+            .Bind(2, to == PayoutStatus::Approved ? std::string() : note)
+            .Bind(3, id)
+            .Bind(4, std::string(PayoutStatusName(from)))
+            .Run();
+        if (sqlite3_changes(db_) == 0) {
+            Exec("ROLLBACK");
+            return false;
+        }
+        Statement(db_,
+                  "INSERT INTO payout_history (form_id, session, from_status, to_status, note) VALUES (?, ?, "
+                  "?, ?, ?)")
+            .Bind(1, id)
+            .Bind(2, session)
+            .Bind(3, std::string(PayoutStatusName(from)))
+            .Bind(4, std::string(PayoutStatusName(to)))
+            .Bind(5, note)
+            .Run();
+        Exec("COMMIT");
+        return true;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<PayoutChange> SqliteStorage::History(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    std::vector<PayoutChange> changes;
+    Statement s(db_,
+                "SELECT at, session, from_status, to_status, note FROM payout_history WHERE form_id = ? "
+                "ORDER BY seq");
+    s.Bind(1, id);
+    while (s.Step())
+        changes.push_back({s.Text(0), s.Text(1), StatusOf(s.Text(2)), StatusOf(s.Text(3)), s.Text(4)});
+    return changes;
 }
 
 std::size_t SqliteStorage::AddEvents(const std::vector<StoredEvent>& events) {
@@ -294,11 +438,11 @@ std::size_t SqliteStorage::AddEvents(const std::vector<StoredEvent>& events) {
     Statement(db_, Kept("BEGIN IMMEDIATE")).Run();
     try {
         std::size_t added = 0;
-        Statement s(
-            db_, Kept("INSERT OR IGNORE INTO events (device, event_id, name, params) VALUES (?, ?, ?, ?)"));
+        Statement s(db_, Kept("INSERT OR IGNORE INTO events (device, event_id, name, params, owner) VALUES "
+                              "(?, ?, ?, ?, ?)"));
         for (const auto& e : events) {
             s.Reset();
-            s.Bind(1, e.device).Bind(2, e.id).Bind(3, e.name).Bind(4, e.params).Run();
+            s.Bind(1, e.device).Bind(2, e.id).Bind(3, e.name).Bind(4, e.params).Bind(5, e.owner).Run();
             added += static_cast<std::size_t>(sqlite3_changes(db_));
         }
         Statement(db_, Kept("COMMIT")).Run();
@@ -312,9 +456,28 @@ std::size_t SqliteStorage::AddEvents(const std::vector<StoredEvent>& events) {
 std::vector<StoredEvent> SqliteStorage::Events() {
     std::lock_guard lock(mutex_);
     std::vector<StoredEvent> events;
-    Statement s(db_, "SELECT device, event_id, name, params FROM events ORDER BY seq");
-    while (s.Step()) events.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3)});
+    Statement s(db_, "SELECT device, event_id, name, params, owner, received, seq FROM events ORDER BY seq");
+    while (s.Step())
+        events.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5), s.Int(6)});
     return events;
+}
+
+double SqliteStorage::SumOfEvents(const std::string& owner, const std::string& name, const std::string& param,
+                                  std::int64_t after, std::optional<std::int64_t> upTo, double otherwise) {
+    std::lock_guard lock(mutex_);
+    // Summed where they are: a player's seconds of play are one event each.
+    Statement s(
+        db_,
+        "SELECT TOTAL(CASE WHEN json_type(params, ?1) IN ('integer', 'real') THEN json_extract(params, ?1) "
+        "ELSE ?2 END) FROM events WHERE owner = ?3 AND owner <> '' AND name = ?4 AND seq > ?5 AND seq <= ?6");
+    s.Bind(1, "$.\"" + param + "\"")
+        .Bind(2, otherwise)
+        .Bind(3, owner)
+        .Bind(4, name)
+        .Bind(5, after)
+        .Bind(6, upTo.value_or(std::numeric_limits<std::int64_t>::max()));
+    s.Step();
+    return s.Real(0);
 }
 
 std::map<std::string, std::int64_t> SqliteStorage::EventCounts() {

@@ -30,10 +30,18 @@ class SqliteStorage : public Storage {
     bool WriteCloud(const std::string& path, const CloudValue& value, const std::string& account,
                     std::uint64_t accountLimit) override;
     std::vector<std::pair<std::string, CloudValue>> CloudNodes() override;
-    std::int64_t AddForm(const std::vector<std::pair<std::string, std::string>>& fields) override;
+    std::int64_t AddForm(const std::vector<std::pair<std::string, std::string>>& fields,
+                         const std::string& owner = "", const std::string& client = "") override;
     std::vector<StoredForm> Forms() override;
+    std::optional<StoredForm> FormById(std::int64_t id) override;
+    std::vector<StoredForm> FormsOf(const std::string& owner) override;
+    bool ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to, const std::string& note,
+                      const std::string& session) override;
+    std::vector<PayoutChange> History(std::int64_t id) override;
     std::size_t AddEvents(const std::vector<StoredEvent>& events) override;
     std::vector<StoredEvent> Events() override;
+    double SumOfEvents(const std::string& owner, const std::string& name, const std::string& param,
+                       std::int64_t after, std::optional<std::int64_t> upTo, double otherwise) override;
     std::map<std::string, std::int64_t> EventCounts() override;
 
   private:
@@ -42,6 +50,10 @@ class SqliteStorage : public Storage {
     void SetUp(std::uint64_t maxBytes, bool verify);
     /// The statement for `sql` (a string literal), prepared on first use and kept until the storage goes.
     sqlite3_stmt* Kept(const char* sql);
+    /// Adds `column` (with its declaration) to `table` when a database of an older version lacks it.
+    void AddColumn(const char* table, const char* column, const char* declaration);
+    /// The forms matching `where` (a condition on f, with one optional bound text), oldest first.
+    std::vector<StoredForm> SelectForms(const char* where, const std::string* value, std::int64_t id = 0);
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;

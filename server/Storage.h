@@ -5,10 +5,19 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace gorlanth::server {
+
+/// Where a payout request stands. Received at first; an operator approves or refuses it (with a reason for
+/// the player), then marks an approved one paid (with the payment's reference).
+enum class PayoutStatus { Received, Approved, Refused, Paid };
+
+/// "received", "approved", "refused", "paid".
+const char* PayoutStatusName(PayoutStatus status);
+std::optional<PayoutStatus> PayoutStatusFromName(std::string_view name);
 
 /// A payout form as received: its fields in the order they were sent.
 struct StoredForm {
@@ -16,6 +25,36 @@ struct StoredForm {
     /// UTC, "YYYY-MM-DDTHH:MM:SSZ".
     std::string received;
     std::vector<std::pair<std::string, std::string>> fields;
+    /// The services player whose sign-in token came with the post; "" when none did.
+    std::string owner;
+    /// The address the post came from.
+    std::string client;
+    PayoutStatus status = PayoutStatus::Received;
+    /// The reason given to the player for a refusal, the operator's reference of a payment.
+    std::string reason;
+    std::string reference;
+    /// The sequence number of the last analytics event stored before it: where the player's events before
+    /// and after the request part.
+    std::int64_t eventsBefore = 0;
+
+    /// The value of the field `name`, "" when it was not sent.
+    std::string Field(std::string_view name) const {
+        for (const auto& [n, v] : fields)
+            if (n == name) return v;
+        return "";
+    }
+};
+
+/// One change of a payout request's status; the history only grows.
+struct PayoutChange {
+    /// UTC, "YYYY-MM-DDTHH:MM:SSZ".
+    std::string at;
+    /// Who made it: the operator's console session or the operator token.
+    std::string session;
+    PayoutStatus from = PayoutStatus::Received;
+    PayoutStatus to = PayoutStatus::Received;
+    /// The reason or reference that went with it.
+    std::string note;
 };
 
 /// One node value of the cloud database: a text or an integer.
@@ -32,6 +71,12 @@ struct StoredEvent {
     std::string name;
     /// The event's parameters as a JSON object text.
     std::string params;
+    /// The services player whose sign-in token came with the batch; "" when none did.
+    std::string owner;
+    /// UTC, "YYYY-MM-DDTHH:MM:SSZ"; set by the storage.
+    std::string received;
+    /// Its place among all events stored, from 1; set by the storage.
+    std::int64_t seq = 0;
 };
 
 /// Whom a token belongs to. The services platform and the cloud keep separate anonymous accounts.
@@ -72,12 +117,30 @@ class Storage {
     /// Every stored node, in path order.
     virtual std::vector<std::pair<std::string, CloudValue>> CloudNodes() = 0;
 
-    virtual std::int64_t AddForm(const std::vector<std::pair<std::string, std::string>>& fields) = 0;
+    /// Stores a payout form as received, with the player it came from ("" for none); returns its id.
+    virtual std::int64_t AddForm(const std::vector<std::pair<std::string, std::string>>& fields,
+                                 const std::string& owner = "", const std::string& client = "") = 0;
+    /// Every payout form, oldest first.
     virtual std::vector<StoredForm> Forms() = 0;
+    virtual std::optional<StoredForm> FormById(std::int64_t id) = 0;
+    /// The forms whose owner is `owner`, oldest first.
+    virtual std::vector<StoredForm> FormsOf(const std::string& owner) = 0;
+    /// Moves form `id` from `from` to `to` and appends the change to its history, in one transaction; `note`
+    /// becomes the reason (refused) or the reference (paid). False, and nothing written, when the form is
+    /// missing or no longer in `from`.
+    virtual bool ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to, const std::string& note,
+                              const std::string& session) = 0;
+    /// The changes of form `id`, oldest first.
+    virtual std::vector<PayoutChange> History(std::int64_t id) = 0;
 
     /// Stores the events not seen before; returns how many were new.
     virtual std::size_t AddEvents(const std::vector<StoredEvent>& events) = 0;
     virtual std::vector<StoredEvent> Events() = 0;
+    /// The sum of the number parameter `param` ("value") over the events named `name` of player `owner`
+    /// whose sequence number is above `after` and, when given, at most `upTo`; an event without that number
+    /// counts `otherwise`.
+    virtual double SumOfEvents(const std::string& owner, const std::string& name, const std::string& param,
+                               std::int64_t after, std::optional<std::int64_t> upTo, double otherwise) = 0;
     /// Events received per name.
     virtual std::map<std::string, std::int64_t> EventCounts() = 0;
 };

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cashout/Base64.h"
+#include "cashout/ReportFigures.h"
 #include "cashout/ReportPassPhrase.h"
 #include "cashout/decoder/DecoderSession.h"
 #include "cashout/decoder/PayEnter.h"
@@ -136,57 +137,16 @@ std::string ReportLines(std::string_view report) {
     return out;
 }
 
-/// A number of a report, written in the player's culture ("2.5", "2,5", "1E+07"); nullopt when it is not one.
-std::optional<double> ReportNumber(std::string text) {
-    std::replace(text.begin(), text.end(), ',', '.');
-    if (text.empty()) return std::nullopt;
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    double v = 0;
-    in >> v;
-    if (!in || in.peek() != std::char_traits<char>::eof()) return std::nullopt;
-    return v;
-}
-
-/// The text between `open` and `close` after the start of `line`, or "".
-std::string Between(const std::string& line, std::string_view open, std::string_view close) {
-    const auto a = line.find(open);
-    if (a == std::string::npos) return "";
-    const auto b = line.find(close, a + open.size());
-    if (b == std::string::npos) return "";
-    return line.substr(a + open.size(), b - a - open.size());
-}
-
 /// What an operator weighs a request by: the money asked and the advert revenue, from the report.
 std::string Weighing(const std::string& report) {
-    std::vector<std::string> lines;
-    std::istringstream in(report);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    if (lines.size() < 3 || !lines[0].starts_with("ID - ") || !lines[2].starts_with("$Revenue - "))
-        return "the report does not have the usual lines: weigh it by hand";
-    // "ID - {units}$ - {money}({currency}/{currency})" and "$Revenue - {lifetime}*{since the last payout}".
-    const std::string& first = lines[0];
-    const auto dollar = first.find("$ - ");
-    const auto paren = first.find('(', dollar == std::string::npos ? 0 : dollar);
-    std::optional<double> units, money;
-    if (dollar != std::string::npos && paren != std::string::npos) {
-        units = ReportNumber(first.substr(5, dollar - 5));
-        money = ReportNumber(first.substr(dollar + 4, paren - dollar - 4));
-    }
-    const std::string revenue = lines[2].substr(11);
-    const auto star = revenue.find('*');
-    std::optional<double> lifetime, session;
-    if (star != std::string::npos) {
-        lifetime = ReportNumber(revenue.substr(0, star));
-        session = ReportNumber(revenue.substr(star + 1));
-    }
-    if (!units || !money || !lifetime || !session)
-        return "the amounts of the report cannot be read: weigh it by hand";
+    std::string why;
+    const auto f = ReadReportFigures(report, &why);
+    if (!f) return why + ": weigh it by hand";
     std::ostringstream out;
-    out << "asked " << first.substr(dollar + 4, paren - dollar - 4) << " " << Between(first, "(", ")")
-        << " for " << first.substr(5, dollar - 5) << " units; advert revenue since the last payout "
-        << revenue.substr(star + 1) << ", lifetime " << revenue.substr(0, star) << ": "
-        << (*session >= *money ? "paid for by the adverts" : "NOT paid for by the adverts");
+    out << "asked " << f->moneyText << " " << f->currencies << " for " << f->unitsText
+        << " units; advert revenue since the last payout " << f->revenueSinceText << ", lifetime "
+        << f->revenueText << ": "
+        << (f->Covered() ? "paid for by the adverts" : "NOT paid for by the adverts");
     return out.str();
 }
 
@@ -209,9 +169,16 @@ std::string DecoderTool::Usage() {
            "  --settings FILE          the settings file whose \"report_pass_phrase\" is used\n"
            "                           (default: the game's assets/settings.json)\n"
            "  --server URL             list the payout requests stored by the services server at URL\n"
-           "                           (its operator endpoint): e-mail, payment system, account, the\n"
-           "                           decoded report, and the money asked against the advert revenue\n"
+           "                           (its operator endpoint): e-mail, payment system, account,\n"
+           "                           status, the decoded report, and the money asked against the\n"
+           "                           advert revenue\n"
            "  --token FILE             the operator token for --server is the first line of FILE\n"
+           "  --approve ID             with --server: approve request ID\n"
+           "  --refuse ID --reason TEXT\n"
+           "                           with --server: refuse request ID; TEXT is shown to the player\n"
+           "  --paid ID --reference TEXT\n"
+           "                           with --server: mark approved request ID paid, with the payment's\n"
+           "                           reference\n"
            "  --help                   show this text\n"
            "\n"
            "The pass phrase comes from --pass-phrase-file, else the environment variable\n"
@@ -250,6 +217,18 @@ DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
             o.server = value();
         } else if (name == "--token") {
             o.tokenFile = value();
+        } else if (name == "--approve" || name == "--refuse" || name == "--paid") {
+            if (!o.setStatus.empty())
+                throw std::invalid_argument("one of --approve, --refuse and --paid at a time");
+            o.setStatus = name == "--approve" ? "approved" : name == "--refuse" ? "refused" : "paid";
+            o.setId = value();
+            if (o.setId.empty() || o.setId.size() > 18 ||
+                o.setId.find_first_not_of("0123456789") != std::string::npos)
+                throw std::invalid_argument(name + " needs a request number");
+        } else if (name == "--reason") {
+            o.reason = value();
+        } else if (name == "--reference") {
+            o.reference = value();
         } else if (name == "--pass-phrase" || name == "--pass") {
             // A phrase on the command line would sit in the shell history and in every process listing.
             throw std::invalid_argument(
@@ -264,25 +243,76 @@ DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
     if (o.server && !o.inputs.empty()) throw std::invalid_argument("--server takes no input files");
     if (o.server && !o.server->starts_with("http://") && !o.server->starts_with("https://"))
         throw std::invalid_argument("--server needs an http:// or https:// address");
+    if (!o.setStatus.empty() && !o.server)
+        throw std::invalid_argument("--approve, --refuse and --paid need --server URL --token FILE");
+    if (o.setStatus == "refused" && (!o.reason || o.reason->empty()))
+        throw std::invalid_argument("--refuse needs --reason TEXT, the reason the player is shown");
+    if (o.setStatus == "paid" && (!o.reference || o.reference->empty()))
+        throw std::invalid_argument("--paid needs --reference TEXT, the payment's reference");
+    if (o.reason && o.setStatus != "refused") throw std::invalid_argument("--reason goes with --refuse ID");
+    if (o.reference && o.setStatus != "paid") throw std::invalid_argument("--reference goes with --paid ID");
     return o;
 }
 
-int DecoderTool::ListRequests(DecoderSession& session, const std::string& server,
-                              const std::filesystem::path& tokenFile) {
+std::string DecoderTool::ReadToken(const std::filesystem::path& tokenFile) {
     std::string token;
     try {
         token = ReadSmallFile(tokenFile, kTokenFileLimit);
     } catch (const std::runtime_error& e) {
         err_ << kName << ": cannot read the operator token file " << Escaped(tokenFile.string()) << ": "
              << e.what() << "\n";
-        return kUsage;
+        return "";
     }
     token.erase(std::min(token.find('\n'), token.size()));
     while (!token.empty() && (token.back() == '\r' || token.back() == ' ')) token.pop_back();
-    if (token.empty()) {
+    if (token.empty())
         err_ << kName << ": the operator token file " << Escaped(tokenFile.string()) << " is empty\n";
-        return kUsage;
+    return token;
+}
+
+int DecoderTool::SetStatus(const Options& options) {
+    const std::string token = ReadToken(*options.tokenFile);
+    if (token.empty()) return kUsage;
+    if (!fetch_) {
+        err_ << kName << ": this build cannot reach a server\n";
+        return kUndecoded;
     }
+    std::string base = *options.server;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    WebRequestInfo info;
+    info.method = "POST";
+    info.url = base + "/operator/forms/" + options.setId + "/status";
+    info.headers.push_back("Authorization: Bearer " + token);
+    info.headers.emplace_back("Content-Type: application/json");
+    nlohmann::json body = {{"status", options.setStatus}};
+    if (options.reason) body["note"] = *options.reason;
+    if (options.reference) body["note"] = *options.reference;
+    info.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const WebResponse r = fetch_(info);
+    // The server says why in {"error": ...}; without it the transport's message is all there is.
+    const nlohmann::json answer = ParseBoundedJson(r.body, false);
+    auto said = [&](const char* key) -> std::string {
+        return answer.is_object() && answer.contains(key) && answer[key].is_string()
+                   ? answer[key].get<std::string>()
+                   : "";
+    };
+    if (!r.Ok()) {
+        const std::string why = said("error");
+        err_ << kName << ": " << Escaped(info.url) << ": "
+             << (r.status == 401 ? "the operator token was refused: " : "")
+             << Escaped(why.empty() ? r.error : why) << "\n";
+        return kUndecoded;
+    }
+    const std::string message = said("message");
+    out_ << Escaped(message.empty() ? "request " + options.setId + " is " + options.setStatus : message)
+         << "\n";
+    return kOk;
+}
+
+int DecoderTool::ListRequests(DecoderSession& session, const std::string& server,
+                              const std::filesystem::path& tokenFile) {
+    const std::string token = ReadToken(tokenFile);
+    if (token.empty()) return kUsage;
     if (!fetch_) {
         err_ << kName << ": this build cannot reach a server\n";
         return kUndecoded;
@@ -340,7 +370,11 @@ int DecoderTool::ListRequests(DecoderSession& session, const std::string& server
              << Escaped(text("received")) << ")\n"
              << "E-mail: " << Escaped(field("emailAddress")) << "\n"
              << "Payment system: " << Escaped(field("entry.1417047358")) << "\n"
-             << "Account: " << Escaped(field("entry.1143269957")) << "\n";
+             << "Account: " << Escaped(field("entry.1143269957")) << "\n"
+             << "Status: " << Escaped(text("status") == "?" ? "received" : text("status"));
+        if (text("status") == "refused") out_ << " (reason: " << Escaped(text("reason")) << ")";
+        if (text("status") == "paid") out_ << " (reference: " << Escaped(text("reference")) << ")";
+        out_ << "\n";
         const std::string enciphered = field("entry.785109500");
         try {
             (void)Base64Decode(enciphered);
@@ -474,6 +508,17 @@ int DecoderTool::Run(const std::vector<std::string>& args) {
     if (options.help) {
         out_ << Usage();
         return kOk;
+    }
+    // Setting a status decodes nothing: no pass phrase is needed for it.
+    if (!options.setStatus.empty()) {
+        int status = kUndecoded;
+        try {
+            status = SetStatus(options);
+        } catch (const std::exception& e) {
+            err_ << kName << ": " << Escaped(*options.server) << ": " << e.what() << "\n";
+        }
+        out_.flush();
+        return status;
     }
 
     std::unique_ptr<DecoderSession> session;

@@ -46,6 +46,11 @@ class DecoderTool {
         std::vector<std::string> inputs;
         std::optional<std::string> server;
         std::optional<std::filesystem::path> tokenFile;
+        /// A status to set: "approved", "refused" or "paid", the request's id and the reason or reference.
+        std::string setStatus;
+        std::string setId;
+        std::optional<std::string> reason;
+        std::optional<std::string> reference;
         bool help = false;
     };
     static Options Parse(const std::vector<std::string>& args);
@@ -55,6 +60,10 @@ class DecoderTool {
     bool Decode(DecoderSession& session, const std::string& source, const std::string& text);
     /// Lists the payout requests the services server at `server` stores; returns the exit status.
     int ListRequests(DecoderSession& session, const std::string& server, const std::filesystem::path& token);
+    /// Sets the status of one request through the server's operator endpoint; returns the exit status.
+    int SetStatus(const Options& options);
+    /// The operator token of `file`, or "" after saying what is wrong.
+    std::string ReadToken(const std::filesystem::path& file);
 
     std::istream& in_;
     std::ostream& out_;

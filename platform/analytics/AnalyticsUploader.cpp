@@ -241,6 +241,9 @@ void AnalyticsUploader::Send() {
     info.method = "POST";
     info.url = address_ + "/batch";
     info.headers.emplace_back("Content-Type: application/json");
+    // The sign-in's token as it is now: a retry carries the newest one.
+    if (const std::string token = token_ ? token_() : ""; !token.empty())
+        info.headers.push_back("Authorization: Bearer " + token);
     info.body = prepared_->request;
     pump_.Then(web_.Send(info), [this](const WebResponse& r) {
         busy_ = false;

@@ -39,6 +39,9 @@ class AnalyticsUploader {
     void Poll(double realTime);
     /// Runs before the queue is read: the writer hands over what it holds.
     void SetBeforeRead(std::function<void()> fn) { beforeRead_ = std::move(fn); }
+    /// Where each batch takes the player's sign-in token from ("" while there is none), so the collector
+    /// knows whose events they are. Set only for a collector on the server that gave the token.
+    void SetToken(std::function<std::string()> token) { token_ = std::move(token); }
     /// Events the collector has accepted, over the queue's whole life.
     std::uint64_t Delivered() const { return state_.sequence; }
     bool Busy() const { return busy_; }
@@ -94,6 +97,7 @@ class AnalyticsUploader {
     double retryPause_ = kRetrySeconds;
     double now_ = 0;
     std::function<void()> beforeRead_;
+    std::function<std::string()> token_;
 };
 
 }  // namespace gorlanth

@@ -3,6 +3,7 @@
 #include "platform/analytics/AnalyticsUploader.h"
 #include "platform/appstore/AppStore.h"
 #include "platform/cloud/HttpCloud.h"
+#include "platform/net/Origin.h"
 #include "platform/net/WebClient.h"
 #include "platform/online/KeptAccounts.h"
 #include "platform/remoteconfig/HttpServicesPlatform.h"
@@ -24,9 +25,13 @@ HttpOnlineFacilities::HttpOnlineFacilities(WebClient& web, const Settings& setti
           std::make_unique<HttpServicesPlatform>(web, online_.pump, settings.services_address, kept_.get())),
       cloud_(std::make_unique<HttpCloud>(web, online_.pump, settings.cloud_address, kept_.get())),
       appStore_(std::make_unique<LoggingAppStore>()) {
-    if (!analyticsQueue.empty())
+    if (!analyticsQueue.empty()) {
         uploader_ = std::make_unique<AnalyticsUploader>(web, online_.pump, analyticsQueue,
                                                         settings.analytics_address);
+        // The sign-in token is the services server's own: a collector elsewhere never sees it.
+        if (SameOrigin(settings.analytics_address, settings.services_address))
+            uploader_->SetToken([services = services_.get()] { return services->Token(); });
+    }
     online_.web = &web;
     online_.settings = &settings;
     online_.services = services_.get();

@@ -3,14 +3,18 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/FramePresenter.h"
 #include "platform/log/DebugLog.h"
+#include "platform/sdl/SdlDisplay.h"
 #include "platform/ui/PointerInput.h"
 #include "platform/ui/Screen.h"
 #include "platform/util/WholeFile.h"
@@ -57,6 +61,21 @@ Vec2 ToCanvas(float x, float y) {
     return {x, static_cast<float>(kScreenHeight) - y};
 }
 
+/// Where the canvas lies in a window of `w` by `h`: scaled to fit, centred, bars beside it.
+struct Letterbox {
+    SDL_Rect at;
+    float scale;
+    bool unscaled;
+};
+
+Letterbox Fit(int w, int h) {
+    const float scale = std::min(static_cast<float>(w) / static_cast<float>(kScreenWidth),
+                                 static_cast<float>(h) / static_cast<float>(kScreenHeight));
+    const int bw = std::max(1, static_cast<int>(std::lround(static_cast<float>(kScreenWidth) * scale)));
+    const int bh = std::max(1, static_cast<int>(std::lround(static_cast<float>(kScreenHeight) * scale)));
+    return {{(w - bw) / 2, (h - bh) / 2, bw, bh}, scale, bw == kScreenWidth && bh == kScreenHeight};
+}
+
 class Window : public GameWindow, public FramePresenter {
   public:
     explicit Window(ArtSource art) : art_(std::move(art)) {}
@@ -66,6 +85,7 @@ class Window : public GameWindow, public FramePresenter {
         fonts_.reset();
         audio_.reset();
         if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (canvas_) SDL_FreeSurface(canvas_);
         if (window_) SDL_DestroyWindow(window_);
         // The video subsystem stays up until the process ends: quitting it unloads the libraries SDL
         // loaded for it (D-Bus, GL), which then leave allocations no tool can name.
@@ -88,10 +108,13 @@ class Window : public GameWindow, public FramePresenter {
                                    kScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) return SDL_GetError();
         SDL_SetWindowMinimumSize(window_, kScreenWidth / 3, kScreenHeight / 3);
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) return SDL_GetError();
-        SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
+        if (DrawsInSoftware(window_)) OpenCanvas();
+        if (!canvas_) {
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+            if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+            if (!renderer_) return SDL_GetError();
+            SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
+        }
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer_, &info);
         vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
@@ -104,6 +127,7 @@ class Window : public GameWindow, public FramePresenter {
         audio_ = std::make_unique<SdlAudio>(art_.sounds);
         audio_->Prepare(art_.preparedSounds);
         DebugLog::Get().Info(std::string("Window open: renderer ") + (info.name ? info.name : "?") +
+                             (canvas_ ? " on the window's surface" : "") +
                              (vsync_ ? ", vsync" : ", no vsync"));
         return {};
     }
@@ -133,8 +157,15 @@ class Window : public GameWindow, public FramePresenter {
 
     void Present(Engine& engine) override {
         if (minimized_) return;
-        painter_->Paint(engine, input_.get(), true);
-        SDL_RenderPresent(renderer_);
+        if (canvas_) {
+            if (!PresentCanvas(engine)) return;
+        } else {
+            // The back buffer is lost at each present: a frame is drawn whole, or not at all when it would
+            // show the same pixels as the one on screen.
+            painter_->PaintChanges(engine, input_.get(), false, true);
+            if (painter_->Damage().empty()) return;
+            SDL_RenderPresent(renderer_);
+        }
         if (!presented_) {
             presented_ = true;
             DebugLog::Get().Info("First frame on screen");
@@ -142,10 +173,102 @@ class Window : public GameWindow, public FramePresenter {
     }
 
   private:
+    /// The software screen: the canvas is drawn by SDL's software renderer into a surface of our own, which
+    /// keeps its pixels, so a frame redraws only what changed and shows only that.
+    void OpenCanvas() {
+        // The window's surface as the X server's shared memory, not a texture of yet another renderer.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_Surface* shown = SDL_GetWindowSurface(window_);
+        if (!shown) return;
+        const Uint32 format =
+            shown->format->BitsPerPixel == 32 ? shown->format->format : Uint32{SDL_PIXELFORMAT_ARGB8888};
+        canvas_ = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, format);
+        if (!canvas_) return;
+        SDL_SetSurfaceBlendMode(canvas_, SDL_BLENDMODE_NONE);
+        renderer_ = SDL_CreateSoftwareRenderer(canvas_);
+        if (!renderer_) {
+            SDL_FreeSurface(canvas_);
+            canvas_ = nullptr;
+        }
+    }
+
+    /// False when nothing changed on screen.
+    bool PresentCanvas(Engine& engine) {
+        SDL_Surface* shown = SDL_GetWindowSurface(window_);
+        if (!shown) return false;
+        const bool fresh = shown != shown_ || shown->w != shownW_ || shown->h != shownH_;
+        if (fresh) {
+            shown_ = shown;
+            shownW_ = shown->w;
+            shownH_ = shown->h;
+            showAll_ = true;
+        }
+        painter_->PaintChanges(engine, input_.get(), true);
+        const std::vector<SDL_Rect>& damage = painter_->Damage();
+        if (damage.empty() && !showAll_) return false;
+        const Letterbox box = Fit(shown->w, shown->h);
+        if (showAll_) {
+            SDL_FillRect(shown, nullptr, SDL_MapRGB(shown->format, 12, 8, 24));
+            Show(shown, box, nullptr);
+            SDL_UpdateWindowSurface(window_);
+            showAll_ = false;
+            return true;
+        }
+        if (!box.unscaled) {
+            // Scaled in parts, the seams would sample differently from the whole: the canvas goes whole.
+            Show(shown, box, nullptr);
+            SDL_UpdateWindowSurfaceRects(window_, &box.at, 1);
+            return true;
+        }
+        changed_.clear();
+        for (const SDL_Rect& r : damage) {
+            Show(shown, box, &r);
+            changed_.push_back({r.x + box.at.x, r.y + box.at.y, r.w, r.h});
+        }
+        SDL_UpdateWindowSurfaceRects(window_, changed_.data(), static_cast<int>(changed_.size()));
+        return true;
+    }
+
+    /// Copies the canvas (or one rectangle of it) to where it shows in the window's surface.
+    void Show(SDL_Surface* shown, const Letterbox& box, const SDL_Rect* part) {
+        if (box.unscaled) {
+            SDL_Rect to{box.at.x + (part ? part->x : 0), box.at.y + (part ? part->y : 0), 0, 0};
+            SDL_BlitSurface(canvas_, part, shown, &to);
+        } else if (shown->format->format == canvas_->format->format) {
+            SDL_Rect to = box.at;
+            SDL_SoftStretchLinear(canvas_, nullptr, shown, &to);
+        } else {
+            SDL_Rect to = box.at;
+            SDL_BlitScaled(canvas_, nullptr, shown, &to);
+        }
+    }
+
+    /// A window point (y down) on the canvas, for the software screen, which has no renderer to map it.
+    Vec2 WindowToCanvas(float x, float y) const {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        const Letterbox box = Fit(w, h);
+        return ToCanvas((x - static_cast<float>(box.at.x)) / box.scale,
+                        (y - static_cast<float>(box.at.y)) / box.scale);
+    }
+
+    /// The canvas point under a mouse event's point: the accelerated renderer has already made it logical.
+    Vec2 MouseToCanvas(int x, int y) const {
+        if (canvas_) return WindowToCanvas(static_cast<float>(x), static_cast<float>(y));
+        return ToCanvas(static_cast<float>(x), static_cast<float>(y));
+    }
+
     void SetMinimized(bool minimized) {
         if (minimized == minimized_) return;
         minimized_ = minimized;
+        if (!minimized && painter_) Repaint();
         if (engine_) engine_->SetPaused(minimized);
+    }
+
+    /// The window lost what it showed (uncovered, resized, restored): the next frame shows everything.
+    void Repaint() {
+        if (painter_) painter_->Invalidate();
+        showAll_ = true;
     }
 
     void Handle(const SDL_Event& e) {
@@ -162,22 +285,21 @@ class Window : public GameWindow, public FramePresenter {
                     SetMinimized(false);
                 else if (e.window.event == SDL_WINDOWEVENT_CLOSE)
                     closed_ = true;
+                else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                         e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    Repaint();
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                // The renderer has already turned window coordinates into logical ones.
                 if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && input_)
-                    input_->PointerDown(
-                        -1, ToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                    input_->PointerDown(-1, MouseToCanvas(e.button.x, e.button.y));
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID && input_)
-                    input_->PointerUp(
-                        -1, ToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                    input_->PointerUp(-1, MouseToCanvas(e.button.x, e.button.y));
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which != SDL_TOUCH_MOUSEID && input_)
-                    input_->PointerMove(
-                        -1, ToCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                    input_->PointerMove(-1, MouseToCanvas(e.motion.x, e.motion.y));
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERUP:
@@ -199,11 +321,12 @@ class Window : public GameWindow, public FramePresenter {
         if (!input_) return;
         int w = 0, h = 0;
         SDL_GetWindowSize(window_, &w, &h);
+        const float wx = f.x * static_cast<float>(w), wy = f.y * static_cast<float>(h);
         float lx = 0, ly = 0;
-        SDL_RenderWindowToLogical(renderer_, static_cast<int>(f.x * static_cast<float>(w)),
-                                  static_cast<int>(f.y * static_cast<float>(h)), &lx, &ly);
+        if (!canvas_)
+            SDL_RenderWindowToLogical(renderer_, static_cast<int>(wx), static_cast<int>(wy), &lx, &ly);
         const int id = static_cast<int>(f.fingerId & 0x7FFFFFFF);
-        const Vec2 at = ToCanvas(lx, ly);
+        const Vec2 at = canvas_ ? WindowToCanvas(wx, wy) : ToCanvas(lx, ly);
         if (type == SDL_FINGERDOWN)
             input_->PointerDown(id, at);
         else if (type == SDL_FINGERUP)
@@ -240,6 +363,12 @@ class Window : public GameWindow, public FramePresenter {
     bool videoUp_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    /// The software screen's canvas and the window surface it was last shown on.
+    SDL_Surface* canvas_ = nullptr;
+    SDL_Surface* shown_ = nullptr;
+    int shownW_ = 0, shownH_ = 0;
+    bool showAll_ = true;
+    std::vector<SDL_Rect> changed_;
     bool vsync_ = false;
     std::unique_ptr<FontSet> fonts_;
     std::unique_ptr<Painter> painter_;

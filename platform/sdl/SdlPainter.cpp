@@ -27,6 +27,12 @@ SDL_Color ColorOf(unsigned rgba) {
             static_cast<Uint8>(rgba)};
 }
 
+/// A copy's colour and alpha modulation: the tint, its alpha scaled by the node's opacity.
+SDL_Color Modulation(SDL_Color tint, float alpha) {
+    return {tint.r, tint.g, tint.b,
+            static_cast<Uint8>(std::clamp(alpha * static_cast<float>(tint.a), 0.f, 255.f))};
+}
+
 SDL_Color Scaled(SDL_Color c, float f) {
     auto ch = [f](Uint8 v) { return static_cast<Uint8>(std::clamp(static_cast<float>(v) * f, 0.f, 255.f)); };
     return {ch(c.r), ch(c.g), ch(c.b), c.a};
@@ -40,7 +46,11 @@ Painter::Painter(SDL_Renderer* renderer, FontSet& fonts, PictureMaker pictures, 
       text_(renderer, fonts),
       makePicture_(std::move(pictures)),
       width_(width),
-      height_(height) {}
+      height_(height) {
+    SDL_RendererInfo info{};
+    wholePixels_ =
+        SDL_GetRendererInfo(renderer, &info) == 0 && info.name && SDL_strcmp(info.name, "software") == 0;
+}
 
 Painter::~Painter() {
     for (auto& [name, p] : pictures_)
@@ -51,20 +61,6 @@ Painter::Stats Painter::GetStats() const {
     Stats s = stats_;
     s.textRenders = text_.Renders();
     return s;
-}
-
-void Painter::Send(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst, double angle) {
-    if (angle == 0)
-        SDL_RenderCopyF(renderer_, t, src, &dst);
-    else
-        SDL_RenderCopyExF(renderer_, t, src, &dst, angle, nullptr, SDL_FLIP_NONE);
-    ++stats_.drawCalls;
-    if (record_) {
-        DrawItem item{t, src == nullptr, src ? *src : SDL_Rect{}, dst, angle, {}, 0};
-        SDL_GetTextureColorMod(t, &item.tint.r, &item.tint.g, &item.tint.b);
-        SDL_GetTextureAlphaMod(t, &item.alpha);
-        record_->push_back(item);
-    }
 }
 
 Painter::Picture& Painter::PictureOf(const Sprite& sprite) {
@@ -81,6 +77,7 @@ Painter::Picture& Painter::PictureOf(const Sprite& sprite) {
     if (!s) return p;
     p.texture = SDL_CreateTextureFromSurface(renderer_, s);
     SDL_FreeSurface(s);
+    p.serial = ++serials_;
     p.width = bmp.width;
     p.height = bmp.height;
     p.border = bmp.border;
@@ -114,18 +111,14 @@ void Painter::Copy(const Picture& p, const Placement& at, SDL_Color tint, float 
     if (dst.x >= static_cast<float>(width_) || dst.y >= static_cast<float>(height_) || dst.x + dst.w <= 0 ||
         dst.y + dst.h <= 0)
         return;  // off the canvas: nothing to send
-    const auto a = static_cast<Uint8>(std::clamp(alpha * static_cast<float>(tint.a), 0.f, 255.f));
-    if (a == 0) return;  // faded out: nothing to see
-    SDL_SetTextureColorMod(p.texture, tint.r, tint.g, tint.b);
-    SDL_SetTextureAlphaMod(p.texture, a);
-    Send(p.texture, nullptr, dst, at.angle);
+    const SDL_Color mod = Modulation(tint, alpha);
+    if (mod.a == 0) return;  // faded out: nothing to see
+    Emit(p, nullptr, dst, at.angle, mod);
 }
 
 void Painter::CopyNineSlice(const Picture& p, const Placement& at, SDL_Color tint, float alpha, float fill) {
     if (!p.texture || at.w <= 0 || at.h <= 0) return;
-    SDL_SetTextureColorMod(p.texture, tint.r, tint.g, tint.b);
-    SDL_SetTextureAlphaMod(p.texture,
-                           static_cast<Uint8>(std::clamp(alpha * static_cast<float>(tint.a), 0.f, 255.f)));
+    const SDL_Color mod = Modulation(tint, alpha);
     const float k = std::min({static_cast<float>(p.border), at.w / 2, at.h / 2});
     float x0 = at.cx - at.w / 2;
     const float y0 = at.cy - at.h / 2;
@@ -137,7 +130,8 @@ void Painter::CopyNineSlice(const Picture& p, const Placement& at, SDL_Color tin
     if (clip) {
         SDL_Rect c{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(std::ceil(w)),
                    static_cast<int>(std::ceil(at.h))};
-        SDL_RenderSetClipRect(renderer_, &c);
+        clipOn_ = true;
+        clip_ = c;
     }
     const int b = p.border;
     const int sx[4] = {0, b, p.width - b, p.width};
@@ -149,9 +143,9 @@ void Painter::CopyNineSlice(const Picture& p, const Placement& at, SDL_Color tin
             const SDL_Rect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
             const SDL_FRect dst{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
             if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
-            Send(p.texture, &src, dst, 0);
+            Emit(p, &src, dst, 0, mod);
         }
-    if (clip) SDL_RenderSetClipRect(renderer_, nullptr);
+    if (clip) clipOn_ = false;
 }
 
 void Painter::DrawImage(const UiNode& n, const PointerInput* input) {
@@ -172,12 +166,9 @@ void Painter::DrawImage(const UiNode& n, const PointerInput* input) {
     }
     if (!img.sprite) {
         // A plain coloured rectangle.
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer_, tint.r, tint.g, tint.b, static_cast<Uint8>(tint.a * n.opacity));
         const SDL_FRect r{at.cx - at.w / 2, at.cy - at.h / 2, at.w * std::clamp(img.fillAmount, 0.f, 1.f),
                           at.h};
-        SDL_RenderFillRectF(renderer_, &r);
-        ++stats_.drawCalls;
+        EmitFill(r, {tint.r, tint.g, tint.b, static_cast<Uint8>(tint.a * n.opacity)});
         return;
     }
     const Picture& p = PictureOf(*img.sprite);
@@ -188,11 +179,9 @@ void Painter::DrawImage(const UiNode& n, const PointerInput* input) {
     if (img.fillAmount < 1) {
         const float f = std::clamp(img.fillAmount, 0.f, 1.f);
         if (f <= 0 || !p.texture) return;
-        SDL_SetTextureColorMod(p.texture, tint.r, tint.g, tint.b);
-        SDL_SetTextureAlphaMod(p.texture, static_cast<Uint8>(n.opacity * tint.a));
         const SDL_Rect src{0, 0, std::max(1, static_cast<int>(static_cast<float>(p.width) * f)), p.height};
         const SDL_FRect dst{at.cx - at.w / 2, at.cy - at.h / 2, at.w * f, at.h};
-        Send(p.texture, &src, dst, 0);
+        Emit(p, &src, dst, 0, {tint.r, tint.g, tint.b, static_cast<Uint8>(n.opacity * tint.a)});
         return;
     }
     Copy(p, at, tint, n.opacity);
@@ -232,7 +221,7 @@ void Painter::DrawText(const UiNode& n, const TextLayout& layout, float boxLeft,
         // The run's rectangle in the label's own units: x right, y up.
         const float l = boxLeft + run.x, t = boxTop - run.y;
         Placement at = Place(n, l, t - static_cast<float>(e.height), l + static_cast<float>(e.width), t);
-        Picture p{e.texture, e.width, e.height, 0, false};
+        Picture p{e.texture, e.width, e.height, 0, false, e.serial};
         if (shadow & 0xFF) {
             Placement s = at;
             s.cx += std::max(1.f, static_cast<float>(run.size) / 18.f);
@@ -294,7 +283,8 @@ void Painter::DrawInput(const UiNode& n, const PointerInput* input, double realT
     const float scroll = empty ? 0 : std::max(0.f, static_cast<float>(textW) - w);
     const SDL_Rect clip{static_cast<int>(box.cx - box.w / 2 + pad), static_cast<int>(box.cy - box.h / 2),
                         static_cast<int>(box.w - 2 * pad), static_cast<int>(box.h)};
-    SDL_RenderSetClipRect(renderer_, &clip);
+    clipOn_ = true;
+    clip_ = clip;
     if (!shown.empty()) {
         const TextLayout& layout =
             LayoutFor(&f, n.object->Id(), shown, size, 1e6f, h, 0, false, false, false);
@@ -305,12 +295,10 @@ void Painter::DrawInput(const UiNode& n, const PointerInput* input, double realT
         const float x = n.left + pad + (empty ? 0 : static_cast<float>(textW) - scroll) + 1;
         const float mid = (n.top + n.bottom) / 2, ch = static_cast<float>(size) * 0.6f;
         const Placement caret = Place(n, x, mid - ch, x + 2, mid + ch);
-        SDL_SetRenderDrawColor(renderer_, 40, 30, 90, static_cast<Uint8>(255 * n.opacity));
         const SDL_FRect r{caret.cx - caret.w / 2, caret.cy - caret.h / 2, caret.w, caret.h};
-        SDL_RenderFillRectF(renderer_, &r);
-        ++stats_.drawCalls;
+        EmitFill(r, {40, 30, 90, static_cast<Uint8>(255 * n.opacity)});
     }
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    clipOn_ = false;
 }
 
 void Painter::DrawDropdown(const UiNode& n) {
@@ -360,33 +348,214 @@ void Painter::ForgetUnseenLayouts() {
     }
 }
 
-void Painter::Paint(const Engine& engine, const PointerInput* input, bool alwaysClear) {
+namespace {
+
+// Canvas pixels around a copy that linear filtering or a turn may still touch.
+constexpr int kBleed = 2;
+// Commands one object may send before frames are no longer matched up command by command.
+constexpr std::uint32_t kMaxParts = 4096;
+// The open list of a drop-down is listed under its own name, apart from the drop-down's box.
+constexpr std::uint64_t kOpenList = 1ull << 50;
+// More rectangles than this are merged; past this share of the canvas it is all drawn.
+constexpr std::size_t kMaxRects = 8;
+constexpr double kWholeShare = 0.5;
+
+bool Empty(const SDL_Rect& r) {
+    return r.w <= 0 || r.h <= 0;
+}
+
+bool Meet(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+bool Holds(const SDL_Rect& outer, const SDL_Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+SDL_Rect Intersection(const SDL_Rect& a, const SDL_Rect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+long long Area(const SDL_Rect& r) {
+    return static_cast<long long>(r.w) * r.h;
+}
+
+/// Overlapping or touching rectangles become one; then the two whose union wastes least, until few are
+/// left.
+void Merge(std::vector<SDL_Rect>& rects) {
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < rects.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const SDL_Rect& a = rects[i];
+                const SDL_Rect& b = rects[j];
+                if (a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h) {
+                    rects[i] = Union(a, b);
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+            }
+    }
+    while (rects.size() > kMaxRects) {
+        std::size_t bi = 0, bj = 1;
+        long long best = -1;
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                const long long waste = Area(Union(rects[i], rects[j])) - Area(rects[i]) - Area(rects[j]);
+                if (best < 0 || waste < best) {
+                    best = waste;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        rects[bi] = Union(rects[bi], rects[bj]);
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bj));
+    }
+}
+
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+bool SameColor(const SDL_Color& a, const SDL_Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+}  // namespace
+
+bool Painter::Same(const Command& a, const Command& b) const {
+    if (!(a.fill == b.fill && a.texture == b.texture && a.serial == b.serial && a.whole == b.whole &&
+          (a.whole || SameRect(a.src, b.src)) && a.angle == b.angle && SameColor(a.color, b.color) &&
+          a.clipped == b.clipped && (!a.clipped || SameRect(a.clip, b.clip))))
+        return false;
+    if (wholePixels_ && a.angle == 0) {
+        // The software renderer cuts an upright copy's place to whole pixels: a monster breathing by a
+        // fraction of a pixel a frame shows the same pixels until it crosses one.
+        auto cut = [](float v) { return static_cast<int>(v); };
+        return cut(a.dst.x) == cut(b.dst.x) && cut(a.dst.y) == cut(b.dst.y) && cut(a.dst.w) == cut(b.dst.w) &&
+               cut(a.dst.h) == cut(b.dst.h);
+    }
+    return a.dst.x == b.dst.x && a.dst.y == b.dst.y && a.dst.w == b.dst.w && a.dst.h == b.dst.h;
+}
+
+void Painter::Place(Command& c) {
+    float x0 = c.dst.x, y0 = c.dst.y, x1 = c.dst.x + c.dst.w, y1 = c.dst.y + c.dst.h;
+    if (c.angle != 0) {
+        // A turn about the centre: the box around the turned rectangle.
+        const double rad = c.angle / kRadToDeg;
+        const float cs = static_cast<float>(std::abs(std::cos(rad))),
+                    sn = static_cast<float>(std::abs(std::sin(rad)));
+        const float hw = (c.dst.w * cs + c.dst.h * sn) / 2, hh = (c.dst.w * sn + c.dst.h * cs) / 2;
+        const float mx = c.dst.x + c.dst.w / 2, my = c.dst.y + c.dst.h / 2;
+        x0 = mx - hw;
+        x1 = mx + hw;
+        y0 = my - hh;
+        y1 = my + hh;
+    }
+    const int ix0 = static_cast<int>(std::floor(x0)) - kBleed,
+              iy0 = static_cast<int>(std::floor(y0)) - kBleed;
+    const int ix1 = static_cast<int>(std::ceil(x1)) + kBleed, iy1 = static_cast<int>(std::ceil(y1)) + kBleed;
+    SDL_Rect r = Intersection({ix0, iy0, ix1 - ix0, iy1 - iy0}, {0, 0, width_, height_});
+    if (c.clipped) r = Intersection(r, c.clip);
+    c.bounds = r;
+}
+
+void Painter::Emit(const Picture& p, const SDL_Rect* src, const SDL_FRect& dst, double angle, SDL_Color mod) {
+    Command c;
+    c.object = object_;
+    c.part = part_++;
+    c.texture = p.texture;
+    c.serial = p.serial;
+    c.opaque = p.opaque;
+    c.whole = src == nullptr;
+    if (src) c.src = *src;
+    c.dst = dst;
+    c.angle = angle;
+    c.color = mod;
+    c.clipped = clipOn_;
+    c.clip = clip_;
+    const int sw = src ? src->w : p.width, sh = src ? src->h : p.height;
+    c.scaled = angle != 0 || dst.w != static_cast<float>(sw) || dst.h != static_cast<float>(sh);
+    Place(c);
+    if (!Empty(c.bounds)) frame_.push_back(c);
+}
+
+void Painter::EmitFill(const SDL_FRect& r, SDL_Color color) {
+    Command c;
+    c.object = object_;
+    c.part = part_++;
+    c.fill = true;
+    c.dst = r;
+    c.color = color;
+    c.clipped = clipOn_;
+    c.clip = clip_;
+    Place(c);
+    if (!Empty(c.bounds)) frame_.push_back(c);
+}
+
+void Painter::SetClip(const SDL_Rect* clip) {
+    if (!clip && !sentClipOn_) return;
+    if (clip && sentClipOn_ && SameRect(*clip, sentClip_)) return;
+    SDL_RenderSetClipRect(renderer_, clip);
+    sentClipOn_ = clip != nullptr;
+    if (clip) sentClip_ = *clip;
+}
+
+void Painter::Send(const Command& c, const SDL_Rect* area) {
+    SDL_Rect clip{};
+    const SDL_Rect* use = nullptr;
+    if (c.clipped || area) {
+        clip = c.clipped && area ? Intersection(c.clip, *area) : c.clipped ? c.clip : *area;
+        if (Empty(clip)) return;
+        use = &clip;
+    }
+    SetClip(use);
+    if (c.fill) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, c.color.r, c.color.g, c.color.b, c.color.a);
+        SDL_RenderFillRectF(renderer_, &c.dst);
+    } else {
+        SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+        SDL_SetTextureAlphaMod(c.texture, c.color.a);
+        const SDL_Rect* src = c.whole ? nullptr : &c.src;
+        if (c.angle == 0)
+            SDL_RenderCopyF(renderer_, c.texture, src, &c.dst);
+        else
+            SDL_RenderCopyExF(renderer_, c.texture, src, &c.dst, c.angle, nullptr, SDL_FLIP_NONE);
+        if (record_)
+            record_->push_back({c.texture,
+                                c.whole,
+                                c.src,
+                                c.dst,
+                                c.angle,
+                                {c.color.r, c.color.g, c.color.b, 255},
+                                c.color.a});
+    }
+    ++stats_.drawCalls;
+}
+
+void Painter::Build(const Engine& engine, const PointerInput* input) {
     ++stats_.frames;
     stats_.drawCalls = 0;
+    text_.BeginFrame();
+    frame_.clear();
+    clipOn_ = false;
     CollectUiNodes(engine, engine.GameTime(), nodes_);
-    bool covered = false;
-    if (!alwaysClear && !nodes_.empty()) {
-        // Skip the clear when the first thing drawn is an opaque picture over the whole canvas.
-        for (const UiNode& n : nodes_) {
-            if (!n.image && !n.label && !n.slider && !n.input && !n.dropdown) continue;
-            if (n.image && n.image->sprite && n.opacity >= 1 && (n.image->color & 0xFF) == 0xFF &&
-                !n.world.Rotated() && n.image->fillAmount >= 1) {
-                const Picture& p = PictureOf(*n.image->sprite);
-                const Vec2 lo = n.world.Apply({n.left, n.bottom}), hi = n.world.Apply({n.right, n.top});
-                covered = p.opaque && p.border == 0 && lo.x <= 0 && lo.y <= 0 &&
-                          hi.x >= static_cast<float>(width_) && hi.y >= static_cast<float>(height_);
-            }
-            break;
-        }
-    }
-    if (!covered) {
-        SDL_SetRenderDrawColor(renderer_, 12, 8, 24, 255);
-        SDL_RenderClear(renderer_);
-        ++stats_.clears;
-    }
     const UiNode* openList = nullptr;
     const double realTime = engine.RealTime();
     for (const UiNode& n : nodes_) {
+        object_ = n.object ? n.object->Id() : 0;
+        part_ = 0;
         if (n.image) DrawImage(n, input);
         if (n.slider) DrawSlider(n);
         if (n.input) DrawInput(n, input, realTime);
@@ -396,8 +565,128 @@ void Painter::Paint(const Engine& engine, const PointerInput* input, bool always
         }
         if (n.label) DrawLabel(n);
     }
-    if (openList) DrawOpenList(*openList);
+    if (openList) {
+        object_ = kOpenList + (openList->object ? openList->object->Id() : 0);
+        part_ = 0;
+        DrawOpenList(*openList);
+    }
     if (stats_.frames % 60 == 0) ForgetUnseenLayouts();
+}
+
+void Painter::SendAll(bool alwaysClear) {
+    bool covered = false;
+    if (!alwaysClear && !frame_.empty()) {
+        // Skip the clear when the first thing drawn is an opaque picture over the whole canvas.
+        const Command& c = frame_.front();
+        covered = !c.fill && c.opaque && c.whole && !c.clipped && c.angle == 0 && c.color.a == 255 &&
+                  c.dst.x <= 0 && c.dst.y <= 0 && c.dst.x + c.dst.w >= static_cast<float>(width_) &&
+                  c.dst.y + c.dst.h >= static_cast<float>(height_);
+    }
+    SetClip(nullptr);
+    if (!covered) {
+        SDL_SetRenderDrawColor(renderer_, 12, 8, 24, 255);
+        SDL_RenderClear(renderer_);
+        ++stats_.clears;
+    }
+    for (const Command& c : frame_) Send(c, nullptr);
+    SetClip(nullptr);
+}
+
+void Painter::Paint(const Engine& engine, const PointerInput* input, bool alwaysClear) {
+    Build(engine, input);
+    SendAll(alwaysClear);
+    damage_.assign(1, SDL_Rect{0, 0, width_, height_});
+    std::swap(last_, frame_);
+    whole_ = false;
+}
+
+bool Painter::Compare(std::vector<SDL_Rect>& out) {
+    auto add = [&out](const Command& c) { out.push_back(c.bounds); };
+    auto key = [](const Command& c) { return (c.object << 12) | c.part; };
+    if (last_.size() == frame_.size()) {
+        bool aligned = true;
+        for (std::size_t i = 0; i < frame_.size() && aligned; ++i)
+            aligned = frame_[i].object == last_[i].object && frame_[i].part == last_[i].part;
+        if (aligned) {
+            for (std::size_t i = 0; i < frame_.size(); ++i)
+                if (!Same(frame_[i], last_[i])) {
+                    add(last_[i]);
+                    add(frame_[i]);
+                }
+            return true;
+        }
+    }
+    // Objects came or went: match commands by object and place, which must keep their order.
+    lastIndex_.clear();
+    for (std::size_t j = 0; j < last_.size(); ++j) {
+        if (last_[j].part >= kMaxParts) return false;
+        lastIndex_[key(last_[j])] = j;
+    }
+    lastMatched_.assign(last_.size(), 0);
+    std::ptrdiff_t previous = -1;
+    for (const Command& c : frame_) {
+        if (c.part >= kMaxParts) return false;
+        const auto it = lastIndex_.find(key(c));
+        if (it == lastIndex_.end()) {
+            add(c);
+            continue;
+        }
+        const auto j = static_cast<std::ptrdiff_t>(it->second);
+        if (j <= previous) return false;  // drawn in another order
+        previous = j;
+        lastMatched_[it->second] = 1;
+        if (!Same(c, last_[it->second])) {
+            add(last_[it->second]);
+            add(c);
+        }
+    }
+    for (std::size_t j = 0; j < last_.size(); ++j)
+        if (!lastMatched_[j]) add(last_[j]);
+    return true;
+}
+
+void Painter::GrowOverScaled(std::vector<SDL_Rect>& rects) const {
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (SDL_Rect& r : rects)
+            for (const Command& c : frame_)
+                if (c.scaled && Meet(c.bounds, r) && !Holds(r, c.bounds)) {
+                    r = Union(r, c.bounds);
+                    grew = true;
+                }
+        if (grew) Merge(rects);
+    }
+}
+
+void Painter::PaintChanges(const Engine& engine, const PointerInput* input, bool keepsPixels,
+                           bool alwaysClear) {
+    Build(engine, input);
+    damage_.clear();
+    bool whole = whole_ || !Compare(damage_);
+    if (!whole && keepsPixels && !damage_.empty()) {
+        Merge(damage_);
+        GrowOverScaled(damage_);
+        long long area = 0;
+        for (const SDL_Rect& r : damage_) area += Area(r);
+        whole = static_cast<double>(area) > kWholeShare * width_ * height_;
+    }
+    if (whole || (!keepsPixels && !damage_.empty())) {
+        SendAll(alwaysClear);
+        damage_.assign(1, SDL_Rect{0, 0, width_, height_});
+    } else {
+        for (const SDL_Rect& r : damage_) {
+            // Each rectangle is drawn afresh from the bottom, as the whole frame would be.
+            SetClip(&r);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, 12, 8, 24, 255);
+            SDL_RenderFillRect(renderer_, &r);
+            for (const Command& c : frame_)
+                if (Meet(c.bounds, r)) Send(c, &r);
+        }
+        SetClip(nullptr);
+    }
+    std::swap(last_, frame_);
+    whole_ = false;
 }
 
 }  // namespace gorlanth::sdl

@@ -27,6 +27,9 @@ namespace gorlanth::sdl {
 /// `height` units) maps one unit to one logical pixel of the renderer.
 /// Pictures become textures once, on first use. Text runs come from a bounded cache, and a label is laid
 /// out again only when its text, size or box changes.
+/// A frame is first listed (every copy and fill as it would be sent), then sent. `PaintChanges` compares the
+/// list with the last frame's and sends only what covers the pixels that differ, for targets that keep
+/// their pixels from one frame to the next.
 class Painter {
   public:
     using PictureMaker = std::function<Bitmap(const Sprite&)>;
@@ -66,6 +69,18 @@ class Painter {
     /// Draws one frame (no present). The target is cleared first unless a picture that covers the whole
     /// canvas without transparency is drawn first anyway; `alwaysClear` for targets with letterbox bars.
     void Paint(const Engine& engine, const PointerInput* input, bool alwaysClear = false);
+    /// Draws only the rectangles of the target (pixels, y down) where this frame differs from the last one
+    /// painted, onto what that frame left; `Damage()` lists them, empty when nothing changed. The first
+    /// frame, and the first after `Invalidate`, is drawn whole. Scaled or turned copies are never cut by a
+    /// rectangle's edge (the software renderer samples a cut copy differently), so a rectangle grows to hold
+    /// them whole.
+    /// `keepsPixels` false (a window whose back buffer is lost at each present): the whole frame is drawn
+    /// when anything changed and nothing at all otherwise.
+    void PaintChanges(const Engine& engine, const PointerInput* input, bool keepsPixels,
+                      bool alwaysClear = false);
+    const std::vector<SDL_Rect>& Damage() const { return damage_; }
+    /// The target lost its pixels (a new window surface): the next `PaintChanges` draws everything.
+    void Invalidate() { whole_ = true; }
     Stats GetStats() const;
 
   private:
@@ -75,6 +90,28 @@ class Painter {
         int height = 0;
         int border = 0;
         bool opaque = false;
+        std::uint64_t serial = 0;
+    };
+    /// One copy or fill of a frame, with everything that decides its pixels.
+    struct Command {
+        /// The object it draws and its place among that object's commands: how frames are matched up.
+        std::uint64_t object = 0;
+        std::uint32_t part = 0;
+        bool fill = false;
+        bool whole = true;
+        bool clipped = false;
+        /// Cut by a rectangle's edge it would sample differently: drawn only whole.
+        bool scaled = false;
+        bool opaque = false;
+        SDL_Texture* texture = nullptr;
+        std::uint64_t serial = 0;
+        SDL_Rect src{};
+        SDL_FRect dst{};
+        double angle = 0;
+        SDL_Color color{};  // colour and alpha modulation of a copy; the colour of a fill
+        SDL_Rect clip{};
+        /// The target pixels it may touch, clip included.
+        SDL_Rect bounds{};
     };
     struct Placement {
         float cx, cy;  // centre on the target, y down
@@ -109,6 +146,18 @@ class Painter {
                                 int fontSize, float w, float h, int alignment, bool bold, bool rich,
                                 bool bestFit);
     void ForgetUnseenLayouts();
+    /// Lists the frame into `frame_` (nothing is sent).
+    void Build(const Engine& engine, const PointerInput* input);
+    void Emit(const Picture& p, const SDL_Rect* src, const SDL_FRect& dst, double angle, SDL_Color mod);
+    void EmitFill(const SDL_FRect& r, SDL_Color color);
+    void SendAll(bool alwaysClear);
+    void Send(const Command& c, const SDL_Rect* area);
+    void SetClip(const SDL_Rect* clip);
+    /// Where this frame differs from `last_`; false when the lists cannot be matched up (draw everything).
+    bool Compare(std::vector<SDL_Rect>& out);
+    void GrowOverScaled(std::vector<SDL_Rect>& rects) const;
+    bool Same(const Command& a, const Command& b) const;
+    void Place(Command& c);
 
     SDL_Renderer* renderer_;
     FontSet& fonts_;
@@ -116,7 +165,6 @@ class Painter {
     PictureMaker makePicture_;
     int width_;
     int height_;
-    void Send(SDL_Texture* t, const SDL_Rect* src, const SDL_FRect& dst, double angle);
     std::unordered_map<std::string, Picture> pictures_;
     /// Sprites mostly live for the run: found by address without hashing their names every frame (the name
     /// is still compared, in case an address is reused).
@@ -124,6 +172,23 @@ class Painter {
     std::vector<DrawItem>* record_ = nullptr;
     std::unordered_map<const void*, CachedLayout> layouts_;
     std::vector<UiNode> nodes_;
+    std::vector<Command> frame_;
+    std::vector<Command> last_;
+    std::vector<SDL_Rect> damage_;
+    std::unordered_map<std::uint64_t, std::size_t> lastIndex_;
+    std::vector<char> lastMatched_;
+    /// The object whose commands are being listed, and how many it has so far.
+    std::uint64_t object_ = 0;
+    std::uint32_t part_ = 0;
+    bool clipOn_ = false;
+    SDL_Rect clip_{};
+    /// What the renderer's clip is now, to spare calls.
+    bool sentClipOn_ = false;
+    SDL_Rect sentClip_{};
+    bool whole_ = true;
+    /// The renderer places upright copies and fills on whole pixels (cut, not rounded).
+    bool wholePixels_ = false;
+    std::uint64_t serials_ = 0;
     Stats stats_;
 };
 

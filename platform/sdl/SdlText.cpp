@@ -84,6 +84,7 @@ const TextCache::Entry& TextCache::Get(const std::string& text, int size, bool b
     Key key{size, bold, text};
     if (auto it = map_.find(key); it != map_.end()) {
         order_.splice(order_.begin(), order_, it->second.age);
+        it->second.frame = frame_;
         return it->second.entry;
     }
     Entry entry;
@@ -96,16 +97,28 @@ const TextCache::Entry& TextCache::Get(const std::string& text, int size, bool b
             if (entry.texture) SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
         }
     }
+    entry.serial = ++serials_;
     ++renders_;
-    while (map_.size() >= capacity_ && !order_.empty()) {
+    Evict(capacity_ > 0 ? capacity_ - 1 : 0);
+    order_.push_front(key);
+    auto [it, inserted] = map_.emplace(std::move(key), Slot{entry, order_.begin(), frame_});
+    return it->second.entry;
+}
+
+void TextCache::BeginFrame() {
+    ++frame_;
+    Evict(capacity_);
+}
+
+void TextCache::Evict(std::size_t keep) {
+    while (map_.size() > keep && !order_.empty()) {
         auto old = map_.find(order_.back());
+        // The oldest was drawn this frame, so all were: they stay until the frame is on screen.
+        if (old->second.frame == frame_) break;
         if (old->second.entry.texture) SDL_DestroyTexture(old->second.entry.texture);
         map_.erase(old);
         order_.pop_back();
     }
-    order_.push_front(key);
-    auto [it, inserted] = map_.emplace(std::move(key), Slot{entry, order_.begin()});
-    return it->second.entry;
 }
 
 }  // namespace gorlanth::sdl

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <string>
@@ -37,13 +38,17 @@ class FontSet : public TextMeasurer {
 };
 
 /// Textures of text runs, rendered once in white and tinted when drawn. Keyed on the whole (size, bold,
-/// text), never on a hash alone, and bounded: the least recently drawn go first.
+/// text), never on a hash alone, and bounded: the least recently drawn go first. A run fetched in the current
+/// frame is never destroyed before the frame is drawn: a frame that needs more runs than the bound lets the
+/// cache grow until the next `BeginFrame`.
 class TextCache {
   public:
     struct Entry {
         SDL_Texture* texture = nullptr;
         int width = 0;
         int height = 0;
+        /// Distinct for every texture made: an address may be reused once a texture is gone.
+        std::uint64_t serial = 0;
     };
 
     TextCache(SDL_Renderer* renderer, FontSet& fonts, std::size_t capacity = 128)
@@ -55,6 +60,8 @@ class TextCache {
     /// The texture of `text` at `size`; rendered now when it is not cached. An empty entry for empty
     /// text or a failed rendering.
     const Entry& Get(const std::string& text, int size, bool bold);
+    /// Starts a frame: what the last one let grow past the bound goes now.
+    void BeginFrame();
     /// How many runs were rendered (cache misses) since the cache was made.
     long long Renders() const { return renders_; }
     std::size_t Size() const { return map_.size(); }
@@ -67,7 +74,9 @@ class TextCache {
     struct Slot {
         Entry entry;
         std::list<Key>::iterator age;
+        long long frame = 0;
     };
+    void Evict(std::size_t keep);
     SDL_Renderer* renderer_;
     FontSet& fonts_;
     std::size_t capacity_;
@@ -75,6 +84,8 @@ class TextCache {
     std::unordered_map<Key, Slot, KeyHash> map_;
     Entry empty_;
     long long renders_ = 0;
+    long long frame_ = 0;
+    std::uint64_t serials_ = 0;
 };
 
 }  // namespace gorlanth::sdl

@@ -43,15 +43,19 @@ class DecoderServerTest : public ::testing::Test {
         return EncipherReport(PassPhraseKey(kPhrase, "the test"), report);
     }
 
-    int Run(const std::string& tokenFile) {
+    int Run(const std::string& tokenFile, std::vector<std::string> more = {}) {
         std::istringstream in;
         out.str("");
         err.str("");
         DecoderTool tool(
             in, out, err, [](const char*) -> const char* { return nullptr; },
             [this](const WebRequestInfo& info) { return world.Fetch(info); });
-        return tool.Run({"--server", world.Main(""), "--token", (world.folder.Path() / tokenFile).string(),
-                         "--pass-file", (world.folder.Path() / "phrase").string()});
+        std::vector<std::string> args = {"--server", world.Main(""), "--token",
+                                         (world.folder.Path() / tokenFile).string()};
+        // Setting a status needs no pass phrase; listing does.
+        if (more.empty()) more = {"--pass-file", (world.folder.Path() / "phrase").string()};
+        args.insert(args.end(), more.begin(), more.end());
+        return tool.Run(args);
     }
 
     testing::LogCapture log;
@@ -111,7 +115,8 @@ TEST_F(DecoderServerTest, NoFieldOfAFormOrAReportCanPassForALineOfTheListing) {
     for (const auto& c : cases)
         EXPECT_NE(text.find("\nE-mail: " + c.shown + "\n"), std::string::npos) << c.shown;
     // Every line is one of the listing's own, each counted where the listing puts it.
-    const char* kinds[] = {"Request ", "E-mail: ", "Payment system: ", "Account: ", "Money: ", "Report:"};
+    const char* kinds[] = {
+        "Request ", "E-mail: ", "Payment system: ", "Account: ", "Status: ", "Money: ", "Report:"};
     std::map<std::string, int> counts;
     std::istringstream lines(text);
     int last = 0;
@@ -150,6 +155,57 @@ TEST_F(DecoderServerTest, AWrongTokenOrAMissingOneIsSaidSoWithoutListingAnything
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(Run("absent"), DecoderTool::kUsage);
     EXPECT_NE(err.str().find("cannot read the operator token file"), std::string::npos);
+}
+
+TEST_F(DecoderServerTest, StatusesAreSetThroughTheOperatorEndpointAndShownInTheList) {
+    const std::string report = Enc("ID - 1$ - 0.5(EUR/EUR)\n$Profit - [1*1]\n$Revenue - 1.000*1.000");
+    Store("a@example.com", report, "PayPal", "4111");
+    Store("b@example.com", report, "PayPal", "4222");
+    Store("c@example.com", report, "PayPal", "4333");
+    struct Step {
+        std::vector<std::string> args;
+        int status;
+        const char* said;  // on standard output for 0, else on standard error
+    };
+    const Step steps[] = {
+        {{"--refuse", "1", "--reason", "Too few adverts."}, DecoderTool::kOk, "request 1 is refused\n"},
+        {{"--paid", "1", "--reference", "X"},
+         DecoderTool::kUndecoded,
+         "a request that is refused cannot become paid"},
+        {{"--approve", "2"}, DecoderTool::kOk, "request 2 is approved\n"},
+        {{"--paid", "2", "--reference", "TX-\x1b[31m1"},
+         DecoderTool::kUndecoded,
+         "the reason or reference may not hold control characters"},
+        {{"--paid", "2", "--reference", "TX-1"}, DecoderTool::kOk, "request 2 is paid\n"},
+        {{"--approve", "9"}, DecoderTool::kUndecoded, "no request 9"},
+        {{"--refuse", "3"}, DecoderTool::kUsage, "--refuse needs --reason TEXT"},
+        {{"--paid", "3"}, DecoderTool::kUsage, "--paid needs --reference TEXT"},
+        {{"--approve", "3", "--reason", "r"}, DecoderTool::kUsage, "--reason goes with --refuse ID"},
+        {{"--approve", "3", "--refuse", "3"}, DecoderTool::kUsage, "one of --approve, --refuse and --paid"},
+        {{"--approve", "three"}, DecoderTool::kUsage, "--approve needs a request number"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.args.front() + " " + step.args[1]);
+        EXPECT_EQ(Run("token", step.args), step.status) << err.str();
+        if (step.status == DecoderTool::kOk)
+            EXPECT_EQ(out.str(), step.said);
+        else
+            EXPECT_NE(err.str().find(step.said), std::string::npos) << err.str();
+    }
+    EXPECT_EQ(Run("wrong", {"--approve", "3"}), DecoderTool::kUndecoded);
+    EXPECT_NE(err.str().find("the operator token was refused"), std::string::npos) << err.str();
+
+    EXPECT_EQ(Run("token"), DecoderTool::kOk) << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("Account: 4111\nStatus: refused (reason: Too few adverts.)\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Account: 4222\nStatus: paid (reference: TX-1)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Account: 4333\nStatus: received\n"), std::string::npos) << text;
+    // The CLI's changes are in the same history as the console's, under the operator token.
+    const auto history = world.server->PayoutHistory(2);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[1].note, "TX-1");
+    EXPECT_EQ(history[1].session, "operator token (127.0.0.1)");
 }
 
 TEST(DecoderHostileServerTest, AnAnswerOfAnyShapeIsSaidToBeWrongOrShownNeverACrash) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,6 +221,114 @@ TEST_F(ScreenTest, AnUnchangedScreenIsDrawnWithoutNewTextOrLayout) {
     }
     SDL_DestroyRenderer(renderer);
     SDL_FreeSurface(surface);
+}
+
+/// A software target and a painter drawing on it.
+struct Target {
+    explicit Target(sdl::FontSet& fonts)
+        : surface(
+              SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888)),
+          renderer(SDL_CreateSoftwareRenderer(surface)),
+          painter(std::make_unique<sdl::Painter>(renderer, fonts, MakePicture, kScreenWidth, kScreenHeight)) {
+    }
+    ~Target() {
+        painter.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+    /// Pixels that differ from another target's, and the first of them.
+    int Differences(const Target& other, std::string& first) const {
+        int n = 0;
+        for (int y = 0; y < kScreenHeight; ++y) {
+            const auto* a = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
+            const auto* b = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(other.surface->pixels) + y * other.surface->pitch);
+            for (int x = 0; x < kScreenWidth; ++x)
+                if (a[x] != b[x] && n++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+        }
+        return n;
+    }
+    SDL_Surface* surface;
+    SDL_Renderer* renderer;
+    std::unique_ptr<sdl::Painter> painter;
+};
+
+TEST_F(ScreenTest, DrawingOnlyWhatChangedGivesTheSamePixelsAsDrawingEverything) {
+    sdl::FontSet fonts(sdl::kDefaultFont);
+    Target whole(fonts), changes(fonts);
+    // Idle breathing and the auto-clicker's coins, taps with their coins and health, a kill, both boosts
+    // (buttons greyed, timers counting), and the shop panel opened over the screen and closed again.
+    struct Step {
+        const char* what;
+        double seconds;
+        std::function<void()> act;
+    };
+    Buff& buff = world.Get<Buff>();
+    const std::vector<Step> steps = {
+        {"idle", 1.5, [] {}},
+        {"taps", 1.0, [this] { Tap(); }},
+        {"boosts", 0.8,
+         [&buff] {
+             buff.Btn_Click_x3();
+             buff.Btn_Click_MoreClick();
+         }},
+        {"more taps", 1.2,
+         [this] {
+             for (int i = 0; i < 4; ++i) Tap();
+         }},
+        {"idle again", 1.0, [] {}},
+    };
+    int partial = 0;
+    long long drawnArea = 0, frames = 0;
+    for (const Step& step : steps) {
+        step.act();
+        for (int f = 0; f < static_cast<int>(step.seconds * 60); ++f) {
+            world.Run(1.0 / 60.0);
+            whole.painter->Paint(*world.engine, nullptr);
+            changes.painter->PaintChanges(*world.engine, nullptr, true);
+            long long area = 0;
+            for (const SDL_Rect& r : changes.painter->Damage()) area += static_cast<long long>(r.w) * r.h;
+            partial += area < kScreenWidth * kScreenHeight;
+            drawnArea += area;
+            ++frames;
+            std::string first;
+            ASSERT_EQ(whole.Differences(changes, first), 0)
+                << step.what << ", frame " << f << ", first at " << first;
+        }
+    }
+    // Most frames redraw a small part of the screen: the breathing monster and a coin or two.
+    EXPECT_GT(partial, frames * 9 / 10);
+    EXPECT_LT(drawnArea / frames, kScreenWidth * kScreenHeight / 4);
+}
+
+TEST_F(ScreenTest, AnUnchangedScreenIsDrawnAgainOnlyWhereItChanges) {
+    sdl::FontSet fonts(sdl::kDefaultFont);
+    Target changes(fonts);
+    // Stopped in time, nothing moves: after the first frame nothing is drawn at all.
+    world.engine->SetTimeScale(0);
+    world.Run(0.1);
+    changes.painter->PaintChanges(*world.engine, nullptr, true);
+    ASSERT_EQ(changes.painter->Damage().size(), 1u);
+    EXPECT_EQ(changes.painter->Damage()[0].w, kScreenWidth);
+    world.Run(0.1);
+    changes.painter->PaintChanges(*world.engine, nullptr, true);
+    EXPECT_TRUE(changes.painter->Damage().empty());
+    EXPECT_EQ(changes.painter->GetStats().drawCalls, 0);
+    // A window that lost its pixels gets everything again.
+    changes.painter->Invalidate();
+    changes.painter->PaintChanges(*world.engine, nullptr, true);
+    ASSERT_EQ(changes.painter->Damage().size(), 1u);
+    EXPECT_EQ(changes.painter->Damage()[0].h, kScreenHeight);
+    // A back buffer that is lost at each present: all or nothing.
+    world.Run(0.1);
+    changes.painter->PaintChanges(*world.engine, nullptr, false);
+    EXPECT_TRUE(changes.painter->Damage().empty());
+    world.engine->SetTimeScale(1);
+    Tap();
+    changes.painter->PaintChanges(*world.engine, nullptr, false);
+    ASSERT_EQ(changes.painter->Damage().size(), 1u);
+    EXPECT_EQ(changes.painter->Damage()[0].w, kScreenWidth);
 }
 
 /// One label on an empty canvas, painted by the software renderer into a surface.

@@ -283,7 +283,8 @@ TEST(ServicesRateTest, TheServerTheGameEmbedsHasNoRateLimits) {
     ServicesWorld world;  // the options the game starts its own server with
     for (int i = 0; i < 30; ++i)
         ASSERT_TRUE(world.Send("POST", world.Main("/cloud/auth/anonymous"), "").Ok()) << i;
-    ASSERT_TRUE(world.Send("POST", world.Main("/analytics/batch"), Batch(1000)).Ok());
+    const WebResponse batch = world.Send("POST", world.Main("/analytics/batch"), Batch(1000));
+    ASSERT_TRUE(batch.Ok()) << batch.error << " " << batch.body;
 }
 
 TEST(ServicesConnectionsTest, AThousandConnectionsFromOneAddressAreAllServed) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -254,14 +255,26 @@ TEST(ServicesProcessTest, AStopSignalWorksWhileTheServerIsStillStarting) {
 }
 
 TEST(ServicesProcessTest, BadOptionsExitWithStatusTwo) {
-    for (const char* bad :
-         {"--port=70000", "--bogus", "--data", "--max-data-bytes=-1", "--accounts-per-minute=x"}) {
+    TempFolder folder;
+    const auto phrase = [&](const char* name, const char* text, mode_t mode) {
+        const auto file = folder.Path() / name;
+        std::ofstream(file) << text;
+        ::chmod(file.c_str(), mode);
+        return "--pass-phrase-file=" + file.string();
+    };
+    const std::string bads[] = {
+        "--port=70000", "--bogus", "--data", "--max-data-bytes=-1", "--accounts-per-minute=x",
+        // The pass phrase deciphers every player's report: others may not read it.
+        phrase("shared", "Gorlanth-local-1\n", 0644), phrase("short", "short\n", 0600),
+        "--pass-phrase-file=" + (folder.Path() / "absent").string()};
+    for (const std::string& bad : bads) {
         SCOPED_TRACE(bad);
         pid_t pid = ::fork();
         if (pid == 0) {
             int fd = ::open("/dev/null", O_WRONLY);
             ::dup2(fd, 2);
-            ::execl(GORLANTH_SERVICES_BINARY, GORLANTH_SERVICES_BINARY, bad, static_cast<char*>(nullptr));
+            ::execl(GORLANTH_SERVICES_BINARY, GORLANTH_SERVICES_BINARY, "--data",
+                    (folder.Path() / "d").c_str(), bad.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         int status = 0;

@@ -46,6 +46,8 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
             // Like the profile's own database: what is damaged is kept aside, and the game plays on.
             options.renewDamagedFiles = true;
             options.notices = [](const std::string& line) { DebugLog::Get().Warning(line); };
+            // The operator's console of the embedded server decodes reports with the game's own phrase.
+            options.reportPassPhrase = settings.report_pass_phrase.Reveal();
             server_ = std::make_unique<server::ServicesServer>(options);
             server_->Start();
             settings.ResolvePlaceholders(server_->Placeholders(), settingsFile);
@@ -94,7 +96,11 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         for (const auto& f : server_->Forms()) {
             nlohmann::json fields = nlohmann::json::array();
             for (const auto& [name, value] : f.fields) fields.push_back({{"name", name}, {"value", value}});
-            forms.push_back({{"received", f.received}, {"fields", fields}});
+            forms.push_back({{"received", f.received},
+                             {"fields", fields},
+                             {"status", server::PayoutStatusName(f.status)},
+                             {"reason", f.reason},
+                             {"owned", !f.owner.empty()}});
         }
         nlohmann::json events = nlohmann::json::array();
         for (const auto& e : server_->AnalyticsEvents()) {
