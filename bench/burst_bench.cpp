@@ -1,5 +1,5 @@
-// Benchmarks of the tap loop: a full auto-click burst and a simulated game day, each on the real SQLite
-// store beside the same run on a plain in-memory store.
+// Benchmarks of the tap loop (a full auto-click burst on the real SQLite store beside the same on a plain
+// in-memory store), the drawn screen, and the simulated day of the game binary.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/BenchWorld.h"
+#include "bench/GameDayBench.h"
 #include "bench/IdleWindow.h"
 #include "bench/ResidentMemory.h"
 #include "bench/ScreenBench.h"
@@ -85,27 +86,6 @@ class MedianReporter : public benchmark::ConsoleReporter {
     }
 };
 
-struct DayResult {
-    double gameSecondsPerWallSecond;
-    long residentAfterHourKiB;
-    long residentAtEndKiB;
-    std::size_t objectsAfterHour;
-    std::size_t objectsAtEnd;
-};
-
-/// A whole game day of the Main scene with the auto-clicker running.
-DayResult SimulateDay(Preferences& store) {
-    BenchWorld world(store);
-    Engine& e = world.GetEngine();
-    world.Run(3600);
-    long rssHour = ResidentKiB();
-    std::size_t objectsHour = e.LiveObjectCount();
-    auto t0 = std::chrono::steady_clock::now();
-    world.Run(23 * 3600);
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    return {23 * 3600 / wall, rssHour, ResidentKiB(), objectsHour, e.LiveObjectCount()};
-}
-
 }  // namespace
 }  // namespace gorlanth::bench
 
@@ -121,14 +101,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const ScreenFigures screen = MeasureScreen();
-    gorlanth::MemoryPreferences memoryStore;
-    DayResult memoryDay = SimulateDay(memoryStore);
-    DayResult sqliteDay;
-    {
-        TempFolder folder;
-        gorlanth::SqlitePreferences sqliteStore(folder.Path());
-        sqliteDay = SimulateDay(sqliteStore);
-    }
+    const GameDayFigures day = MeasureGameDay();
 
     std::printf("\n%-44s %14s %14s %8s %s\n", "figure", "SQLite store", "memory store", "ratio", "target");
     if (reporter.medians.count("BM_AutoClickBurst_Sqlite") &&
@@ -141,26 +114,7 @@ int main(int argc, char** argv) {
     } else {
         std::printf("%-44s %14s\n", "102-hit auto-click burst, median", "not run");
     }
-    std::printf("%-44s %12.0f x %12.0f x %8.2f %s\n", "game seconds per wall second (Main, a day)",
-                sqliteDay.gameSecondsPerWallSecond, memoryDay.gameSecondsPerWallSecond,
-                sqliteDay.gameSecondsPerWallSecond / memoryDay.gameSecondsPerWallSecond,
-                sqliteDay.gameSecondsPerWallSecond >= 20000 ? ">= 20000 x: met" : ">= 20000 x: MISSED");
-    // Flat: the allocator may round up a page or two, but nothing may grow with the hours played.
-    constexpr long kFlatSlackKiB = 1024;
-    auto growth = [](const DayResult& d) { return d.residentAtEndKiB - d.residentAfterHourKiB; };
-    bool flat = growth(sqliteDay) <= kFlatSlackKiB && growth(memoryDay) <= kFlatSlackKiB &&
-                sqliteDay.objectsAtEnd == sqliteDay.objectsAfterHour &&
-                memoryDay.objectsAtEnd == memoryDay.objectsAfterHour;
-    std::printf("%-44s %9ld KiB %10ld KiB\n", "resident memory after hour 1", sqliteDay.residentAfterHourKiB,
-                memoryDay.residentAfterHourKiB);
-    std::printf("%-44s %9ld KiB %10ld KiB %8s %s\n", "resident memory after hour 24",
-                sqliteDay.residentAtEndKiB, memoryDay.residentAtEndKiB, "",
-                flat ? "flat (<= 1 MiB growth): met" : "flat: MISSED");
-    auto objects = [](const DayResult& d) {
-        return std::to_string(d.objectsAfterHour) + " / " + std::to_string(d.objectsAtEnd);
-    };
-    std::printf("%-44s %14s %14s\n", "live objects after hour 1 / hour 24", objects(sqliteDay).c_str(),
-                objects(memoryDay).c_str());
+    PrintGameDayFigures(day);
     PrintScreenFigures(screen);
     PrintIdleWindowFigures(MeasureIdleWindow());
     return 0;

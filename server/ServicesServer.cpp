@@ -4,9 +4,11 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/stat.h>
-
+#include <sched.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,6 +152,22 @@ std::string ClientAddress(MHD_Connection* connection) {
     return text;
 }
 
+/// What MHD sets aside for each connection: the request line and headers (up to about 15 KiB of them; more
+/// gets 431), the reply's headers and the read and write buffers. MHD clears all of it after every request,
+/// and an idle connection keeps it, so it stays small: 10,000 idle connections hold about 170 MB.
+constexpr std::size_t kConnectionMemoryBytes = 16 * 1024;
+
+/// Processors this process may run on: fewer than the machine's when it is pinned (taskset, cgroups).
+unsigned UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return static_cast<unsigned>(n);
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 struct ServerCallbacks {
@@ -204,8 +222,9 @@ struct ServerCallbacks {
         request.path = url ? url : "";
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectArgument, &request.query);
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &request.headers);
-        request.client = ClientBehindProxy(ClientAddress(connection), request.Header("x-forwarded-for"),
-                                           s.options_.trustedProxies);
+        const ServicesServer::Watched* watched = ServicesServer::WatchedOf(connection);
+        request.client = ClientBehindProxy(watched ? watched->client : ClientAddress(connection),
+                                           request.Header("x-forwarded-for"), s.options_.trustedProxies);
         request.secure = lc->listener == Listener::Geo1;
         request.body = std::move(pending->body);
         s.pendingBodyBytes_.fetch_sub(pending->counted);
@@ -247,21 +266,25 @@ struct ServerCallbacks {
         s->SetPhase(connection, ServicesServer::Watched::Phase::Headers);
     }
 
-    static void OnConnection(void* cls, MHD_Connection* connection, void**,
+    static void OnConnection(void* cls, MHD_Connection* connection, void** socketContext,
                              MHD_ConnectionNotificationCode code) {
         auto* s = static_cast<ServicesServer*>(cls);
-        std::lock_guard lock(s->watchMutex_);
         if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
             // Before the socket is closed: no deadline can reach a descriptor used again.
+            std::lock_guard lock(s->watchMutex_);
             s->watched_.erase(connection);
+            *socketContext = nullptr;
             return;
         }
         const MHD_ConnectionInfo* info =
             MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-        ServicesServer::Watched w;
-        w.fd = info ? info->connect_fd : -1;
-        w.since = std::chrono::steady_clock::now();
-        w.client = ClientAddress(connection);
+        auto w = std::make_unique<ServicesServer::Watched>();
+        w->fd = info ? info->connect_fd : -1;
+        w->since = std::chrono::steady_clock::now().time_since_epoch().count();
+        w->client = ClientAddress(connection);
+        // The connection's own record, found again without the shared lock at every step of a request.
+        *socketContext = w.get();
+        std::lock_guard lock(s->watchMutex_);
         s->watched_[connection] = std::move(w);
     }
 
@@ -297,12 +320,21 @@ void ServicesServer::Log(const std::string& key, const std::string& line) {
     if (logger_) logger_->Write(key, line);
 }
 
+ServicesServer::Watched* ServicesServer::WatchedOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<Watched*>(info->socket_context) : nullptr;
+}
+
 void ServicesServer::SetPhase(MHD_Connection* connection, Watched::Phase phase) {
-    std::lock_guard lock(watchMutex_);
-    auto it = watched_.find(connection);
-    if (it == watched_.end() || it->second.phase == Watched::Phase::Closing) return;
-    it->second.phase = phase;
-    it->second.since = std::chrono::steady_clock::now();
+    // Called by the connection's worker only, which also removes the record on close: it stays valid here.
+    Watched* w = WatchedOf(connection);
+    if (!w) return;
+    Watched::Phase current = w->phase.load();
+    if (current == Watched::Phase::Closing) return;
+    w->since = std::chrono::steady_clock::now().time_since_epoch().count();
+    // A connection the housekeeper is closing stays closing.
+    while (current != Watched::Phase::Closing && !w->phase.compare_exchange_weak(current, phase)) {
+    }
 }
 
 void ServicesServer::EnforceDeadlines() {
@@ -312,17 +344,23 @@ void ServicesServer::EnforceDeadlines() {
             std::chrono::duration<double>(seconds));
     };
     std::lock_guard lock(watchMutex_);
-    for (auto& [connection, w] : watched_) {
+    for (auto& [connection, entry] : watched_) {
+        Watched& w = *entry;
+        // The phase first: a worker writes the time before the phase, so this time is the phase's or newer.
+        Watched::Phase phase = w.phase.load();
+        const auto since =
+            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(w.since));
         const char* late = nullptr;
-        if (w.phase == Watched::Phase::Headers && now - w.since > limit(options_.headerTimeoutSeconds))
+        if (phase == Watched::Phase::Headers && now - since > limit(options_.headerTimeoutSeconds))
             late = "its request headers";
-        else if (w.phase == Watched::Phase::Body && now - w.since > limit(options_.bodyTimeoutSeconds))
+        else if (phase == Watched::Phase::Body && now - since > limit(options_.bodyTimeoutSeconds))
             late = "its request body";
         if (!late || w.fd < 0) continue;
+        // Only if the worker has not moved on meanwhile.
+        if (!w.phase.compare_exchange_strong(phase, Watched::Phase::Closing)) continue;
         // The polling thread sees the end of the stream and closes the connection itself; the entry goes
         // with its close notice, under this lock, so the descriptor is still this connection's.
         ::shutdown(w.fd, SHUT_RDWR);
-        w.phase = Watched::Phase::Closing;
         Log("slow:" + w.client, "http: closed a connection from " + (w.client.empty() ? "?" : w.client) +
                                     " that took too long to send " + late);
     }
@@ -343,13 +381,19 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
         inet_pton(AF_INET, options_.bindAddress.c_str(), &v4.sin_addr);
         address = reinterpret_cast<const sockaddr*>(&v4);
     }
-    unsigned flags =
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    // A server the caller may serve has no thread of MHD's: ServeLoop or the caller runs it.
+    unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    if (!options_.callerMayServe) flags |= MHD_USE_INTERNAL_POLLING_THREAD;
     if (ipv6_) flags |= MHD_USE_IPv6;
     if (tls) flags |= MHD_USE_TLS;
     unsigned threads = options_.threads;
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    if (listener != Listener::Main) threads = 1;
+    if (threads == 0) threads = std::clamp(UsableProcessors(), 1u, 8u);
+    if (listener != Listener::Main || options_.callerMayServe) threads = 1;
+    // With several workers the connections are accepted here and dealt out in turn (MHD gives each to
+    // the worker its descriptor points to): workers that accept for themselves take them in bursts, and
+    // the busiest one then sets everyone's slowest answers.
+    const bool dealt = threads > 1;
+    if (dealt) flags |= MHD_USE_NO_LISTEN_SOCKET;
 
     ListenerContext* context = &contexts_[static_cast<int>(listener)];
     *context = {this, listener};
@@ -359,13 +403,12 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
         o.push_back({option, value, ptr});
     };
     add(MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&ServerCallbacks::OnError), this);
-    add(MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address));
+    if (!dealt) add(MHD_OPTION_SOCK_ADDR, 0, const_cast<sockaddr*>(address));
     if (threads > 1) add(MHD_OPTION_THREAD_POOL_SIZE, threads);
     add(MHD_OPTION_CONNECTION_LIMIT, options_.connections);
     add(MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.connectionsPerClient);
     add(MHD_OPTION_CONNECTION_TIMEOUT, options_.idleTimeoutSeconds);
-    // Every connection keeps this much once it has served a request: 10,000 of them hold about 170 MB.
-    add(MHD_OPTION_CONNECTION_MEMORY_LIMIT, 16 * 1024);
+    add(MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemoryBytes);
     add(MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&ServerCallbacks::OnCompleted), this);
     add(MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&ServerCallbacks::OnConnection), this);
     if (tls) {
@@ -374,27 +417,12 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
     }
     add(MHD_OPTION_END, 0);
     const std::string where = options_.bindAddress + " port " + std::to_string(port);
-    if (port != 0) {
-        // Tried first on a socket of our own, so the message can say why (the library only says it failed).
-        const int fd = ::socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd >= 0) {
-            const int on = 1;
-            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-            const socklen_t size = ipv6_ ? sizeof v6 : sizeof v4;
-            const int rc = ::bind(fd, address, size) == 0 ? ::listen(fd, 1) : -1;
-            const int error = errno;
-            ::close(fd);
-            if (rc != 0) {
-                if (error == EADDRINUSE)
-                    throw std::runtime_error(
-                        "cannot listen on " + where +
-                        ": the port is in use (by a listener or a connection of this machine)");
-                if (error == EADDRNOTAVAIL)
-                    throw std::runtime_error("cannot listen on " + where + ": " + options_.bindAddress +
-                                             " is not an address of this machine");
-                throw std::runtime_error("cannot listen on " + where + ": " + std::strerror(error));
-            }
-        }
+    // Bound first on a socket of our own, so the message can say why (the library only says it failed):
+    // kept as the listener when connections are dealt out, else only tried.
+    if (dealt) {
+        mainListen_ = ListenOn(address, ipv6_ ? sizeof v6 : sizeof v4, where);
+    } else if (port != 0) {
+        ::close(ListenOn(address, ipv6_ ? sizeof v6 : sizeof v4, where));
     }
     {
         std::lock_guard lock(lastErrorMutex_);
@@ -408,7 +436,58 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
                                  (lastHttpError_.empty() ? std::string("the HTTP library did not start")
                                                          : ServerLogger::Escape(lastHttpError_)));
     }
+    if (dealt) {
+        acceptorWake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (acceptorWake_ < 0) {
+            MHD_stop_daemon(d);
+            throw std::runtime_error("cannot make the acceptor's wake-up event");
+        }
+        acceptor_ = std::thread([this, d] { AcceptLoop(d); });
+    }
     return d;
+}
+
+int ServicesServer::ListenOn(const sockaddr* address, unsigned length, const std::string& where) {
+    const int fd = ::socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) throw std::runtime_error("cannot listen on " + where + ": " + std::strerror(errno));
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (address->sa_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+    if (::bind(fd, address, length) == 0 && ::listen(fd, SOMAXCONN) == 0) return fd;
+    const int error = errno;
+    ::close(fd);
+    if (error == EADDRINUSE)
+        throw std::runtime_error("cannot listen on " + where +
+                                 ": the port is in use (by a listener or a connection of this machine)");
+    if (error == EADDRNOTAVAIL)
+        throw std::runtime_error("cannot listen on " + where + ": " + options_.bindAddress +
+                                 " is not an address of this machine");
+    throw std::runtime_error("cannot listen on " + where + ": " + std::strerror(error));
+}
+
+void ServicesServer::AcceptLoop(MHD_Daemon* daemon) {
+    pollfd watched[2] = {{mainListen_, POLLIN, 0}, {acceptorWake_, POLLIN, 0}};
+    for (;;) {
+        if (::poll(watched, 2, -1) < 0 && errno != EINTR) return;
+        if (watched[1].revents != 0) return;
+        for (;;) {
+            sockaddr_storage from{};
+            socklen_t length = sizeof from;
+            const int c = ::accept4(mainListen_, reinterpret_cast<sockaddr*>(&from), &length,
+                                    SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (c < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                // Out of descriptors or memory: the waiting connections stay queued; look again shortly
+                // rather than spin on a listener that stays ready.
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                break;
+            }
+            // The limits per client and in all, and their refusals, are MHD's as for its own accepts; it
+            // closes what it does not take.
+            MHD_add_connection(daemon, c, reinterpret_cast<const sockaddr*>(&from), length);
+        }
+    }
 }
 
 void ServicesServer::Start() {
@@ -488,6 +567,14 @@ void ServicesServer::Start() {
         throw;
     }
     housekeeper_ = std::thread([this] { Housekeeping(); });
+    if (options_.callerMayServe) {
+        serveWake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (serveWake_ < 0) {
+            Stop();
+            throw std::runtime_error("cannot make the server's wake-up event");
+        }
+        server_ = std::thread([this] { ServeLoop(); });
+    }
     Log("listening on http://" + MainHost() + " (geolocation: https://" + GeoHost(1) + ", http://" +
         GeoHost(2) + ", http://" + GeoHost(3) + "); data in " + options_.dataDir.string() +
         "; operator token in " + tokenFile_.string());
@@ -586,7 +673,69 @@ void ServicesServer::Housekeeping() {
     }
 }
 
+void ServicesServer::ServeLoop() {
+    const int all = ::epoll_create1(EPOLL_CLOEXEC);
+    if (all < 0) {
+        Log("cannot wait on the listeners: epoll_create1 failed");
+        return;
+    }
+    auto watch = [all](int fd) {
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.fd = fd;
+        ::epoll_ctl(all, EPOLL_CTL_ADD, fd, &ev);
+    };
+    watch(serveWake_);
+    for (MHD_Daemon* d : {main_, geo_[0], geo_[1], geo_[2]})
+        if (const MHD_DaemonInfo* info = d ? MHD_get_daemon_info(d, MHD_DAEMON_INFO_EPOLL_FD) : nullptr)
+            watch(info->epoll_fd);
+    for (;;) {
+        // Connection time-outs are MHD's to keep: it says how long it may wait at most.
+        long long waitMs = 1000;
+        for (MHD_Daemon* d : {main_, geo_[0], geo_[1], geo_[2]}) {
+            MHD_UNSIGNED_LONG_LONG due = 0;
+            if (d && MHD_get_timeout(d, &due) == MHD_YES) waitMs = std::min<long long>(waitMs, due);
+        }
+        epoll_event ready[8];
+        const int n = ::epoll_wait(all, ready, 8, static_cast<int>(waitMs));
+        bool woken = false;
+        for (int i = 0; i < n; ++i) woken = woken || ready[i].data.fd == serveWake_;
+        if (woken) break;
+        Serve();
+    }
+    ::close(all);
+}
+
+void ServicesServer::EndServeLoop() {
+    if (!server_.joinable()) return;
+    const std::uint64_t one = 1;
+    (void)!::write(serveWake_, &one, sizeof one);
+    server_.join();
+}
+
+void ServicesServer::TakeOverServing() {
+    EndServeLoop();
+}
+
+void ServicesServer::Serve() {
+    std::lock_guard lock(serveMutex_);
+    for (MHD_Daemon* d : {main_, geo_[0], geo_[1], geo_[2]})
+        if (d) MHD_run(d);
+}
+
 void ServicesServer::Stop() {
+    EndServeLoop();
+    if (acceptor_.joinable()) {
+        const std::uint64_t one = 1;
+        (void)!::write(acceptorWake_, &one, sizeof one);
+        acceptor_.join();
+    }
+    for (int* fd : {&acceptorWake_, &mainListen_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
+    if (serveWake_ >= 0) ::close(serveWake_);
+    serveWake_ = -1;
     {
         std::lock_guard lock(heldMutex_);
         stopping_ = true;
@@ -606,6 +755,13 @@ void ServicesServer::Stop() {
 int ServicesServer::Port(Listener listener) const {
     MHD_Daemon* d = listener == Listener::Main ? main_ : geo_[static_cast<int>(listener) - 1];
     if (!d) return 0;
+    if (listener == Listener::Main && mainListen_ >= 0) {
+        sockaddr_storage bound{};
+        socklen_t length = sizeof bound;
+        if (::getsockname(mainListen_, reinterpret_cast<sockaddr*>(&bound), &length) != 0) return 0;
+        return ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port
+                                                 : reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+    }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(d, MHD_DAEMON_INFO_BIND_PORT);
     return info ? info->port : 0;
 }

@@ -24,6 +24,7 @@
 #include "server/TlsCertificate.h"
 
 struct MHD_Daemon;
+struct sockaddr;
 struct MHD_Connection;
 
 namespace gorlanth::server {
@@ -45,8 +46,13 @@ struct ServicesServerOptions {
     /// The main port; 0 picks free ports for every listener. Otherwise geolocation services 1, 2 and 3
     /// listen on the three ports after it.
     int port = 0;
-    /// Worker threads; 0: one per processor, at most 8.
+    /// Worker threads of the main listener; 0: one per processor this process may run on (its CPU
+    /// affinity, so a server pinned to two cores runs two), at most 8.
     unsigned threads = 0;
+    /// Instead of the worker threads, one thread serves every listener until the caller takes the serving
+    /// over (TakeOverServing): for the server inside the game, which a run on the virtual clock then serves
+    /// itself while it waits for an answer, without handing each request to another thread and back.
+    bool callerMayServe = false;
     /// Longest request body; a longer one gets 413.
     std::size_t maxBodyBytes = 1 << 20;
     /// Open connections from one client address, and in all. Many phones share one carrier address, so one
@@ -106,6 +112,12 @@ class ServicesServer {
     /// Closes the listeners; held requests are closed unanswered.
     void Stop();
     bool Running() const { return main_ != nullptr; }
+    /// With `callerMayServe`: the server's own thread ends, and from now on the listeners move on only in
+    /// Serve(). Call it from the thread that will call Serve.
+    void TakeOverServing();
+    /// With `callerMayServe`: accepts, reads, answers and writes whatever is ready on every listener, without
+    /// blocking.
+    void Serve();
 
     /// "host:port" of each listener ("127.0.0.1:40123"; IPv6 in brackets).
     std::string MainHost() const;
@@ -149,12 +161,15 @@ class ServicesServer {
         /// Its socket, to see whether the client is still there; -1 when unknown.
         int fd;
     };
-    /// What an open connection is doing, for its deadlines.
+    /// What an open connection is doing, for its deadlines. Its worker changes the phase at every step of
+    /// a request without a lock shared with the other workers; the housekeeper reads it under watchMutex_,
+    /// which also guards the entry's life.
     struct Watched {
         enum class Phase { Headers, Body, Answering, Held, Closing };
         int fd = -1;
-        Phase phase = Phase::Headers;
-        std::chrono::steady_clock::time_point since;
+        std::atomic<Phase> phase{Phase::Headers};
+        /// When the phase began, in steady-clock ticks; written before the phase.
+        std::atomic<std::chrono::steady_clock::rep> since{0};
         std::string client;
     };
     struct ListenerContext {
@@ -163,8 +178,15 @@ class ServicesServer {
     };
     friend struct ServerCallbacks;
     MHD_Daemon* Open(Listener listener, int port, bool tls);
+    /// A listening socket on `address`; throws std::runtime_error as Open does.
+    int ListenOn(const sockaddr* address, unsigned length, const std::string& where);
+    /// Accepts on the main listener and hands each connection to `daemon`'s workers.
+    void AcceptLoop(MHD_Daemon* daemon);
     void Hold(MHD_Connection* connection);
     void Housekeeping();
+    /// The thread of a server the caller may serve: waits on every listener at once, serves what is ready.
+    void ServeLoop();
+    void EndServeLoop();
     void Log(const std::string& line);
     void Log(const std::string& key, const std::string& line);
     void Notice(const std::string& line);
@@ -172,6 +194,8 @@ class ServicesServer {
     /// With renewDamagedFiles: keeps the configuration file aside when it does not check.
     void RenewConfiguration(const std::filesystem::path& file, bool known);
     std::string ReadToken(bool known);
+    /// The record of `connection`, kept in its socket context; nullptr before it was made.
+    static Watched* WatchedOf(MHD_Connection* connection);
     void SetPhase(MHD_Connection* connection, Watched::Phase phase);
     void EnforceDeadlines();
     std::string HostOf(int port) const;
@@ -191,6 +215,15 @@ class ServicesServer {
     MHD_Daemon* main_ = nullptr;
     MHD_Daemon* geo_[3] = {nullptr, nullptr, nullptr};
 
+    /// The main listener's socket and accepting thread when its workers are dealt connections.
+    int mainListen_ = -1;
+    int acceptorWake_ = -1;
+    std::thread acceptor_;
+    /// A server the caller may serve: the thread that serves it until then, and what keeps the two apart.
+    std::mutex serveMutex_;
+    std::thread server_;
+    int serveWake_ = -1;
+
     mutable std::mutex heldMutex_;
     std::condition_variable heldWake_;
     std::vector<Held> held_;
@@ -198,7 +231,7 @@ class ServicesServer {
     std::thread housekeeper_;
 
     std::mutex watchMutex_;
-    std::map<MHD_Connection*, Watched> watched_;
+    std::map<MHD_Connection*, std::unique_ptr<Watched>> watched_;
     std::atomic<std::size_t> pendingBodyBytes_{0};
 };
 

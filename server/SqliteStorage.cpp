@@ -74,7 +74,14 @@ class SqliteStorage::Statement {
         const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
         if (rc != SQLITE_OK) Fail(db, rc, errno);
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    /// One of the storage's kept statements: reset for its next use when this goes, not finalized.
+    Statement(sqlite3* db, sqlite3_stmt* kept) : db_(db), stmt_(kept), kept_(true) {}
+    ~Statement() {
+        if (kept_)
+            Reset();
+        else
+            sqlite3_finalize(stmt_);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -117,6 +124,7 @@ class SqliteStorage::Statement {
   private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool kept_ = false;
 };
 
 SqliteStorage::SqliteStorage(const std::string& file, std::uint64_t maxBytes, bool verify) {
@@ -200,7 +208,17 @@ void SqliteStorage::AddColumn(const char* table, const char* column, const char*
 }
 
 SqliteStorage::~SqliteStorage() {
+    for (auto& [sql, stmt] : kept_) sqlite3_finalize(stmt);
     sqlite3_close(db_);
+}
+
+sqlite3_stmt* SqliteStorage::Kept(const char* sql) {
+    if (auto it = kept_.find(sql); it != kept_.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+        throw std::runtime_error(std::string("storage: ") + sqlite3_errmsg(db_));
+    kept_.emplace(sql, stmt);
+    return stmt;
 }
 
 void SqliteStorage::Exec(const char* sql) {
@@ -416,18 +434,18 @@ std::vector<PayoutChange> SqliteStorage::History(std::int64_t id) {
 
 std::size_t SqliteStorage::AddEvents(const std::vector<StoredEvent>& events) {
     std::lock_guard lock(mutex_);
-    Exec("BEGIN IMMEDIATE");
+    // A batch arrives every second or so of play: its statements are parsed once, not for every batch.
+    Statement(db_, Kept("BEGIN IMMEDIATE")).Run();
     try {
         std::size_t added = 0;
-        Statement s(
-            db_,
-            "INSERT OR IGNORE INTO events (device, event_id, name, params, owner) VALUES (?, ?, ?, ?, ?)");
+        Statement s(db_, Kept("INSERT OR IGNORE INTO events (device, event_id, name, params, owner) VALUES "
+                              "(?, ?, ?, ?, ?)"));
         for (const auto& e : events) {
             s.Reset();
             s.Bind(1, e.device).Bind(2, e.id).Bind(3, e.name).Bind(4, e.params).Bind(5, e.owner).Run();
             added += static_cast<std::size_t>(sqlite3_changes(db_));
         }
-        Exec("COMMIT");
+        Statement(db_, Kept("COMMIT")).Run();
         return added;
     } catch (...) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

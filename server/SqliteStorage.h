@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 
 #include "server/Storage.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace gorlanth::server {
 
@@ -46,6 +48,8 @@ class SqliteStorage : public Storage {
     class Statement;
     void Exec(const char* sql);
     void SetUp(std::uint64_t maxBytes, bool verify);
+    /// The statement for `sql` (a string literal), prepared on first use and kept until the storage goes.
+    sqlite3_stmt* Kept(const char* sql);
     /// Adds `column` (with its declaration) to `table` when a database of an older version lacks it.
     void AddColumn(const char* table, const char* column, const char* declaration);
     /// The forms matching `where` (a condition on f, with one optional bound text), oldest first.
@@ -53,6 +57,7 @@ class SqliteStorage : public Storage {
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;
+    std::map<const char*, sqlite3_stmt*> kept_;
 };
 
 }  // namespace gorlanth::server

@@ -4,8 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -25,18 +24,29 @@ std::uint64_t InodeOf(const std::filesystem::path& p) {
     return static_cast<std::uint64_t>(st.st_ino);
 }
 
-/// Whole lines of `file` from `offset`, at most the batch limits; `consumed` says how many bytes they take.
-/// The queue is read as the game writes it: never through a link, and nothing but a regular file (a pipe
-/// planted in its place would block the game on opening).
-std::string ReadLines(const std::filesystem::path& file, std::uint64_t offset, std::size_t maxEvents,
-                      std::size_t maxBytes, std::size_t& events, std::uint64_t& consumed) {
+/// Opens a queue file as the game writes it: never through a link, and nothing but a regular file (a pipe
+/// planted in its place would block the game on opening). -1 when it cannot be read.
+int OpenQueue(const std::filesystem::path& file, std::uint64_t& inode) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    inode = static_cast<std::uint64_t>(st.st_ino);
+    return fd;
+}
+
+/// Whole lines of the open queue file `fd` from `offset`, at most the batch limits; `consumed` says how many
+/// bytes they take.
+std::string ReadLines(int fd, std::uint64_t offset, std::size_t maxEvents, std::size_t maxBytes,
+                      std::size_t& events, std::uint64_t& consumed) {
     events = 0;
     consumed = 0;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return {};
     struct stat st {};
     std::string chunk;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > offset) {
+    if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > offset) {
         // One batch's worth, and room for the line that crosses its end.
         const std::size_t want =
             std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) - offset, maxBytes + 64 * 1024);
@@ -44,7 +54,6 @@ std::string ReadLines(const std::filesystem::path& file, std::uint64_t offset, s
         const ssize_t got = ::pread(fd, chunk.data(), want, static_cast<off_t>(offset));
         chunk.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     }
-    ::close(fd);
     std::string out;
     std::size_t start = 0;
     while (events < maxEvents && out.size() < maxBytes) {
@@ -73,27 +82,47 @@ AnalyticsUploader::AnalyticsUploader(WebClient& web, RequestPump& pump, std::fil
     LoadState();
 }
 
+AnalyticsUploader::~AnalyticsUploader() {
+    if (stateFd_ >= 0) ::close(stateFd_);
+    if (queueFd_ >= 0) ::close(queueFd_);
+}
+
+int AnalyticsUploader::QueueFd(std::uint64_t inode) {
+    // Kept open while the queue is the same file: it is looked at every second.
+    if (queueFd_ >= 0 && queueInode_ == inode) return queueFd_;
+    if (queueFd_ >= 0) ::close(queueFd_);
+    queueFd_ = OpenQueue(queue_, queueInode_);
+    return queueFd_;
+}
+
 void AnalyticsUploader::LoadState() {
-    // Like every file of the profile: never read through a link, and never a pipe (opening one waits).
+    // The state is opened once and rewritten in place: a new file and a rename per batch cost more than
+    // the batch itself, and a link planted as a temporary name cannot be written through.
     const PrivateFile f = OpenPrivateFile(stateFile_, IfMissing::Skip);
-    if (f.fd >= 0) ::close(f.fd);
-    stateRefused_ = !f.problem.empty();
-    if (stateRefused_)
+    if (!f.problem.empty()) {
         DebugLog::Get().Warning("Analytics upload: " + stateFile_.string() + " is not used (" + f.problem +
                                 "); sending the queue from its start");
-    std::ifstream in(f.fd >= 0 ? stateFile_ : std::filesystem::path());
-    if (in) {
-        try {
-            nlohmann::json j = ParseBoundedJson(std::string(std::istreambuf_iterator<char>(in), {}));
-            state_.queueId = j.at("queue").get<std::string>();
-            state_.inode = j.at("inode").get<std::uint64_t>();
-            state_.offset = j.at("offset").get<std::uint64_t>();
-            state_.sequence = j.at("sequence").get<std::uint64_t>();
-        } catch (const std::exception& e) {
-            // Starting over could send events twice, so say so; the collector's batch keys still hold.
-            DebugLog::Get().Warning("Analytics upload: " + stateFile_.string() + " is unreadable (" +
-                                    e.what() + "); sending the queue from its start");
-            state_ = {};
+        stateRefused_ = true;
+    } else if (f.fd >= 0) {
+        stateFd_ = f.fd;
+        std::string text(kMaxStateBytes + 1, '\0');
+        const ssize_t got = ::pread(stateFd_, text.data(), text.size(), 0);
+        text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        stateBytes_ = text.size();
+        if (!text.empty()) {
+            try {
+                if (text.size() > kMaxStateBytes) throw std::runtime_error("it is too long");
+                nlohmann::json j = ParseBoundedJson(text);
+                state_.queueId = j.at("queue").get<std::string>();
+                state_.inode = j.at("inode").get<std::uint64_t>();
+                state_.offset = j.at("offset").get<std::uint64_t>();
+                state_.sequence = j.at("sequence").get<std::uint64_t>();
+            } catch (const std::exception& e) {
+                // Starting over could send events twice, so say so; the collector's event ids still hold.
+                DebugLog::Get().Warning("Analytics upload: " + stateFile_.string() + " is unreadable (" +
+                                        e.what() + "); sending the queue from its start");
+                state_ = {};
+            }
         }
     }
     if (state_.queueId.empty()) {
@@ -104,29 +133,33 @@ void AnalyticsUploader::LoadState() {
     }
 }
 
-void AnalyticsUploader::SaveState() const {
-    nlohmann::json j = {{"queue", state_.queueId},
-                        {"inode", state_.inode},
-                        {"offset", state_.offset},
-                        {"sequence", state_.sequence}};
+void AnalyticsUploader::SaveState() {
     if (stateRefused_) return;
-    const auto tmp = stateFile_.string() + ".tmp";
-    {
-        // Whatever was planted under the temporary name (a link) goes, not what it points at.
-        std::error_code gone;
-        std::filesystem::remove(tmp, gone);
-        const PrivateFile out = OpenPrivateFile(tmp, IfMissing::Create);
-        if (out.fd < 0) return;
-        const std::string text = j.dump() + "\n";
-        const bool written = ::write(out.fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        ::close(out.fd);
-        if (!written) return;
+    if (stateFd_ < 0) {
+        const PrivateFile f = OpenPrivateFile(stateFile_, IfMissing::Create);
+        if (f.fd < 0) {
+            DebugLog::Get().Warning("Analytics upload: " + stateFile_.string() + " is not used (" +
+                                    f.problem + ")");
+            stateRefused_ = true;
+            return;
+        }
+        stateFd_ = f.fd;
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, stateFile_, ec);
+    std::string text = nlohmann::json{
+        {"queue", state_.queueId},
+        {"inode", state_.inode},
+        {"offset", state_.offset},
+        {"sequence",
+         state_.sequence}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Never shorter than what is there, so one write replaces all of it and no old tail is left behind:
+    // spaces before the line feed are still the same JSON.
+    if (text.size() + 1 < stateBytes_) text.append(stateBytes_ - text.size() - 1, ' ');
+    text += '\n';
+    const ssize_t put = ::pwrite(stateFd_, text.data(), text.size(), 0);
+    if (put == static_cast<ssize_t>(text.size())) stateBytes_ = text.size();
 }
 
-AnalyticsUploader::Batch AnalyticsUploader::NextBatch() const {
+AnalyticsUploader::Batch AnalyticsUploader::NextBatch() {
     Batch b;
     b.after = state_;
     const std::uint64_t current = InodeOf(queue_);
@@ -135,8 +168,11 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() const {
     if (state_.inode != 0 && state_.inode != current) {
         // The queue rolled over since the last batch: finish the old file first, if it is still there.
         const auto old = std::filesystem::path(queue_.string() + ".1");
-        if (InodeOf(old) == state_.inode) {
-            b.body = ReadLines(old, state_.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
+        std::uint64_t oldInode = 0;
+        if (const int fd = OpenQueue(old, oldInode); fd >= 0) {
+            if (oldInode == state_.inode)
+                b.body = ReadLines(fd, state_.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
+            ::close(fd);
             if (b.events > 0) {
                 b.after.offset += consumed;
                 b.after.sequence += b.events;
@@ -147,7 +183,8 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() const {
         b.after.offset = 0;
     }
     b.after.inode = current;
-    b.body = ReadLines(queue_, b.after.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
+    if (const int fd = QueueFd(current); fd >= 0 && queueInode_ == current)
+        b.body = ReadLines(fd, b.after.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
     b.after.offset += consumed;
     b.after.sequence += b.events;
     return b;
@@ -156,18 +193,24 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() const {
 void AnalyticsUploader::Poll(double realTime) {
     now_ = realTime;
     if (busy_ || realTime < retryAt_) return;
-    if (beforeRead_) beforeRead_();
-    Batch batch = NextBatch();
-    if (batch.events == 0) {
-        retryAt_ = realTime + kIdleSeconds;
-        // Blank lines or a new file: move past them without a request.
-        if (batch.after.offset != state_.offset || batch.after.inode != state_.inode) {
-            state_ = batch.after;
-            SaveState();
+    if (!prepared_) {
+        if (beforeRead_) beforeRead_();
+        Batch batch = NextBatch();
+        if (batch.events == 0) {
+            retryAt_ = realTime + kIdleSeconds;
+            // Blank lines or a new file: move past them without a request.
+            if (batch.after.offset != state_.offset || batch.after.inode != state_.inode) {
+                state_ = batch.after;
+                SaveState();
+            }
+            return;
         }
-        return;
+        prepared_ = Prepared{BuildRequest(batch), batch.after};
     }
-    busy_ = true;
+    Send();
+}
+
+std::string AnalyticsUploader::BuildRequest(const Batch& batch) const {
     // Each event's id is the queue's id and its place in the queue: the same when a batch goes again, so
     // the collector keeps it once.
     nlohmann::json events = nlohmann::json::array();
@@ -188,23 +231,32 @@ void AnalyticsUploader::Poll(double realTime) {
         if (e.contains("params") && e["params"].is_object()) out["params"] = e["params"];
         events.push_back(std::move(out));
     }
+    return nlohmann::json{{"device", state_.queueId}, {"events", events}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void AnalyticsUploader::Send() {
+    busy_ = true;
     WebRequestInfo info;
     info.method = "POST";
     info.url = address_ + "/batch";
     info.headers.emplace_back("Content-Type: application/json");
+    // The sign-in's token as it is now: a retry carries the newest one.
     if (const std::string token = token_ ? token_() : ""; !token.empty())
         info.headers.push_back("Authorization: Bearer " + token);
-    info.body = nlohmann::json{{"device", state_.queueId}, {"events", events}}.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace);
-    State after = batch.after;
-    pump_.Then(web_.Send(info), [this, after](const WebResponse& r) {
+    info.body = prepared_->request;
+    pump_.Then(web_.Send(info), [this](const WebResponse& r) {
         busy_ = false;
         if (!r.Ok()) {
-            retryAt_ = now_ + kRetrySeconds;
+            // Kept as built; while the collector stays away each try waits twice as long as the last.
+            retryAt_ = now_ + retryPause_;
+            retryPause_ = std::min(retryPause_ * 2, kMaxRetrySeconds);
             return;
         }
         retryAt_ = 0;  // more may wait: the next poll looks at once
-        state_ = after;
+        retryPause_ = kRetrySeconds;
+        state_ = prepared_->after;
+        prepared_.reset();
         SaveState();
     });
 }

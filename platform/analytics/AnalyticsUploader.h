@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/net/WebClient.h"
@@ -12,19 +13,27 @@ namespace gorlanth {
 
 /// Sends the events of the analytics queue file (the JSON lines Analytics writes) to the collector in
 /// batches, one batch in flight at a time. Only whole lines go. What has been delivered is remembered in
-/// "<queue>.upload" beside the queue, written only after the collector accepted a batch; every event
+/// "<queue>.upload" beside the queue (a file of the profile's kind: no link, no pipe, this user's alone),
+/// written only after the collector accepted a batch; every event
 /// carries an id (the queue's id and the event's place in the queue) that stays the same when a batch is
 /// sent again, so the collector, which keeps ids, counts no event twice. A queue that rolled over to
-/// "<queue>.1" is read to its end first. Main thread only.
+/// "<queue>.1" is read to its end first. A batch that failed is kept as it was built and sent again after
+/// a pause that doubles with each failure, up to a bound, and falls back after a success. Main thread
+/// only.
 class AnalyticsUploader {
   public:
     static constexpr std::size_t kMaxBatchEvents = 200;
     static constexpr std::size_t kMaxBatchBytes = 256 * 1024;
-    /// Real seconds to wait after a failed batch, and between looks at a queue with nothing new.
+    /// Real seconds to wait after a first failed batch (doubling with each further failure up to
+    /// kMaxRetrySeconds), and between looks at a queue with nothing new.
     static constexpr double kRetrySeconds = 5;
+    static constexpr double kMaxRetrySeconds = 300;
     static constexpr double kIdleSeconds = 1;
 
     AnalyticsUploader(WebClient& web, RequestPump& pump, std::filesystem::path queue, std::string address);
+    ~AnalyticsUploader();
+    AnalyticsUploader(const AnalyticsUploader&) = delete;
+    AnalyticsUploader& operator=(const AnalyticsUploader&) = delete;
 
     /// Sends the next batch when none is under way and the retry pause is over; `realTime` in seconds.
     void Poll(double realTime);
@@ -36,6 +45,8 @@ class AnalyticsUploader {
     /// Events the collector has accepted, over the queue's whole life.
     std::uint64_t Delivered() const { return state_.sequence; }
     bool Busy() const { return busy_; }
+    /// Real seconds the next failure will wait.
+    double RetryPause() const { return retryPause_; }
 
   private:
     struct State {
@@ -49,21 +60,41 @@ class AnalyticsUploader {
         std::size_t events = 0;
         State after;
     };
+    /// A batch ready to go: the request body and the state once the collector has it.
+    struct Prepared {
+        std::string request;
+        State after;
+    };
     void LoadState();
-    void SaveState() const;
+    void SaveState();
     /// The next whole lines to send, or an empty batch.
-    Batch NextBatch() const;
+    Batch NextBatch();
+    /// The queue file `inode` open for reading, or -1.
+    int QueueFd(std::uint64_t inode);
+    /// The collector's request for `batch`, its events numbered from the delivered count.
+    std::string BuildRequest(const Batch& batch) const;
+    void Send();
 
     WebClient& web_;
     RequestPump& pump_;
     std::filesystem::path queue_;
     std::filesystem::path stateFile_;
+    /// The state file, open from the first load or save on; -1 before.
+    int stateFd_ = -1;
+    /// Its length as last read or written.
+    std::size_t stateBytes_ = 0;
+    /// It may not be used (a link, a pipe, another user's): nothing is written to it.
+    bool stateRefused_ = false;
+    static constexpr std::size_t kMaxStateBytes = 4096;
+    int queueFd_ = -1;
+    std::uint64_t queueInode_ = 0;
     std::string address_;
     State state_;
-    /// The state file is not one the game may use (a link, a pipe): nothing is remembered.
-    bool stateRefused_ = false;
     bool busy_ = false;
+    /// Built and not yet accepted: sent again as it is.
+    std::optional<Prepared> prepared_;
     double retryAt_ = 0;
+    double retryPause_ = kRetrySeconds;
     double now_ = 0;
     std::function<void()> beforeRead_;
     std::function<std::string()> token_;

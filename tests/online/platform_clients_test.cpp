@@ -393,6 +393,72 @@ TEST_F(UploaderTest, WholeLinesGoOnceAndAFailedBatchIsSentAgainWithTheSameIds) {
     EXPECT_EQ(up->Delivered(), 5u);
 }
 
+TEST_F(UploaderTest, AFailedBatchWaitsLongerEachTimeAndGoesAgainAsItWasBuilt) {
+    Append("{\"name\":\"a\"}\n{\"name\":\"b\"}\n");
+    AnalyticsUploader up(*web, pump, Queue(), "http://s/analytics");
+    int reads = 0;
+    up.SetBeforeRead([&] { ++reads; });
+    up.Poll(0);
+    ASSERT_EQ(fake->Open().size(), 1u);
+    const std::string firstBody = Last().info.body;
+    EXPECT_EQ(reads, 1);
+    // Written while the collector is away: it waits for the next batch, not this one.
+    Append("{\"name\":\"c\"}\n");
+
+    // The pause after each failure: doubling from 5 s, never past 5 minutes.
+    const double pauses[] = {5, 10, 20, 40, 80, 160, 300, 300, 300};
+    double failedAt = 0;
+    for (double pause : pauses) {
+        Answer(WebResponse::ConnectionFailure("Network is unreachable"));
+        up.Poll(failedAt + pause - 0.5);
+        EXPECT_TRUE(fake->Open().empty()) << "sent again before the pause of " << pause << " s";
+        up.Poll(failedAt + pause);
+        ASSERT_EQ(fake->Open().size(), 1u) << "not sent again after the pause of " << pause << " s";
+        EXPECT_EQ(Last().info.body, firstBody);
+        failedAt += pause;
+    }
+    EXPECT_EQ(reads, 1) << "the queue is not read again for a batch already built";
+    Answer(WebResponse::Success("{}"));
+    EXPECT_EQ(up.Delivered(), 2u);
+
+    // After a success the queue goes on where the batch ended, and the pause starts again at 5 s.
+    up.Poll(failedAt + 1);
+    ASSERT_EQ(fake->Open().size(), 1u);
+    EXPECT_EQ(Batch(), std::vector<std::string>{"c@2"});
+    Answer(WebResponse::HttpFailure(503, "HTTP 503"));
+    up.Poll(failedAt + 1 + 4.5);
+    EXPECT_TRUE(fake->Open().empty());
+    up.Poll(failedAt + 1 + 5);
+    ASSERT_EQ(fake->Open().size(), 1u);
+    EXPECT_EQ(Batch(), std::vector<std::string>{"c@2"});
+    Answer(WebResponse::Success("{}"));
+    EXPECT_EQ(up.Delivered(), 3u);
+}
+
+TEST_F(UploaderTest, AShorterStateReplacesALongerOneWhole) {
+    // A state from a queue file with a long inode number: the queue was replaced since, so the new state,
+    // shorter, is written over it and must leave nothing of the old tail behind.
+    Append("{\"name\":\"a\"}\n");
+    dir.Write("analytics.jsonl.upload",
+              R"({"inode":18446744073709551615,"offset":123456789012,"queue":"q1","sequence":4000000000})"
+              "\n");
+    {
+        AnalyticsUploader up(*web, pump, Queue(), "http://s/analytics");
+        up.Poll(0);
+        ASSERT_EQ(fake->Open().size(), 1u);
+        EXPECT_EQ(Batch(), std::vector<std::string>{"a@4000000000"});
+        Answer(WebResponse::Success("{}"));
+    }
+    AnalyticsUploader again(*web, pump, Queue(), "http://s/analytics");
+    EXPECT_EQ(again.Delivered(), 4000000001u);
+    again.Poll(1);
+    EXPECT_TRUE(fake->Open().empty()) << "nothing delivered goes again";
+    std::ifstream state(Queue().string() + ".upload");
+    const nlohmann::json j = nlohmann::json::parse(state);
+    EXPECT_EQ(j["queue"], "q1");
+    EXPECT_EQ(j["sequence"], 4000000001u);
+}
+
 TEST_F(UploaderTest, AQueueLineNestedTooDeepIsSkippedLikeOneThatIsNotAnEvent) {
     Append("{\"name\":\"a\"}\n{\"name\":\"deep\",\"params\":{\"x\":" + Deep() + "}}\n{\"name\":\"b\"}\n");
     AnalyticsUploader up(*web, pump, Queue(), "http://s/analytics");

@@ -456,5 +456,30 @@ TEST(ServicesLimitsTest, ConnectionsFromOneClientAreBounded) {
     EXPECT_EQ(c.AskTime(), "") << "a third connection from the same address is closed";
 }
 
+TEST(ServicesServingTest, ACallerThatTakesTheServingOverIsTheOnlyOneToAnswer) {
+    server::ServicesServerOptions options;
+    options.callerMayServe = true;
+    ServicesWorld world(options);
+    // Until then the server's own thread answers every listener, TLS included.
+    EXPECT_TRUE(world.Get(world.Main("/time")).Ok());
+    EXPECT_TRUE(world.Get(world.Geo(1)).Ok());
+
+    world.server->TakeOverServing();
+    for (int service : {0, 1, 3}) {
+        SCOPED_TRACE(service);
+        WebRequest r = world.web->Get(service == 0 ? world.Main("/time") : world.Geo(service));
+        world.web->Settle(std::chrono::milliseconds(100));
+        EXPECT_FALSE(r.Done()) << "answered although nobody served the server";
+        // Client and server turned in turn on this thread, as the virtual clock does.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!r.Done() && std::chrono::steady_clock::now() < end) {
+            world.server->Serve();
+            world.web->Poll();
+        }
+        ASSERT_TRUE(r.Done());
+        EXPECT_TRUE(r.Response().Ok()) << r.Response().error;
+    }
+}
+
 }  // namespace
 }  // namespace gorlanth

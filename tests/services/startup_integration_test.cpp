@@ -445,7 +445,8 @@ TEST_F(StartupTest, EventsRecordedOfflineArriveOnceWhenTheNetworkReturns) {
         "services fault analytics http500\n"
         "wait 2\n"
         "services fault analytics none\n"
-        "wait 8\n");
+        // Each failed try doubles the pause before the next (5 s, 10 s, 20 s).
+        "wait 25\n");
     const json offline = Read("offline.json");
     const std::size_t before = offline["services"]["analytics"].size();
     const json& events = d["services"]["analytics"];
@@ -458,10 +459,18 @@ TEST_F(StartupTest, EventsRecordedOfflineArriveOnceWhenTheNetworkReturns) {
     EXPECT_EQ(ids.size(), events.size()) << "no event counted twice";
     EXPECT_GT(events.size(), before);
     EXPECT_GE(stars, 2) << "the taps made offline arrived";
+    // Every event recorded before the network came back arrived (the last second's may still wait): an
+    // event's id ends in its place in the queue.
+    std::set<std::uint64_t> places;
+    for (const std::string& id : ids) places.insert(std::stoull(id.substr(id.find(':') + 1)));
+    const std::size_t recorded = offline["analytics"].size();
+    ASSERT_GT(recorded, 0u);
+    for (std::uint64_t i = 0; i < recorded; ++i)
+        EXPECT_TRUE(places.count(i)) << "event " << i << " is missing";
     std::ifstream queue(dir.Path() / "profile" / "analytics.jsonl");
     std::size_t lines = 0;
     for (std::string line; std::getline(queue, line);) ++lines;
-    EXPECT_EQ(events.size(), lines) << "every queued event arrived";
+    EXPECT_LE(events.size(), lines);
 }
 
 }  // namespace

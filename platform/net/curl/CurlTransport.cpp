@@ -55,6 +55,12 @@ struct CurlTransport::Transfer {
         if (easy) curl_easy_cleanup(easy);
         curl_slist_free_all(headers);
     }
+    /// The handle, for the next transfer to reuse; this one no longer owns it.
+    CURL* Release() {
+        CURL* e = easy;
+        easy = nullptr;
+        return e;
+    }
 
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
@@ -88,7 +94,15 @@ CurlTransport::CurlTransport() {
 
 CurlTransport::~CurlTransport() {
     while (!transfers_.empty()) Remove(transfers_.begin());
+    for (CURL* e : idle_) curl_easy_cleanup(e);
     curl_multi_cleanup(multi_);
+}
+
+const std::string& CurlTransport::CachedOrigin(const std::string& url) {
+    // The game asks the same few addresses again and again; parsing each costs more than the lookup.
+    if (auto it = origins_.find(url); it != origins_.end()) return it->second;
+    if (origins_.size() >= kMaxCachedOrigins) origins_.clear();
+    return origins_.emplace(url, OriginOf(url)).first->second;
 }
 
 void CurlTransport::TrustForOrigin(const std::string& origin, const std::string& caFile) {
@@ -100,12 +114,19 @@ void CurlTransport::TrustForOrigin(const std::string& origin, const std::string&
 void CurlTransport::Start(std::uint64_t id, const WebRequestInfo& info, const WebLimits& limits) {
     auto t = std::make_unique<Transfer>();
     t->maxBody = limits.maxBodyBytes;
-    const std::string origin = OriginOf(info.url);
+    const std::string& origin = CachedOrigin(info.url);
     if (origin.empty()) {
         early_.emplace_back(id, WebResponse::ConnectionFailure("Not an http or https address: " + info.url));
         return;
     }
-    t->easy = curl_easy_init();
+    // A finished transfer's handle is reset to its defaults and used again: no new handle per request.
+    if (!idle_.empty()) {
+        t->easy = idle_.back();
+        idle_.pop_back();
+        curl_easy_reset(t->easy);
+    } else {
+        t->easy = curl_easy_init();
+    }
     CURL* e = t->easy;
     curl_easy_setopt(e, CURLOPT_URL, info.url.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -158,6 +179,7 @@ void CurlTransport::Start(std::uint64_t id, const WebRequestInfo& info, const We
 
 void CurlTransport::Remove(std::map<std::uint64_t, std::unique_ptr<Transfer>>::iterator it) {
     curl_multi_remove_handle(multi_, it->second->easy);
+    if (idle_.size() < kMaxIdleHandles) idle_.push_back(it->second->Release());
     transfers_.erase(it);
 }
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/net/WebTransport.h"
@@ -39,12 +40,20 @@ class CurlTransport : public WebTransport {
   private:
     struct Transfer;
     void Remove(std::map<std::uint64_t, std::unique_ptr<Transfer>>::iterator it);
+    /// "scheme://host:port" of `url`, "" when it is not an http(s) address; remembered for the next time.
+    const std::string& CachedOrigin(const std::string& url);
+
+    static constexpr std::size_t kMaxIdleHandles = 16;
+    static constexpr std::size_t kMaxCachedOrigins = 256;
 
     CURLM* multi_ = nullptr;
     std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;
     /// Finished before they reached curl (a bad address); delivered by the next Poll.
     std::vector<std::pair<std::uint64_t, WebResponse>> early_;
     std::map<std::string, std::string> originCa_;
+    /// Handles of finished transfers, kept for the next ones.
+    std::vector<void*> idle_;
+    std::unordered_map<std::string, std::string> origins_;
 };
 
 }  // namespace gorlanth

@@ -22,6 +22,8 @@ namespace {
 /// way ends as timed out, so a stuck peer cannot stall a scripted run. A request the server holds on
 /// purpose is not waited for: it times out on the virtual clock.
 constexpr auto kSettleLimit = std::chrono::seconds(10);
+/// How long to turn the client and the server without blocking before waiting on the sockets.
+constexpr auto kSpinLimit = std::chrono::milliseconds(2);
 
 class EmbeddedSession : public OnlineSession, public ServicesControl {
   public:
@@ -36,7 +38,8 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
             for (const std::string& w : warnings) DebugLog::Get().Warning(w);
             options.bindAddress = "127.0.0.1";
             options.port = 0;
-            options.threads = 2;
+            // Only the game talks to it: headless on the virtual clock, the game's own thread serves it.
+            options.callerMayServe = true;
             // A held request lasts until the game gives up on it, after its own time-out, which on the
             // virtual clock may come after more real time than the server would otherwise hold it.
             options.holdSeconds = 3600;
@@ -70,6 +73,10 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
     OnlineFacilities& Online() override { return http_->Get(); }
 
     void BeforeFrame(bool virtualClock, double realTime) override {
+        if (virtualClock && server_ && !servingHere_) {
+            server_->TakeOverServing();
+            servingHere_ = true;
+        }
         now_ = realTime;
         if (virtualClock) Settle();
         http_->Get().Poll(realTime);
@@ -112,9 +119,15 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         if (!server_) throw std::invalid_argument("the services server does not run in this game");
         return *server_;
     }
+    void Serve() {
+        if (servingHere_) server_->Serve();
+    }
     void Settle() {
-        const auto end = std::chrono::steady_clock::now() + kSettleLimit;
         web_->Poll();
+        // Most frames have nothing under way: the clock is read only when something is.
+        if (web_->InFlight() == 0) return;
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + kSettleLimit;
         while (web_->InFlight() > 0) {
             // Everything left is held unanswered on purpose: each waits for its own time-out, counted on
             // the virtual clock as the transport counts it in real time.
@@ -122,14 +135,20 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
                 web_->TimeOutOverdue(now_);
                 return;
             }
-            if (std::chrono::steady_clock::now() >= end) break;
-            web_->Transport().Wait(std::chrono::milliseconds(5));
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end) break;
+            // Served on this thread, a loopback answer is back within a few turns of both sides; a peer
+            // outside the process or a slow disk is waited for on the sockets, still serving in between.
+            if (now - start > kSpinLimit) web_->Transport().Wait(std::chrono::milliseconds(1));
+            Serve();
             web_->Poll();
         }
         if (web_->InFlight() > 0) web_->TimeOutAll();
     }
 
     std::unique_ptr<server::ServicesServer> server_;
+    /// The server's own thread has ended and this one serves it (the virtual clock runs).
+    bool servingHere_ = false;
     std::unique_ptr<WebClient> web_;
     std::unique_ptr<HttpOnlineFacilities> http_;
     /// Real seconds of the run (virtual ones on the virtual clock) at the start of the current frame.
