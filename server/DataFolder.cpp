@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/util/PrivateFile.h"
+#include "platform/util/SmallFile.h"
 
 namespace gorlanth::server {
 
@@ -89,23 +90,10 @@ std::optional<std::string> ReadDataFile(const std::filesystem::path& file, std::
         if (fd < 0) return std::nullopt;
     }
     std::string text;
-    char buffer[8192];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw Refused(file, std::string("it cannot be read: ") + std::strerror(error));
-        }
-        if (n == 0) break;
-        if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
-            ::close(fd);
-            throw Refused(file, "it is longer than " + std::to_string(maxBytes) + " bytes");
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
+    const BoundedRead read = ReadToEnd(fd, maxBytes, text);
     ::close(fd);
+    if (read.error != 0) throw Refused(file, std::string("it cannot be read: ") + std::strerror(read.error));
+    if (read.tooLarge) throw Refused(file, "it is longer than " + std::to_string(maxBytes) + " bytes");
     return text;
 }
 

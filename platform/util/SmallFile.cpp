@@ -35,24 +35,23 @@ std::string ReadSmallFile(const std::filesystem::path& file, std::size_t maxByte
         throw std::runtime_error("it is " + FileKind(st.st_mode) + ", not a regular file");
     }
     std::string text;
+    const BoundedRead read = ReadToEnd(fd, maxBytes, text);
+    ::close(fd);
+    if (read.error != 0) throw std::runtime_error(std::strerror(read.error));
+    if (read.tooLarge) throw std::runtime_error(TooLarge(maxBytes));
+    return text;
+}
+
+BoundedRead ReadToEnd(int fd, std::size_t maxBytes, std::string& text) {
     char buffer[8192];
     while (true) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw std::runtime_error(std::strerror(error));
-        }
-        if (n == 0) break;
-        if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
-            ::close(fd);
-            throw std::runtime_error(TooLarge(maxBytes));
-        }
+        if (n < 0) return {errno, false};
+        if (n == 0) return {};
+        if (text.size() + static_cast<std::size_t>(n) > maxBytes) return {0, true};
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    ::close(fd);
-    return text;
 }
 
 std::string ReadBounded(std::istream& in, std::size_t maxBytes) {

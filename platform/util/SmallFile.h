@@ -12,6 +12,15 @@ namespace gorlanth {
 /// or a device is refused without waiting on it, so a settings or key file can never block or flood a run.
 std::string ReadSmallFile(const std::filesystem::path& file, std::size_t maxBytes);
 
+/// What reading a descriptor to its end came to: `error` is the errno of a failed read (0: none), `tooLarge`
+/// says it held more than the bound (nothing past the bound is kept).
+struct BoundedRead {
+    int error = 0;
+    bool tooLarge = false;
+};
+/// Reads `fd` to its end into `text`, at most `maxBytes`; the caller keeps and closes the descriptor.
+BoundedRead ReadToEnd(int fd, std::size_t maxBytes, std::string& text);
+
 /// Everything `in` holds, at most `maxBytes`; throws std::runtime_error ("larger than ... bytes") for more,
 /// having read no more than that.
 std::string ReadBounded(std::istream& in, std::size_t maxBytes);
