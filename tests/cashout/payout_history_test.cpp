@@ -11,6 +11,7 @@
 #include "cashout/PayoutHistory.h"
 #include "platform/online/embedded/EmbeddedSession.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
+#include "support/EmbeddedGameApp.h"
 #include "support/TempFolder.h"
 #include "support/TestFacilities.h"
 
@@ -121,15 +122,11 @@ class PayoutHistoryTest : public ::testing::Test {
         }
         std::ofstream(dir.Path() / "s.txt") << replaced;
         std::ostringstream out, err;
-        GameApp app(
-            [](const std::filesystem::path& folder, std::vector<std::string>&)
-                -> std::unique_ptr<Preferences> { return std::make_unique<SqlitePreferences>(folder); },
-            out, err);
-        app.SetOnlineOpener(OpenEmbeddedSession);
+        auto app = MakeEmbeddedGameApp(out, err);
         const auto end = dir.Path() / "end.json";
         const int status =
-            app.Run({"--headless", "--profile", (dir.Path() / "profile").string(), "--seed", "1", "--script",
-                     (dir.Path() / "s.txt").string(), "--dump", end.string()});
+            app->Run({"--headless", "--profile", (dir.Path() / "profile").string(), "--seed", "1", "--script",
+                      (dir.Path() / "s.txt").string(), "--dump", end.string()});
         EXPECT_EQ(status, 0) << err.str();
         return Read("end");
     }

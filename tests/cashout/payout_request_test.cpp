@@ -12,6 +12,7 @@
 #include "platform/online/embedded/EmbeddedSession.h"
 #include "platform/settings/Settings.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
+#include "support/EmbeddedGameApp.h"
 #include "support/TempFolder.h"
 #include "support/TestFacilities.h"
 
@@ -52,15 +53,11 @@ class PayoutRequestTest : public ::testing::Test {
               const std::string& systemLanguage = "English") {
         std::ofstream(dir.Path() / "s.txt") << script;
         std::ostringstream out, err;
-        GameApp app(
-            [](const std::filesystem::path& folder, std::vector<std::string>&)
-                -> std::unique_ptr<Preferences> { return std::make_unique<SqlitePreferences>(folder); },
-            out, err);
-        app.SetOnlineOpener(OpenEmbeddedSession);
+        auto app = MakeEmbeddedGameApp(out, err);
         const auto end = dir.Path() / "end.json";
-        const int status = app.Run({"--headless", "--profile", (dir.Path() / profile).string(), "--seed", "1",
-                                    "--system-language", systemLanguage, "--script",
-                                    (dir.Path() / "s.txt").string(), "--dump", end.string()});
+        const int status = app->Run({"--headless", "--profile", (dir.Path() / profile).string(), "--seed",
+                                     "1", "--system-language", systemLanguage, "--script",
+                                     (dir.Path() / "s.txt").string(), "--dump", end.string()});
         EXPECT_EQ(status, 0) << err.str();
         std::ifstream in(end);
         return json::parse(in);

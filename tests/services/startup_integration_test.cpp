@@ -13,6 +13,7 @@
 #include "app/GameApp.h"
 #include "platform/online/embedded/EmbeddedSession.h"
 #include "platform/store/sqlite/SqlitePreferences.h"
+#include "support/EmbeddedGameApp.h"
 #include "support/ReadFile.h"
 #include "support/TempFolder.h"
 #include "support/TestFacilities.h"
@@ -30,18 +31,14 @@ class StartupTest : public ::testing::Test {
     json Play(const std::string& script, int expected = 0) {
         std::ofstream(dir.Path() / "s.txt") << script;
         std::ostringstream out, err;
-        GameApp app(
-            [](const std::filesystem::path& folder, std::vector<std::string>&)
-                -> std::unique_ptr<Preferences> { return std::make_unique<SqlitePreferences>(folder); },
-            out, err);
-        app.SetOnlineOpener(OpenEmbeddedSession);
+        auto app = MakeEmbeddedGameApp(out, err);
         const auto end = dir.Path() / "end.json";
         std::vector<std::string> args = {
             "--headless", "--profile", (dir.Path() / "profile").string(), "--seed",
             "1",          "--script",  (dir.Path() / "s.txt").string(),   "--dump",
             end.string()};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        const int status = app.Run(args);
+        const int status = app->Run(args);
         EXPECT_EQ(status, expected) << err.str();
         return Read("end.json");
     }
