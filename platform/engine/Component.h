@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +90,8 @@ class Component {
     bool destroyed_ = false;
     bool wantsFrame_ = true;
     bool wantsFixed_ = true;
+    /// When it joined the engine: the callbacks run in this order.
+    std::uint64_t order_ = 0;
 };
 
 /// Gives a component class its registered description: `class Buff : public Registered<Buff>` with a

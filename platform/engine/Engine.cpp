@@ -214,8 +214,7 @@ void Engine::OnAttached(Component& c) {
     // A component joining an object on its way out goes with it, unseen by the loop.
     if (c.Object().destroyed_) c.destroyed_ = true;
     if (c.destroyed_) return;
-    frameList_.push_back(&c);
-    fixedList_.push_back(&c);
+    c.order_ = ++attachedCount_;
     if (building_) {
         pendingCreate_.push_back(&c);
         waitingMayStart_ = true;
@@ -275,9 +274,22 @@ void Engine::ProcessPending() {
         Component* c = pendingStart_[i];
         if (c->destroyed_ || c->started_ || !c->Object().ActiveInHierarchy()) continue;
         c->started_ = true;
+        JoinCallbackLists(*c);
         Guard(c, "OnFirstRun", [c] { c->OnFirstRun(); });
     }
     std::erase_if(pendingStart_, [](Component* c) { return c->started_ || c->destroyed_; });
+}
+
+void Engine::JoinCallbackLists(Component& c) {
+    // Only started components are walked each frame: the hidden panels' many waiting ones cost nothing.
+    // They still run in the order they joined, as if they had been listed all along.
+    auto join = [&c](std::vector<Component*>& list) {
+        auto at = std::upper_bound(list.begin(), list.end(), c.order_,
+                                   [](std::uint64_t order, const Component* o) { return order < o->order_; });
+        list.insert(at, &c);
+    };
+    join(frameList_);
+    join(fixedList_);
 }
 
 template <class Call>

@@ -186,6 +186,8 @@ class Engine {
     void RunPendingCreates();
     /// Waiting creations, then waiting first runs.
     void ProcessPending();
+    /// Puts a component that has just started into the per-frame and per-step lists, in joining order.
+    void JoinCallbackLists(Component& c);
     /// Runs `call` on every started, shown component of `list` that still wants it; failures are logged.
     template <class Call>
     void RunCallbacks(std::vector<Component*>& list, bool Component::*wants, std::string_view op, Call call);
@@ -217,8 +219,10 @@ class Engine {
     /// hidden panels keep components waiting for a long time, and looking at them every frame is waste.
     bool waitingMayStart_ = true;
     std::vector<Component*> pendingStart_;
+    /// Started components that may want the callback, in the order they were attached.
     std::vector<Component*> frameList_;
     std::vector<Component*> fixedList_;
+    std::uint64_t attachedCount_ = 0;
     std::vector<GameObject*> destroyQueue_;
     bool listsDirty_ = false;
 

@@ -1,9 +1,9 @@
 #include "platform/engine/GameObject.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "platform/engine/Engine.h"
 
@@ -61,9 +61,51 @@ Affine WorldOf(const GameObject& o) {
 }  // namespace
 
 namespace {
-// Every object of the process by id; safe references ask it whether their target still exists. One thread.
-std::unordered_set<std::uint64_t>& LiveIds() {
-    static std::unordered_set<std::uint64_t> ids;
+/// Every object of the process by id; safe references ask it whether their target still exists, many
+/// times a frame. Ids are handed out in order and never reused, so one bit per id, in pages of 4,096 ids,
+/// answers with two reads. A page goes when its last object does (the newest page stays, to be filled);
+/// what stays behind for good is an empty slot of 8 bytes per 4,096 objects ever made. One thread.
+class LiveIdSet {
+  public:
+    void Insert(std::uint64_t id) {
+        const std::size_t p = PageOf(id);
+        if (p >= pages_.size()) pages_.resize(p + 1);
+        if (!pages_[p]) pages_[p] = std::make_unique<Page>();
+        std::uint64_t& word = pages_[p]->bits[WordOf(id)];
+        if (word & BitOf(id)) return;
+        word |= BitOf(id);
+        ++pages_[p]->live;
+    }
+    void Erase(std::uint64_t id) {
+        const std::size_t p = PageOf(id);
+        if (p >= pages_.size() || !pages_[p]) return;
+        std::uint64_t& word = pages_[p]->bits[WordOf(id)];
+        if (!(word & BitOf(id))) return;
+        word &= ~BitOf(id);
+        if (--pages_[p]->live == 0 && p + 1 < pages_.size()) pages_[p].reset();
+    }
+    bool Contains(std::uint64_t id) const {
+        const std::size_t p = PageOf(id);
+        return p < pages_.size() && pages_[p] && (pages_[p]->bits[WordOf(id)] & BitOf(id)) != 0;
+    }
+
+  private:
+    static constexpr unsigned kPageBits = 12;
+    struct Page {
+        std::array<std::uint64_t, (1u << kPageBits) / 64> bits{};
+        std::size_t live = 0;
+    };
+    static std::size_t PageOf(std::uint64_t id) { return static_cast<std::size_t>(id >> kPageBits); }
+    static std::size_t WordOf(std::uint64_t id) {
+        return static_cast<std::size_t>((id & ((1u << kPageBits) - 1)) >> 6);
+    }
+    static std::uint64_t BitOf(std::uint64_t id) { return std::uint64_t{1} << (id & 63); }
+
+    std::vector<std::unique_ptr<Page>> pages_;
+};
+
+LiveIdSet& LiveIds() {
+    static LiveIdSet ids;
     return ids;
 }
 std::uint64_t gNextObjectId = 1;
@@ -72,18 +114,18 @@ std::uint64_t gNextObjectId = 1;
 GameObject::GameObject(Engine& engine, std::string name)
     : engine_(&engine), id_(gNextObjectId++), name_(std::move(name)) {
     engine.live_[id_] = this;
-    LiveIds().insert(id_);
+    LiveIds().Insert(id_);
 }
 
 GameObject::~GameObject() {
     children_.clear();
     components_.clear();
     engine_->live_.erase(id_);
-    LiveIds().erase(id_);
+    LiveIds().Erase(id_);
 }
 
 bool GameObject::IsLive(std::uint64_t id) {
-    return LiveIds().count(id) > 0;
+    return LiveIds().Contains(id);
 }
 
 bool GameObject::ActiveInHierarchy() const {

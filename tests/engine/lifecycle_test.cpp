@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +179,56 @@ TEST_F(LifecycleTest, InactiveObjectsGetNothingUntilActivated) {
     EXPECT_EQ(underParent->frames, 120);
     EXPECT_EQ(underParent->creates, 1);
     EXPECT_EQ(underParent->firstRuns, 1);
+}
+
+TEST_F(LifecycleTest, CallbacksRunInTheOrderComponentsWereAddedHoweverLateTheyStart) {
+    // A hidden panel's component starts long after the others; it still runs in its place among them, and
+    // one added during play runs last: what a frame does (random draws, writes) must not depend on when
+    // each part was first shown.
+    auto calls = std::make_shared<Journal>();
+    GameObject* panel = nullptr;
+    auto add = [&](GameObject& o, const char* tag) {
+        Probe& p = o.AddComponent<Probe>(tag);
+        p.onFrame = [calls](Probe& self, float) { calls->push_back(self.tag + ".frame"); };
+        p.onFixedStep = [calls](Probe& self, float) { calls->push_back(self.tag + ".step"); };
+    };
+    LoadScene([&](Engine& e) {
+        add(e.CreateObject("Shown"), "A");
+        panel = &e.CreateObject("Panel");
+        panel->SetActive(false);
+        add(*panel, "B");
+        add(e.CreateObject("AlsoShown"), "C");
+    });
+    RunSeconds(1);
+    add(panel->AddChild("Inner"), "D");
+    add(engine.CreateObject("Late"), "E");
+    RunSeconds(1);
+    panel->SetActive(true);
+    RunFrames(1);
+    calls->clear();
+    // 1/60 s holds no whole fixed step of 0.02 s every time: run until one frame has both.
+    while (std::find(calls->begin(), calls->end(), "A.step") == calls->end()) {
+        calls->clear();
+        RunFrames(1);
+    }
+    EXPECT_EQ(*calls, (Journal{"A.step", "B.step", "C.step", "D.step", "E.step", "A.frame", "B.frame",
+                               "C.frame", "D.frame", "E.frame"}));
+    // Hidden again, the panel's components drop out of the frame and come back in their place.
+    panel->SetActive(false);
+    calls->clear();
+    RunFrames(1);
+    EXPECT_EQ(std::count(calls->begin(), calls->end(), "B.frame"), 0);
+    EXPECT_EQ(std::count(calls->begin(), calls->end(), "D.frame"), 0);
+    panel->SetActive(true);
+    calls->clear();
+    RunFrames(1);
+    const Journal frames = [&] {
+        Journal f;
+        for (const auto& c : *calls)
+            if (c.ends_with(".frame")) f.push_back(c);
+        return f;
+    }();
+    EXPECT_EQ(frames, (Journal{"A.frame", "B.frame", "C.frame", "D.frame", "E.frame"}));
 }
 
 TEST_F(LifecycleTest, OnDestroyRunsOnceWhateverEndsTheComponent) {

@@ -149,6 +149,44 @@ TEST_F(LifetimeTest, ReferencesIntoAFreedSceneReadAsNull) {
     EXPECT_EQ(Keeper::Instance.Get(), nullptr);
 }
 
+TEST_F(LifetimeTest, ReferencesKnowTheirTargetsAcrossAStreamOfObjects) {
+    // Coins and sparks come and go all day: thousands of objects, nearly all short-lived, one kept now
+    // and then among them. Each reference must read its own target while it lives and null once it is
+    // freed, whatever else was made and freed around it.
+    GameObject* root = nullptr;
+    LoadScene([&](Engine& e) { root = &e.CreateObject("Root"); });
+    std::vector<Ref<GameObject>> kept, gone;
+    for (int wave = 0; wave < 6; ++wave) {
+        std::vector<GameObject*> stacks;
+        for (int s = 0; s < 50; ++s) {
+            GameObject& stack = root->AddChild("Stack");
+            for (int c = 0; c < 100; ++c) stack.AddChild("Coin");
+            stacks.push_back(&stack);
+        }
+        // One coin in five thousand outlives its stack.
+        GameObject& survivor =
+            stacks[static_cast<std::size_t>(wave * 7)]->Child(static_cast<std::size_t>(wave * 13));
+        survivor.SetParent(root);
+        kept.emplace_back(&survivor);
+        for (GameObject* stack : stacks) {
+            gone.emplace_back(stack);
+            for (std::size_t c = 0; c < stack->ChildCount(); ++c) gone.emplace_back(&stack->Child(c));
+            engine.Destroy(*stack);
+        }
+        RunFrames(1);
+        for (const auto& r : kept) ASSERT_NE(r.Get(), nullptr) << "wave " << wave;
+        for (const auto& r : gone) ASSERT_EQ(r.Get(), nullptr) << "wave " << wave;
+    }
+    EXPECT_EQ(root->ChildCount(), kept.size());
+    GameObject& last = root->AddChild("Last");
+    const Ref<GameObject> fresh = &last;
+    EXPECT_EQ(fresh.Get(), &last);
+    for (const auto& r : kept) engine.Destroy(*r);
+    RunFrames(1);
+    for (const auto& r : kept) EXPECT_EQ(r.Get(), nullptr);
+    EXPECT_EQ(fresh.Get(), &last);
+}
+
 // A target of a button binding; notes its calls where the test can still read them after it is gone.
 class Target : public Registered<Target> {
   public:
