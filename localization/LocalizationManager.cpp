@@ -62,9 +62,13 @@ std::string ArgumentText(const LocalizeArgument& argument) {
 /// Composite formatting with "{N}" placeholders and "{{" / "}}" for literal braces.
 std::string FormatComposite(std::string_view key, std::string_view text,
                             const std::vector<LocalizeArgument>& arguments) {
+    // Most texts have no placeholder, and some are asked for every frame: those are copied whole.
+    const std::size_t plain = std::min(text.find('{'), text.find('}'));
+    if (plain == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    out.append(text.substr(0, plain));
+    for (std::size_t i = plain; i < text.size(); ++i) {
         const char c = text[i];
         const bool doubled = i + 1 < text.size() && text[i + 1] == c;
         if (c == '{') {
