@@ -602,6 +602,7 @@ void ServicesServer::OpenStorage(const std::filesystem::path& db) {
                " and made a new one");
         storage_ = std::make_unique<SqliteStorage>(db.string(), options_.maxDataBytes);
     }
+    if (options_.dataForThisProcessOnly) static_cast<SqliteStorage&>(*storage_).ForThisProcessOnly();
 }
 
 void ServicesServer::RenewConfiguration(const std::filesystem::path& file, bool known) {

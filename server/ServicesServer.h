@@ -83,6 +83,9 @@ struct ServicesServerOptions {
     /// made anew, each with one line to `notices`, instead of stopping the start. For the game's own
     /// server, whose files nobody edits; a link, a pipe or another user's file is still refused.
     bool renewDamagedFiles = false;
+    /// The database is this process's alone and its commits do not wait for the disk
+    /// (SqliteStorage::ForThisProcessOnly): for the server inside the game.
+    bool dataForThisProcessOnly = false;
     /// Where those lines go; nullptr: the log.
     ServerLog notices;
     /// A copy of the log kept under `logMaxBytes` (then moved to FILE.1); none when empty.

@@ -199,6 +199,14 @@ void SqliteStorage::SetUp(std::uint64_t maxBytes, bool verify) {
     }
 }
 
+void SqliteStorage::ForThisProcessOnly() {
+    std::lock_guard lock(mutex_);
+    // Without the file locks and the shared index another process would need, each commit is a few
+    // writes; without the syncs the kernel writes the reused log back at its own pace.
+    Exec("PRAGMA locking_mode=EXCLUSIVE");
+    Exec("PRAGMA synchronous=OFF");
+}
+
 void SqliteStorage::AddColumn(const char* table, const char* column, const char* declaration) {
     Statement s(db_,
                 (std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = ?").c_str());

@@ -45,6 +45,10 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
             options.holdSeconds = 3600;
             // Like the profile's own database: what is damaged is kept aside, and the game plays on.
             options.renewDamagedFiles = true;
+            // No other process reads its data, and an answer may go once the kernel has the write: a kill
+            // of the game loses nothing it acknowledged; only a crash of the system could damage the file,
+            // which is then renewed as above.
+            options.dataForThisProcessOnly = true;
             options.notices = [](const std::string& line) { DebugLog::Get().Warning(line); };
             // The operator's console of the embedded server decodes reports with the game's own phrase.
             options.reportPassPhrase = settings.report_pass_phrase.Reveal();
