@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -18,10 +19,11 @@ namespace gorlanth {
 
 namespace {
 
-std::uint64_t InodeOf(const std::filesystem::path& p) {
+/// The inode and size of the file at `p`; inode 0 when there is none.
+std::pair<std::uint64_t, std::uint64_t> InodeAndSizeOf(const std::filesystem::path& p) {
     struct stat st {};
-    if (::stat(p.c_str(), &st) != 0) return 0;
-    return static_cast<std::uint64_t>(st.st_ino);
+    if (::stat(p.c_str(), &st) != 0) return {0, 0};
+    return {static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size)};
 }
 
 /// Opens a queue file as the game writes it: never through a link, and nothing but a regular file (a pipe
@@ -38,18 +40,22 @@ int OpenQueue(const std::filesystem::path& file, std::uint64_t& inode) {
     return fd;
 }
 
-/// Whole lines of the open queue file `fd` from `offset`, at most the batch limits; `consumed` says how many
-/// bytes they take.
-std::string ReadLines(int fd, std::uint64_t offset, std::size_t maxEvents, std::size_t maxBytes,
-                      std::size_t& events, std::uint64_t& consumed) {
+/// The size of the open file `fd`, 0 when it cannot be told.
+std::uint64_t SizeOf(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+/// Whole lines of the open queue file `fd`, `size` bytes long, from `offset`, at most the batch limits;
+/// `consumed` says how many bytes they take.
+std::string ReadLines(int fd, std::uint64_t size, std::uint64_t offset, std::size_t maxEvents,
+                      std::size_t maxBytes, std::size_t& events, std::uint64_t& consumed) {
     events = 0;
     consumed = 0;
-    struct stat st {};
     std::string chunk;
-    if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > offset) {
+    if (size > offset) {
         // One batch's worth, and room for the line that crosses its end.
-        const std::size_t want =
-            std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size) - offset, maxBytes + 64 * 1024);
+        const std::size_t want = std::min<std::uint64_t>(size - offset, maxBytes + 64 * 1024);
         chunk.resize(want);
         const ssize_t got = ::pread(fd, chunk.data(), want, static_cast<off_t>(offset));
         chunk.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
@@ -162,7 +168,9 @@ void AnalyticsUploader::SaveState() {
 AnalyticsUploader::Batch AnalyticsUploader::NextBatch() {
     Batch b;
     b.after = state_;
-    const std::uint64_t current = InodeOf(queue_);
+    // Looked at every second: the one look at the name tells both whether the queue rolled over and how
+    // long it is now (the open file is that one when the inode is the same).
+    const auto [current, size] = InodeAndSizeOf(queue_);
     if (current == 0) return b;
     std::uint64_t consumed = 0;
     if (state_.inode != 0 && state_.inode != current) {
@@ -171,7 +179,8 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() {
         std::uint64_t oldInode = 0;
         if (const int fd = OpenQueue(old, oldInode); fd >= 0) {
             if (oldInode == state_.inode)
-                b.body = ReadLines(fd, state_.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
+                b.body = ReadLines(fd, SizeOf(fd), state_.offset, kMaxBatchEvents, kMaxBatchBytes, b.events,
+                                   consumed);
             ::close(fd);
             if (b.events > 0) {
                 b.after.offset += consumed;
@@ -184,7 +193,7 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() {
     }
     b.after.inode = current;
     if (const int fd = QueueFd(current); fd >= 0 && queueInode_ == current)
-        b.body = ReadLines(fd, b.after.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
+        b.body = ReadLines(fd, size, b.after.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
     b.after.offset += consumed;
     b.after.sequence += b.events;
     return b;
@@ -211,28 +220,39 @@ void AnalyticsUploader::Poll(double realTime) {
 }
 
 std::string AnalyticsUploader::BuildRequest(const Batch& batch) const {
+    // The body is the JSON object {"device": ..., "events": [{"id", "name", "params"}, ...]} as the JSON
+    // library writes it (keys in order, no spaces), put together piece by piece: a batch goes every second
+    // of play, and building the whole tree first only to write it out cost more than the request.
+    const auto text = [](const nlohmann::json& v) {
+        return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    std::string out = "{\"device\":" + text(state_.queueId) + ",\"events\":[";
+    bool first = true;
     // Each event's id is the queue's id and its place in the queue: the same when a batch goes again, so
     // the collector keeps it once.
-    nlohmann::json events = nlohmann::json::array();
     std::uint64_t seq = state_.sequence;
     std::size_t start = 0;
     while (start < batch.body.size()) {
         std::size_t end = batch.body.find('\n', start);
-        const std::string line = batch.body.substr(start, end - start);
+        const std::string_view line(batch.body.data() + start, end - start);
         start = end + 1;
         const std::string id = state_.queueId + ":" + std::to_string(seq++);
-        nlohmann::json e = ParseBoundedJson(line, false);
-        if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) {
+        const nlohmann::json e = ParseBoundedJson(line, false);
+        const auto name = e.is_object() ? e.find("name") : e.end();
+        if (!e.is_object() || name == e.end() || !name->is_string()) {
             DebugLog::Get().Warning("Analytics upload: skipped a line that is not an event: " +
-                                    line.substr(0, 80));
+                                    std::string(line.substr(0, 80)));
             continue;
         }
-        nlohmann::json out = {{"id", id}, {"name", e["name"]}};
-        if (e.contains("params") && e["params"].is_object()) out["params"] = e["params"];
-        events.push_back(std::move(out));
+        if (!first) out += ',';
+        first = false;
+        out += "{\"id\":" + text(id) + ",\"name\":" + text(*name);
+        if (const auto params = e.find("params"); params != e.end() && params->is_object())
+            out += ",\"params\":" + text(*params);
+        out += '}';
     }
-    return nlohmann::json{{"device", state_.queueId}, {"events", events}}.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += "]}";
+    return out;
 }
 
 void AnalyticsUploader::Send() {

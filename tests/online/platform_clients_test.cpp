@@ -470,6 +470,45 @@ TEST_F(UploaderTest, AQueueLineNestedTooDeepIsSkippedLikeOneThatIsNotAnEvent) {
     EXPECT_TRUE(warned);
 }
 
+TEST_F(UploaderTest, TheBatchIsTheJsonOfItsEventsByteForByte) {
+    // Lines as the game writes them and as a hand or a fault could leave them. The body must be what the
+    // JSON library writes for the batch's object, whatever the lines hold: the collector keeps the bytes.
+    const std::vector<std::string> lines = {
+        R"({"name":"DataUser_TimePlayed","params":{"Value":1}})",
+        R"({"params":{"z":"last","a":-0.0,"m":1e300,"n":0.1},"name":"keys out of order"})",
+        R"({"name":"quote \" slash \\ tab \t ctrl \u0001 \u00e9 \ud83d\ude00"})",
+        "{\"name\":\"not UTF-8 \xC3\x28, so not an event\"}",
+        R"({"name":"params not an object","params":[1,2]})",
+        R"({"name":"nested","params":{"o":{"deep":[true,null,{"x":18446744073709551615}]}}})",
+        R"(  {"name" : "spaced" , "params" : { "b" : 2 , "a" : 1 } }  )",
+        R"({"name":"twice","name":"the last one wins"})",
+        R"({"name":42})",
+        R"(["not","an","event"])",
+        R"({"name":"after the skipped ones"})",
+    };
+    std::string queue;
+    for (const auto& l : lines) queue += l + "\n";
+    Append(queue);
+    AnalyticsUploader up(*web, pump, Queue(), "http://s/analytics");
+    up.Poll(0);
+    ASSERT_EQ(fake->Open().size(), 1u);
+    const nlohmann::json sent = nlohmann::json::parse(Last().info.body);
+    const std::string device = sent["device"];
+
+    nlohmann::json events = nlohmann::json::array();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const nlohmann::json e = nlohmann::json::parse(lines[i], nullptr, false);
+        if (!e.is_object() || !e.contains("name") || !e["name"].is_string()) continue;
+        nlohmann::json out = {{"id", device + ":" + std::to_string(i)}, {"name", e["name"]}};
+        if (e.contains("params") && e["params"].is_object()) out["params"] = e["params"];
+        events.push_back(out);
+    }
+    const std::string expected = nlohmann::json{{"device", device}, {"events", events}}.dump(
+        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    EXPECT_EQ(Last().info.body, expected);
+    EXPECT_EQ(events.size(), 8u);
+}
+
 TEST_F(UploaderTest, ARolledOverQueueIsFinishedBeforeTheNewOne) {
     Append("{\"name\":\"a\"}\n");
     AnalyticsUploader up(*web, pump, Queue(), "http://s/analytics");
