@@ -92,6 +92,8 @@ class MedianReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
     using namespace gorlanth::bench;
     if (argc > 1 && std::string(argv[1]) == "--bare-window") return RunBareWindow(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "--game-day")
+        return PrintGameDayFigures(MeasureGameDay()) ? 0 : 1;
     if (argc > 1 && std::string(argv[1]) == "--idle-window") {
         PrintIdleWindowFigures(MeasureIdleWindow());
         return 0;
