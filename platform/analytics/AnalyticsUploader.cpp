@@ -151,12 +151,16 @@ void AnalyticsUploader::SaveState() {
         }
         stateFd_ = f.fd;
     }
-    std::string text = nlohmann::json{
-        {"queue", state_.queueId},
-        {"inode", state_.inode},
-        {"offset", state_.offset},
-        {"sequence",
-         state_.sequence}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Written after every batch: the object as the JSON library writes it (keys in order, no spaces), with
+    // the queue's id, which never changes, quoted by it once.
+    if (quotedQueueOf_ != state_.queueId) {
+        quotedQueue_ =
+            nlohmann::json(state_.queueId).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        quotedQueueOf_ = state_.queueId;
+    }
+    std::string text = "{\"inode\":" + std::to_string(state_.inode) +
+                       ",\"offset\":" + std::to_string(state_.offset) + ",\"queue\":" + quotedQueue_ +
+                       ",\"sequence\":" + std::to_string(state_.sequence) + "}";
     // Never shorter than what is there, so one write replaces all of it and no old tail is left behind:
     // spaces before the line feed are still the same JSON.
     if (text.size() + 1 < stateBytes_) text.append(stateBytes_ - text.size() - 1, ' ');

@@ -12,6 +12,7 @@
 #include "platform/online/RequestPump.h"
 #include "platform/remoteconfig/HttpServicesPlatform.h"
 #include "support/FakeTransport.h"
+#include "support/ReadFile.h"
 #include "support/TempFolder.h"
 #include "support/TestFacilities.h"
 
@@ -457,6 +458,12 @@ TEST_F(UploaderTest, AShorterStateReplacesALongerOneWhole) {
     const nlohmann::json j = nlohmann::json::parse(state);
     EXPECT_EQ(j["queue"], "q1");
     EXPECT_EQ(j["sequence"], 4000000001u);
+    // The file is the object as the JSON library writes it, padded with spaces to the old length.
+    std::string text = testing::ReadFile(Queue().string() + ".upload");
+    ASSERT_TRUE(text.ends_with("\n"));
+    text.pop_back();
+    while (text.ends_with(" ")) text.pop_back();
+    EXPECT_EQ(text, j.dump());
 }
 
 TEST_F(UploaderTest, AQueueLineNestedTooDeepIsSkippedLikeOneThatIsNotAnEvent) {
