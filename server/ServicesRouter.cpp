@@ -57,6 +57,21 @@ bool GoodSegment(std::string_view s) {
     return true;
 }
 
+/// PostgreSQL keeps no NUL in a text, so neither back end takes one: what is refused must not depend on it.
+bool HasNul(std::string_view s) {
+    return s.find('\0') != std::string_view::npos;
+}
+
+/// Whether `s` is UTF-8 as a database of UTF-8 texts takes it.
+bool IsUtf8(const std::string& s) {
+    try {
+        (void)nlohmann::json(s).dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
 std::string ClientOf(const HttpRequest& r) {
     return r.client.empty() ? "?" : r.client;
 }
@@ -344,6 +359,7 @@ HttpReply ServicesRouter::CloudWrite(const HttpRequest& r, const std::string& pa
     CloudValue v;
     if (value.is_string()) {
         v.text = value.get<std::string>();
+        if (HasNul(v.text)) return HttpReply::Error(400, "the value may not contain a NUL character");
     } else if (value.is_number_unsigned() &&
                value.get<std::uint64_t>() >
                    static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -386,6 +402,10 @@ HttpReply ServicesRouter::Form(const HttpRequest& r) {
         for (const auto& g : given)
             if (g.first == name) found = &g;
         if (!found) return HttpReply::Error(400, std::string("missing field ") + name);
+        if (HasNul(found->second))
+            return HttpReply::Error(400, std::string("field ") + name + " may not contain a NUL character");
+        if (!IsUtf8(found->second))
+            return HttpReply::Error(400, std::string("field ") + name + " is not UTF-8");
         fields.push_back(*found);
     }
     if (auto refused = Spend(r, 1, limits_.formsPerMinute, 1)) return *refused;
@@ -416,6 +436,8 @@ HttpReply ServicesRouter::AnalyticsBatch(const HttpRequest& r) {
     if (device == j.end() || !device->is_string() || device->get_ref<const std::string&>().empty() ||
         device->get_ref<const std::string&>().size() > 128)
         return HttpReply::Error(400, "\"device\" must be a text of 1 to 128 characters");
+    if (HasNul(device->get_ref<const std::string&>()))
+        return HttpReply::Error(400, "\"device\" may not contain a NUL character");
     if (events == j.end() || !events->is_array()) return HttpReply::Error(400, "\"events\" must be an array");
     if (events->size() > kMaxBatchEvents) return HttpReply::Error(413, "too many events in one batch");
     // With the player's services token the server knows whose adverts and play time these are.
@@ -440,12 +462,17 @@ HttpReply ServicesRouter::AnalyticsBatch(const HttpRequest& r) {
         if (name == e.end() || !name->is_string() || name->get_ref<const std::string&>().empty() ||
             name->get_ref<const std::string&>().size() > 128)
             return HttpReply::Error(400, "each event needs a \"name\" text of 1 to 128 characters");
+        if (HasNul(id->get_ref<const std::string&>()) || HasNul(name->get_ref<const std::string&>()))
+            return HttpReply::Error(400, "an event's \"id\" and \"name\" may not contain a NUL character");
         nlohmann::json p = nlohmann::json::object();
         if (params != e.end()) {
             if (!params->is_object()) return HttpReply::Error(400, "\"params\" must be an object");
-            for (const auto& [k, v] : params->items())
+            for (const auto& [k, v] : params->items()) {
                 if (!(v.is_string() || v.is_number()))
                     return HttpReply::Error(400, "parameter \"" + k + "\" must be a number or a text");
+                if (HasNul(k) || (v.is_string() && HasNul(v.get_ref<const std::string&>())))
+                    return HttpReply::Error(400, "a parameter may not contain a NUL character");
+            }
             p = *params;
         }
         batch.push_back({device->get<std::string>(), id->get<std::string>(), name->get<std::string>(),
