@@ -19,6 +19,10 @@ const char* KindName(AccountKind kind) {
 
 /// Any fixed number: the lock only keeps instances that start together from migrating at once.
 constexpr long long kMigrationLock = 0x676f726c616e7468;  // "gorlanth"
+/// Event inserts hold it shared and a payout form takes it alone, so a form's marker is read when no event
+/// that has its number is still uncommitted: a number is taken before the commit, and another instance's
+/// later number may commit first.
+constexpr long long kEventsLock = kMigrationLock + 1;
 
 constexpr const char* kUtcNow = "to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')";
 
@@ -360,6 +364,8 @@ std::vector<std::pair<std::string, CloudValue>> PgStorage::CloudNodes() {
 std::int64_t PgStorage::AddForm(const std::vector<std::pair<std::string, std::string>>& fields,
                                 const std::string& owner, const std::string& client) {
     return Transaction([&](Session& s) {
+        // Waits for the event inserts in flight at any instance, and holds back new ones until this commits.
+        s.Exec("SELECT pg_advisory_xact_lock($1::bigint)", {std::to_string(kEventsLock)});
         Result r = s.Exec(
             "INSERT INTO forms (owner, client, events_before) VALUES ($1, $2, (SELECT COALESCE(MAX(seq), 0) "
             "FROM events)) RETURNING id",
@@ -461,6 +467,8 @@ std::vector<PayoutChange> PgStorage::History(std::int64_t id) {
 
 std::size_t PgStorage::AddEvents(const std::vector<StoredEvent>& events) {
     return Transaction([&](Session& s) {
+        // Before any event takes its number: a payout form reading the last number waits for this commit.
+        s.Exec("SELECT pg_advisory_xact_lock_shared($1::bigint)", {std::to_string(kEventsLock)});
         std::size_t added = 0;
         // The (device, id) key decides: an event another instance stored already is not stored again.
         for (const auto& e : events) {

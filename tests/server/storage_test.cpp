@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <regex>
@@ -343,6 +348,69 @@ TEST_F(PgSchemaTest, AnUnreachableDatabaseIsUnavailableAndNotAnotherFailure) {
     EXPECT_THROW(PgStorage(cluster->Url("services") + " host=" + (cluster->Dir() / "nowhere").string()),
                  server::StorageUnavailable);
     EXPECT_THROW(PgStorage("postgresql://[broken"), std::invalid_argument);
+}
+
+/// A libpq connection of the test's own, for what the storage never does: hold a transaction open.
+class RawConnection {
+  public:
+    explicit RawConnection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+        if (PQstatus(conn_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn_));
+    }
+    ~RawConnection() { PQfinish(conn_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    /// The first column of the first row, "" when there is none.
+    std::string Exec(const std::string& sql) {
+        PGresult* r = PQexec(conn_, sql.c_str());
+        const ExecStatusType status = PQresultStatus(r);
+        std::string value = status == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+        const std::string error = PQresultErrorMessage(r);
+        PQclear(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throw std::runtime_error(sql + ": " + error);
+        return value;
+    }
+
+  private:
+    PGconn* conn_;
+};
+
+TEST_F(PgSchemaTest, APayoutFormWaitsForTheEventsInFlightSoItsMarkerMissesNone) {
+    PgStorage a(url), b(url);
+    RawConnection holder(url), watcher(url);
+    const auto waiting = [&] {
+        return std::stoi(watcher.Exec(
+            "SELECT count(*) FROM pg_stat_activity WHERE datname = 'services' AND wait_event_type = 'Lock'"));
+    };
+    const auto until = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    // An uncommitted "held" makes instance a's batch wait after "early" has taken its number.
+    holder.Exec("BEGIN");
+    holder.Exec("INSERT INTO events (device, event_id, name, params) VALUES ('d', 'held', 'n', '{}')");
+    auto inFlight = std::async(std::launch::async, [&] {
+        return a.AddEvents({Event("d", "early", "ad_impression", "{}", "p"), Event("d", "held", "n", "{}")});
+    });
+    ASSERT_TRUE(until([&] { return waiting() == 1; })) << "the batch never waited";
+    // A later event, numbered after "early", commits at the other instance meanwhile.
+    EXPECT_EQ(b.AddEvents({Event("d", "late", "ad_impression", "{}", "p")}), 1u);
+    auto form = std::async(std::launch::async, [&] { return b.AddForm({}, "p"); });
+    const auto stored = [&] { return form.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    ASSERT_TRUE(until([&] { return stored() || waiting() == 2; }));
+    EXPECT_FALSE(stored()) << "the form took its marker while \"early\", numbered below it, was uncommitted";
+
+    holder.Exec("ROLLBACK");
+    EXPECT_EQ(inFlight.get(), 2u);
+    const auto request = b.FormById(form.get());
+    ASSERT_TRUE(request.has_value());
+    const auto events = a.Events();
+    ASSERT_EQ(events.size(), 3u);
+    for (const auto& e : events)
+        EXPECT_LE(e.seq, request->eventsBefore)
+            << e.id << " was committed before the form, so it is before it";
 }
 
 TEST(PgUrlTest, APasswordIsFoundWhereverTheUrlHoldsItAndNeverDescribed) {
