@@ -129,8 +129,8 @@ class PgStorage::Session {
     PGconn* conn_;
 };
 
-PgStorage::PgStorage(const std::string& url, std::size_t connections)
-    : url_(url), maxConnections_(connections == 0 ? 1 : connections) {
+PgStorage::PgStorage(const std::string& url, std::size_t connections, std::uint64_t maxBytes)
+    : url_(url), maxConnections_(connections == 0 ? 1 : connections), maxBytes_(maxBytes) {
     // Fails early, with libpq's own words, for a text that is no connection string.
     Describe(url_);
     try {
@@ -287,8 +287,26 @@ void PgStorage::Migrate() {
     });
 }
 
+void PgStorage::MakeRoom(Session& s, std::size_t bytes) {
+    if (maxBytes_ == 0) return;
+    std::lock_guard lock(sizeMutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (!everMeasured_ || now - measured_ >= kMeasureEvery) {
+        Result r = s.Exec(
+            "SELECT COALESCE(SUM(pg_total_relation_size(oid)), 0) FROM pg_class WHERE relnamespace = "
+            "to_regnamespace(current_schema()) AND relkind IN ('r', 'm', 'S')");
+        size_ = std::stoull(PQgetvalue(r.get(), 0, 0));
+        measured_ = now;
+        everMeasured_ = true;
+    }
+    // The same words as SQLite's cap, so the log and the answer do not depend on the back end.
+    if (size_ + bytes > maxBytes_) throw StorageFull("storage: the data has reached its cap");
+    size_ += bytes;
+}
+
 void PgStorage::AddAccount(AccountKind kind, const std::string& userId, const std::string& tokenDigest) {
     Transaction([&](Session& s) {
+        MakeRoom(s, userId.size() + tokenDigest.size());
         s.Exec("INSERT INTO accounts (kind, user_id, token_digest) VALUES ($1, $2, $3)",
                {KindName(kind), userId, tokenDigest});
         return 0;
@@ -315,6 +333,7 @@ bool PgStorage::CloseAccount(AccountKind kind, const std::string& userId) {
 bool PgStorage::WriteCloud(const std::string& path, const CloudValue& value, const std::string& account,
                            std::uint64_t accountLimit) {
     return Transaction([&](Session& s) {
+        MakeRoom(s, path.size() + (value.isText ? value.text.size() : 8));
         // One account's writes, from whichever instance, take turns: each sees the last one's tree whole,
         // and the account's size is checked against what is really there.
         s.Exec("SELECT pg_advisory_xact_lock(hashtext($1))", {account});
@@ -364,6 +383,9 @@ std::vector<std::pair<std::string, CloudValue>> PgStorage::CloudNodes() {
 std::int64_t PgStorage::AddForm(const std::vector<std::pair<std::string, std::string>>& fields,
                                 const std::string& owner, const std::string& client) {
     return Transaction([&](Session& s) {
+        std::size_t bytes = owner.size() + client.size();
+        for (const auto& [name, value] : fields) bytes += name.size() + value.size();
+        MakeRoom(s, bytes);
         // Waits for the event inserts in flight at any instance, and holds back new ones until this commits.
         s.Exec("SELECT pg_advisory_xact_lock($1::bigint)", {std::to_string(kEventsLock)});
         Result r = s.Exec(
@@ -467,6 +489,9 @@ std::vector<PayoutChange> PgStorage::History(std::int64_t id) {
 
 std::size_t PgStorage::AddEvents(const std::vector<StoredEvent>& events) {
     return Transaction([&](Session& s) {
+        std::size_t bytes = 0;
+        for (const auto& e : events) bytes += e.device.size() + e.id.size() + e.name.size() + e.params.size();
+        MakeRoom(s, bytes);
         // Before any event takes its number: a payout form reading the last number waits for this commit.
         s.Exec("SELECT pg_advisory_xact_lock_shared($1::bigint)", {std::to_string(kEventsLock)});
         std::size_t added = 0;

@@ -524,7 +524,8 @@ void ServicesServer::Start() {
         OpenStorage(db);
     } else {
         try {
-            storage_ = std::make_unique<PgStorage>(options_.databaseUrl, options_.databaseConnections);
+            storage_ = std::make_unique<PgStorage>(options_.databaseUrl, options_.databaseConnections,
+                                                   options_.maxDataBytes);
         } catch (const std::invalid_argument& e) {
             throw std::runtime_error(e.what());
         }

@@ -68,8 +68,8 @@ struct ServicesServerOptions {
     double bodyTimeoutSeconds = 30;
     /// The bytes all unfinished request bodies may hold together; a request that would go past it gets 503.
     std::size_t maxPendingBodyBytes = 64 << 20;
-    /// The size the stored data may reach (services.db); past it writes get 507. 0: no cap. A PostgreSQL
-    /// database is bounded by its own server's means instead.
+    /// The size the stored data may reach (services.db, or the tables of the PostgreSQL database); past it
+    /// writes get 507. 0: no cap.
     std::uint64_t maxDataBytes = 1ull << 30;
     /// What one account and one client address may do; the rate limits are off unless set.
     RouterLimits limits;

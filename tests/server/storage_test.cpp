@@ -8,6 +8,7 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -62,7 +63,16 @@ class StorageTest : public ::testing::TestWithParam<Backend> {
         }
         if (PgCluster::BinDir().empty()) GTEST_SKIP() << "PostgreSQL's initdb and pg_ctl are not installed";
         cluster = std::make_unique<PgCluster>();
-        storage = std::make_unique<PgStorage>(cluster->CreateDatabase("services"));
+        url = cluster->CreateDatabase("services");
+        storage = std::make_unique<PgStorage>(url);
+    }
+    /// The same data opened again with a cap on its size.
+    void Reopen(std::uint64_t maxBytes) {
+        storage.reset();
+        if (GetParam() == Backend::Sqlite)
+            storage = std::make_unique<SqliteStorage>((folder.Path() / "services.db").string(), maxBytes);
+        else
+            storage = std::make_unique<PgStorage>(url, 8, maxBytes);
     }
     /// "path=value" of every node, in the order the storage gives them.
     std::vector<std::string> Nodes() {
@@ -74,6 +84,7 @@ class StorageTest : public ::testing::TestWithParam<Backend> {
 
     testing::TempFolder folder;
     std::unique_ptr<PgCluster> cluster;
+    std::string url;
     std::unique_ptr<Storage> storage;
 };
 
@@ -293,6 +304,41 @@ TEST_P(StorageTest, APlayersEventsAreSummedBetweenTwoPlacesInTheirOrder) {
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(storage->SumOfEvents(c.owner, c.name, "value", c.after, c.upTo, c.otherwise), c.sum)
             << c.what;
+}
+
+TEST_P(StorageTest, TheDataStopsAtItsCapAndARefusedWriteLeavesNothing) {
+    constexpr std::uint64_t kCap = 1 << 20;
+    constexpr std::size_t kValue = 16 << 10;
+    Reopen(kCap);
+    // Letters drawn at random: neither back end can squeeze them, so what is kept is what was sent.
+    std::mt19937 random(7);
+    const auto value = [&] {
+        std::string text(kValue, ' ');
+        for (char& c : text) c = static_cast<char>('a' + random() % 26);
+        return Text(text);
+    };
+    std::size_t written = 0;
+    bool full = false;
+    while (!full && written < 200) {
+        try {
+            ASSERT_TRUE(storage->WriteCloud("users/a/n" + std::to_string(written), value(), "users/a", 0));
+            ++written;
+        } catch (const server::StorageFull& e) {
+            EXPECT_EQ(std::string(e.what()), "storage: the data has reached its cap");
+            full = true;
+        }
+    }
+    ASSERT_TRUE(full) << "no cap was met after " << written << " values";
+    EXPECT_LE(written * kValue, kCap) << "more was kept than the cap holds";
+    EXPECT_GE(written * kValue, kCap / 2) << "refused long before the cap";
+    EXPECT_EQ(storage->CloudNodes().size(), written) << "the refused write left nothing";
+    // Every write that adds data is refused alike; reading and closing go on.
+    EXPECT_THROW(storage->AddEvents({Event("d", "e", "n", "{\"big\":\"" + value().text + "\"}")}),
+                 server::StorageFull);
+    EXPECT_THROW(storage->AddForm({{"emailAddress", value().text}}), server::StorageFull);
+    EXPECT_TRUE(storage->Events().empty());
+    EXPECT_TRUE(storage->Forms().empty());
+    EXPECT_FALSE(storage->CloseAccount(AccountKind::Cloud, "nobody"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
