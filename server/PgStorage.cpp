@@ -64,6 +64,12 @@ const std::vector<std::vector<std::string>>& Migrations() {
             "CREATE INDEX events_owner ON events (owner, name)",
             "CREATE INDEX payout_history_form ON payout_history (form_id)",
         },
+        {
+            // The remote configuration every instance serves: one row, its version raised at each replace.
+            std::string("CREATE TABLE remote_config (id BOOLEAN PRIMARY KEY DEFAULT TRUE CHECK (id), version "
+                        "BIGINT NOT NULL, text TEXT NOT NULL, replaced TEXT NOT NULL DEFAULT ") +
+                kUtcNow + ")",
+        },
     };
     return steps;
 }
@@ -546,6 +552,30 @@ std::map<std::string, std::int64_t> PgStorage::EventCounts() {
         for (int i = 0; i < PQntuples(r.get()); ++i)
             counts[PQgetvalue(r.get(), i, 0)] = std::stoll(PQgetvalue(r.get(), i, 1));
         return counts;
+    });
+}
+
+std::optional<StoredConfig> PgStorage::ConfigUnless(std::int64_t known) {
+    return Transaction([&](Session& s) -> std::optional<StoredConfig> {
+        // The text travels only when the version is another: most looks find nothing new.
+        Result r = s.Exec("SELECT version, CASE WHEN version <> $1::bigint THEN text END FROM remote_config",
+                          {std::to_string(known)});
+        if (PQntuples(r.get()) == 0 || PQgetisnull(r.get(), 0, 1)) return std::nullopt;
+        return StoredConfig{std::stoll(PQgetvalue(r.get(), 0, 0)), PQgetvalue(r.get(), 0, 1)};
+    });
+}
+
+std::int64_t PgStorage::KeepConfig(const std::string& text, bool onlyFirst) {
+    return Transaction([&](Session& s) -> std::int64_t {
+        MakeRoom(s, text.size());
+        Result r =
+            s.Exec(onlyFirst ? "INSERT INTO remote_config (version, text) VALUES (1, $1) ON CONFLICT (id) "
+                               "DO NOTHING RETURNING version"
+                             : "INSERT INTO remote_config (version, text) VALUES (1, $1) ON CONFLICT (id) "
+                               "DO UPDATE SET version = remote_config.version + 1, text = EXCLUDED.text, "
+                               "replaced = EXCLUDED.replaced RETURNING version",
+                   {text});
+        return PQntuples(r.get()) == 0 ? 0 : std::stoll(PQgetvalue(r.get(), 0, 0));
     });
 }
 

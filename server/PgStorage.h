@@ -20,7 +20,7 @@ namespace gorlanth::server {
 class PgStorage : public Storage {
   public:
     /// The schema version this server writes; a database at a later one is refused.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
     /// How long a measured size of the data stands before it is measured again.
     static constexpr std::chrono::seconds kMeasureEvery{1};
 
@@ -60,6 +60,8 @@ class PgStorage : public Storage {
     double SumOfEvents(const std::string& owner, const std::string& name, const std::string& param,
                        std::int64_t after, std::optional<std::int64_t> upTo, double otherwise) override;
     std::map<std::string, std::int64_t> EventCounts() override;
+    std::optional<StoredConfig> ConfigUnless(std::int64_t known) override;
+    std::int64_t KeepConfig(const std::string& text, bool onlyFirst) override;
 
     class Session;
 

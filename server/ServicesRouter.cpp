@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/util/BoundedJson.h"
+#include "server/RemoteConfigFile.h"
 #include "server/Tokens.h"
 
 namespace gorlanth::server {
@@ -82,7 +83,7 @@ HttpReply HttpReply::Error(int status, const std::string& message) {
     return Json(status, nlohmann::json{{"error", message}}.dump(-1, ' ', false, kReplace));
 }
 
-ServicesRouter::ServicesRouter(Storage& storage, RemoteConfigFile& config, const std::string& operatorToken,
+ServicesRouter::ServicesRouter(Storage& storage, RemoteConfig& config, const std::string& operatorToken,
                                KeyedLog log, RouterLimits limits, const std::string& reportPassPhrase)
     : storage_(storage),
       config_(config),
@@ -319,7 +320,13 @@ HttpReply ServicesRouter::SignInAgain(const HttpRequest& r, AccountKind kind) {
 }
 
 HttpReply ServicesRouter::Config(const HttpRequest& r) {
-    if (!UserOf(r, AccountKind::Services)) return HttpReply::Error(401, "sign in first");
+    try {
+        if (!UserOf(r, AccountKind::Services)) return HttpReply::Error(401, "sign in first");
+    } catch (const StorageUnavailable&) {
+        // The token cannot be looked at while the database is away; what is served goes to every player
+        // who signs in, so a request with a token gets the last good content rather than a failure.
+        if (!Bearer(r)) return HttpReply::Error(401, "sign in first");
+    }
     return HttpReply::Json(200, nlohmann::json{{"values", config_.Current()}}.dump(-1, ' ', false, kReplace));
 }
 
@@ -527,6 +534,7 @@ HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what
         if (r.method != "POST") return HttpReply::Error(405, "method not allowed");
         return OperatorStatus(r, what.substr(6, what.size() - 13));
     }
+    if (what == "config" && r.method == "PUT") return OperatorConfig(r);
     if (r.method != "GET") return HttpReply::Error(405, "method not allowed");
     if (what == "forms") {
         nlohmann::json forms = nlohmann::json::array();
@@ -558,6 +566,20 @@ HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what
         return HttpReply::Json(200,
                                nlohmann::json{{"values", config_.Current()}}.dump(-1, ' ', false, kReplace));
     return HttpReply::Error(404, "not found");
+}
+
+HttpReply ServicesRouter::OperatorConfig(const HttpRequest& r) {
+    if (r.body.size() > RemoteConfigFile::kMaxBytes)
+        return HttpReply::Error(413, "the configuration is longer than " +
+                                         std::to_string(RemoteConfigFile::kMaxBytes) + " bytes");
+    try {
+        config_.Replace(r.body);
+    } catch (const std::invalid_argument& e) {
+        return HttpReply::Error(400, std::string("not used: ") + e.what() + "; the last good content stays");
+    }
+    return HttpReply::Json(200, nlohmann::json{{"message", "the remote configuration is replaced"},
+                                               {"values", config_.Current()}}
+                                    .dump(-1, ' ', false, kReplace));
 }
 
 HttpReply ServicesRouter::OperatorStatus(const HttpRequest& r, const std::string& idText) {

@@ -24,6 +24,7 @@
 #include "server/ForwardedFor.h"
 #include "server/PgStorage.h"
 #include "server/RemoteConfigFile.h"
+#include "server/SharedRemoteConfig.h"
 #include "server/SqliteStorage.h"
 #include "server/Tokens.h"
 
@@ -520,6 +521,8 @@ void ServicesServer::Start() {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) CheckDataFile(db.string() + suffix);
     // Only a folder that held data before can have lost a file; a first start makes them all.
     const bool known = Exists(db);
+    // A configuration of an earlier start may still watch the storage that is replaced now.
+    config_.reset();
     if (options_.databaseUrl.empty()) {
         OpenStorage(db);
     } else {
@@ -532,8 +535,14 @@ void ServicesServer::Start() {
         Log("storage: PostgreSQL " + PgStorage::Describe(options_.databaseUrl));
     }
     const auto configFile = options_.dataDir / "remote-config.json";
-    if (options_.renewDamagedFiles) RenewConfiguration(configFile, known);
-    config_ = std::make_unique<RemoteConfigFile>(configFile, log);
+    if (options_.databaseUrl.empty()) {
+        if (options_.renewDamagedFiles) RenewConfiguration(configFile, known);
+        config_ = std::make_unique<RemoteConfigFile>(configFile, log);
+    } else {
+        // Every instance serves the one in the database; the file only gives a new database its first.
+        CheckDataFile(configFile);
+        config_ = std::make_unique<SharedRemoteConfig>(*storage_, configFile, log);
+    }
     tokenFile_ = options_.dataDir / "operator-token";
     const std::string token = ReadToken(known);
     // A pass phrase that is not usable throws here; the message says why without quoting it.

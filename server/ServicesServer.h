@@ -205,7 +205,7 @@ class ServicesServer {
     std::mutex lastErrorMutex_;
     std::string lastHttpError_;
     std::unique_ptr<Storage> storage_;
-    std::unique_ptr<RemoteConfigFile> config_;
+    std::unique_ptr<RemoteConfig> config_;
     std::unique_ptr<ServicesRouter> router_;
     TlsCertificate cert_;
     std::filesystem::path tokenFile_;

@@ -79,6 +79,13 @@ struct StoredEvent {
     std::int64_t seq = 0;
 };
 
+/// The remote configuration as a storage shared by instances keeps it: the operator's text and its version,
+/// which changes with every replace.
+struct StoredConfig {
+    std::int64_t version = 0;
+    std::string text;
+};
+
 /// Whom a token belongs to. The services platform and the cloud keep separate anonymous accounts.
 enum class AccountKind { Services, Cloud };
 
@@ -152,6 +159,18 @@ class Storage {
                                std::int64_t after, std::optional<std::int64_t> upTo, double otherwise) = 0;
     /// Events received per name.
     virtual std::map<std::string, std::int64_t> EventCounts() = 0;
+
+    /// The remote configuration kept for every instance sharing this storage, when its version is not
+    /// `known`; nullopt when it is, or when none is kept. A storage of one instance keeps none (its file
+    /// does).
+    virtual std::optional<StoredConfig> ConfigUnless(std::int64_t /*known*/) {
+        throw std::logic_error("storage: this storage keeps no remote configuration");
+    }
+    /// Keeps `text` (checked by the caller) as that configuration under a new version, which it returns; with
+    /// `onlyFirst`, only when none is kept yet (0 when one was).
+    virtual std::int64_t KeepConfig(const std::string& /*text*/, bool /*onlyFirst*/) {
+        throw std::logic_error("storage: this storage keeps no remote configuration");
+    }
 };
 
 }  // namespace gorlanth::server

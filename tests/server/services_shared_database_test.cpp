@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "server/SharedRemoteConfig.h"
 #include "support/PgCluster.h"
 #include "support/ServicesWorld.h"
 
@@ -130,6 +135,69 @@ TEST_F(SharedDatabaseTest, TheDatabaseGoneGives503AndItsReturnIsFoundWithoutARes
     bool logged = false;
     for (const auto& line : one->Log()) logged |= line.find("get 503") != std::string::npos;
     EXPECT_TRUE(logged) << "the outage is in the log";
+}
+
+/// Asks `w` for the configuration until `done` holds of it, for a few seconds at most.
+json ServedUntil(ServicesWorld& w, const std::string& token, const std::function<bool(const json&)>& done) {
+    json values;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        const WebResponse r = w.Get(w.Main("/services/config"), token);
+        EXPECT_EQ(r.status, 200) << r.body;
+        values = json::parse(r.body, nullptr, false).value("values", json::object());
+        if (done(values)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return values;
+}
+
+bool Said(ServicesWorld& w, const std::string& part) {
+    for (const auto& line : w.Log())
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(SharedDatabaseTest, TheConfigurationReplacedAtOneIsServedByBothAndOutlastsTheDatabase) {
+    const std::string token = Parse(two->Send("POST", two->Main("/services/signin"), "")).value("token", "");
+    const auto version = [](int v) {
+        return [v](const json& values) { return values.value("game_version_Android", 0) == v; };
+    };
+    const auto put = [&](const std::string& text) {
+        return one->Send("PUT", one->Main("/operator/config"), text, one->OperatorToken());
+    };
+    // The first start gave the empty database the first instance's file; the second's is not read.
+    EXPECT_TRUE(Said(*two, "is not read"));
+    std::ofstream(two->folder.Path() / "services" / "remote-config.json", std::ios::trunc)
+        << R"({"game_version_Android": 5})";
+
+    const WebResponse replaced = put(R"({"game_version_Android": 777, "game_promocode": {"promocode": []}})");
+    ASSERT_EQ(replaced.status, 200) << replaced.body;
+    EXPECT_EQ(ServedUntil(*two, token, version(777))["game_promocode"], "{\"promocode\":[]}");
+
+    // A text that does not check is refused where it is sent and reaches no one.
+    const WebResponse bad = put(R"({"game_version_Android": "soon"})");
+    EXPECT_EQ(bad.status, 400);
+    EXPECT_NE(bad.body.find("game_version_Android"), std::string::npos) << bad.body;
+    std::this_thread::sleep_for(server::SharedRemoteConfig::kLookEvery * 3);
+    EXPECT_EQ(ServedUntil(*two, token, version(777))["game_version_Android"], 777);
+    EXPECT_EQ(ServedUntil(*one, token, version(777))["game_version_Android"], 777);
+
+    // With the database gone (restarting, then stopped) both go on serving the last good content.
+    cluster->Restart();
+    EXPECT_EQ(ServedUntil(*two, token, version(777))["game_version_Android"], 777);
+    cluster->Stop();
+    // Once an instance has found the database away, not only before.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Said(*two, "serving the last good content") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(Said(*two, "serving the last good content"));
+    for (ServicesWorld* w : {one.get(), two.get()})
+        EXPECT_EQ(ServedUntil(*w, token, version(777))["game_version_Android"], 777);
+    EXPECT_EQ(put(R"({"game_version_Android": 778})").status, 503)
+        << "a replace that cannot be kept is refused";
+    cluster->Start();
+    ASSERT_EQ(put(R"({"game_version_Android": 779})").status, 200);
+    EXPECT_EQ(ServedUntil(*two, token, version(779))["game_version_Android"], 779);
 }
 
 }  // namespace

@@ -396,6 +396,23 @@ TEST_F(PgSchemaTest, AnUnreachableDatabaseIsUnavailableAndNotAnotherFailure) {
     EXPECT_THROW(PgStorage("postgresql://[broken"), std::invalid_argument);
 }
 
+TEST_F(PgSchemaTest, TheConfigurationIsKeptOnceWithAVersionThatEveryReplaceRaises) {
+    PgStorage one(url), two(url);
+    EXPECT_EQ(one.ConfigUnless(0), std::nullopt) << "a new database keeps none";
+    EXPECT_EQ(one.KeepConfig("first", true), 1);
+    EXPECT_EQ(two.KeepConfig("another first", true), 0) << "only the first start gives it one";
+    const auto kept = two.ConfigUnless(0);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->version, 1);
+    EXPECT_EQ(kept->text, "first");
+    EXPECT_EQ(two.ConfigUnless(1), std::nullopt) << "nothing new for the version it knows";
+    EXPECT_EQ(two.KeepConfig("second", false), 2);
+    const auto replaced = one.ConfigUnless(1);
+    ASSERT_TRUE(replaced.has_value());
+    EXPECT_EQ(replaced->version, 2);
+    EXPECT_EQ(replaced->text, "second");
+}
+
 /// A libpq connection of the test's own, for what the storage never does: hold a transaction open.
 class RawConnection {
   public:
