@@ -476,6 +476,44 @@ TEST_F(PgSchemaTest, APayoutFormWaitsForTheEventsInFlightSoItsMarkerMissesNone) 
             << e.id << " was committed before the form, so it is before it";
 }
 
+TEST_F(PgSchemaTest, EventsAndFormsInterleavedAtTwoInstancesPartAtEachFormsCommit) {
+    PgStorage a(url, 4), b(url, 4);
+    PgStorage* instances[] = {&a, &b};
+    // The events go on from before the first form until after the last one.
+    a.AddEvents({Event("d", "first", "ad_impression", "{}", "p")});
+    std::atomic<int> formsLeft{2};
+    std::atomic<int> events{1};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20 || formsLeft > 0; ++i) {
+                std::vector<StoredEvent> batch;
+                for (int j = 0; j < 5; ++j)
+                    batch.push_back(Event("d" + std::to_string(t), std::to_string(i * 5 + j), "ad_impression",
+                                          R"({"value":1})", "p"));
+                events += static_cast<int>(instances[t % 2]->AddEvents(batch));
+            }
+        });
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 15; ++i) {
+                instances[t]->AddForm({{"emailAddress", "p@example.org"}}, "p");
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            --formsLeft;
+        });
+    for (auto& th : threads) th.join();
+    RawConnection check(url);
+    ASSERT_EQ(check.Exec("SELECT count(*) FROM events"), std::to_string(events.load()));
+    ASSERT_EQ(check.Exec("SELECT count(*) FROM forms WHERE events_before > 0"), "30");
+    // Every event with a number up to a form's marker committed before the form, every other one after.
+    EXPECT_EQ(check.Exec(
+                  "SELECT count(*) FROM forms f JOIN events e ON (e.seq <= f.events_before AND "
+                  "pg_xact_commit_timestamp(e.xmin) > pg_xact_commit_timestamp(f.xmin)) OR (e.seq > "
+                  "f.events_before AND pg_xact_commit_timestamp(e.xmin) < pg_xact_commit_timestamp(f.xmin))"),
+              "0");
+}
+
 TEST(PgUrlTest, APasswordIsFoundWhereverTheUrlHoldsItAndNeverDescribed) {
     struct Case {
         const char* url;
