@@ -1,5 +1,7 @@
 #include "server/SharedRemoteConfig.h"
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <stdexcept>
 
@@ -10,7 +12,8 @@ namespace gorlanth::server {
 
 SharedRemoteConfig::SharedRemoteConfig(Storage& storage, const std::filesystem::path& seedFile, ServerLog log,
                                        std::chrono::milliseconds lookEvery)
-    : storage_(storage), log_(std::move(log)), lookEvery_(lookEvery) {
+    : storage_(storage), file_(seedFile), log_(std::move(log)), lookEvery_(lookEvery) {
+    fileStamp_ = StampOfFile();
     if (!storage_.ConfigUnless(0)) {
         // A first start on this database: the operator's file, or what a new file would hold.
         std::string text = RemoteConfigFile::DefaultText();
@@ -91,10 +94,29 @@ void SharedRemoteConfig::Look() {
     }
 }
 
+SharedRemoteConfig::FileStamp SharedRemoteConfig::StampOfFile() const {
+    struct stat st {};
+    if (::lstat(file_.c_str(), &st) != 0) return {};
+    return {static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+            static_cast<long long>(st.st_size)};
+}
+
+void SharedRemoteConfig::NoticeEditedFile() {
+    const FileStamp stamp = StampOfFile();
+    if (stamp == fileStamp_) return;
+    fileStamp_ = stamp;
+    // An operator used to the file of one instance would otherwise wait for a change that never comes.
+    if (log_)
+        log_("Remote configuration: " + file_.string() +
+             " changed, but it is not read while the database keeps the configuration; send it with PUT "
+             "/operator/config");
+}
+
 void SharedRemoteConfig::Watch() {
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, lookEvery_, [this] { return stop_; })) {
         lock.unlock();
+        NoticeEditedFile();
         Look();
         lock.lock();
     }

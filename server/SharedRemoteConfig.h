@@ -40,8 +40,20 @@ class SharedRemoteConfig : public RemoteConfig {
     /// Asks the database once and takes a new version that checks.
     void Look();
     void Watch();
+    /// Says once per edit that the instance's file was changed and is not read.
+    void NoticeEditedFile();
+
+    /// What identifies a version of the file: its change time and size; zero when it is not there.
+    struct FileStamp {
+        long long mtimeNs = 0;
+        long long size = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    FileStamp StampOfFile() const;
 
     Storage& storage_;
+    std::filesystem::path file_;
+    FileStamp fileStamp_;
     ServerLog log_;
     std::chrono::milliseconds lookEvery_;
     std::mutex mutex_;

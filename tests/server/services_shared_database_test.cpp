@@ -169,6 +169,10 @@ TEST_F(SharedDatabaseTest, TheConfigurationReplacedAtOneIsServedByBothAndOutlast
     EXPECT_TRUE(Said(*two, "is not read"));
     std::ofstream(two->folder.Path() / "services" / "remote-config.json", std::ios::trunc)
         << R"({"game_version_Android": 5})";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!Said(*two, "changed, but it is not read") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(Said(*two, "changed, but it is not read")) << "the edit is answered in the log";
 
     const WebResponse replaced = put(R"({"game_version_Android": 777, "game_promocode": {"promocode": []}})");
     ASSERT_EQ(replaced.status, 200) << replaced.body;
@@ -187,8 +191,8 @@ TEST_F(SharedDatabaseTest, TheConfigurationReplacedAtOneIsServedByBothAndOutlast
     EXPECT_EQ(ServedUntil(*two, token, version(777))["game_version_Android"], 777);
     cluster->Stop();
     // Once an instance has found the database away, not only before.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Said(*two, "serving the last good content") && std::chrono::steady_clock::now() < deadline)
+    const auto away = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Said(*two, "serving the last good content") && std::chrono::steady_clock::now() < away)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(Said(*two, "serving the last good content"));
     for (ServicesWorld* w : {one.get(), two.get()})
