@@ -64,17 +64,15 @@ const std::vector<std::vector<std::string>>& Migrations() {
         {
             // What the instances must agree on besides the data: the console's sessions (digests of their
             // ids), failed console sign-ins, the operator token's digest and the rate limits' buckets.
-            "CREATE TABLE console_sessions (digest TEXT PRIMARY KEY, label TEXT NOT NULL, last_used BIGINT "
-            "NOT "
-            "NULL)",
+            std::string("CREATE TABLE console_sessions (digest TEXT PRIMARY KEY, label TEXT NOT NULL, "
+                        "last_used BIGINT NOT NULL)"),
             "CREATE INDEX console_sessions_used ON console_sessions (last_used)",
-            "CREATE TABLE signin_failures (client TEXT PRIMARY KEY, failures INTEGER NOT NULL, until_ms "
-            "BIGINT "
-            "NOT NULL)",
+            std::string("CREATE TABLE signin_failures (client TEXT PRIMARY KEY, failures INTEGER NOT NULL, "
+                        "until_ms BIGINT NOT NULL)"),
             "CREATE INDEX signin_failures_until ON signin_failures (until_ms)",
             "CREATE TABLE operator_token (one INTEGER PRIMARY KEY CHECK (one = 1), digest TEXT NOT NULL)",
-            "CREATE TABLE allowances (kind TEXT NOT NULL, client TEXT NOT NULL, tokens DOUBLE PRECISION NOT "
-            "NULL, at_ms BIGINT NOT NULL, PRIMARY KEY (kind, client))",
+            std::string("CREATE TABLE allowances (kind TEXT NOT NULL, client TEXT NOT NULL, tokens DOUBLE "
+                        "PRECISION NOT NULL, at_ms BIGINT NOT NULL, PRIMARY KEY (kind, client))"),
         },
     };
     return steps;
