@@ -578,7 +578,8 @@ void ServicesServer::Start() {
     }
     Log("listening on http://" + MainHost() + " (geolocation: https://" + GeoHost(1) + ", http://" +
         GeoHost(2) + ", http://" + GeoHost(3) + "); data in " + options_.dataDir.string() +
-        "; operator token in " + tokenFile_.string());
+        "; operator token " +
+        (Exists(tokenFile_) ? "in " + tokenFile_.string() : std::string("the database's")));
 }
 
 void ServicesServer::Notice(const std::string& line) {

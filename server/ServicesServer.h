@@ -130,6 +130,8 @@ class ServicesServer {
     int Port(Listener listener) const;
     /// The certificate file of the TLS listener, for the client to trust for that host only.
     const std::filesystem::path& CertificateFile() const { return cert_.certFile; }
+    /// Where this instance's operator token is; with a database an instance that took the database's
+    /// token has no such file.
     const std::filesystem::path& OperatorTokenFile() const { return tokenFile_; }
     /// The values for the settings' placeholders: {services}, {geo1}, {geo2}, {geo3}, {services_cert}.
     std::map<std::string, std::string> Placeholders() const;

@@ -388,18 +388,24 @@ TEST_P(StorageTest, ATokenBucketRefillsWithTimeAndABigCostTakesAFullOneIntoDebt)
     EXPECT_NE(storage->Spend("events", "a", fivePerMinute, 5, 224000 + 59000), std::nullopt);
 }
 
-TEST_P(StorageTest, InstancesSpendingFromOneBucketAtOnceTakeNoMoreThanItHolds) {
-    // Eight threads spend one at a time from a bucket of 20 that does not refill.
+TEST_P(StorageTest, CallsRacingAtOnceTakeNoMoreThanABucketHoldsOrASignInWaitAllows) {
+    // Eight threads, as instances would, spend one at a time from a bucket of 20 that does not refill,
+    // and try to sign in from one address at one moment.
     const server::Allowance twenty{20, 0};
+    const server::SignInBackoff backoff;
     std::atomic<int> taken{0};
+    std::atomic<int> tried{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {
-            for (int i = 0; i < 10; ++i)
+            for (int i = 0; i < 10; ++i) {
                 if (!storage->Spend("accounts", "shared", twenty, 1, 1000 + i)) ++taken;
+                if (storage->StartSignIn("shared", 5000, backoff) == 0) ++tried;
+            }
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(taken.load(), 20);
+    EXPECT_EQ(tried.load(), 1) << "the first attempt counts at once, and the others wait for it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
