@@ -52,9 +52,10 @@ std::string ConsoleSessions::CsrfOf(const std::string& id) {
 }
 
 bool ConsoleSessions::IsOperatorToken(const std::string& token) {
+    if (token.size() > 256) return false;
     // Read each time: a token replaced at one instance is the one every instance takes from then on.
     const auto digest = storage_.OperatorDigest();
-    return digest && token.size() <= 256 && SameSecret(Sha256Hex(token), *digest);
+    return digest && SameSecret(Sha256Hex(token), *digest);
 }
 
 long ConsoleSessions::StartSignIn(const std::string& client) {
