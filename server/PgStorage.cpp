@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -19,6 +20,10 @@ const char* KindName(AccountKind kind) {
 
 /// Any fixed number: the lock only keeps instances that start together from migrating at once.
 constexpr long long kMigrationLock = 0x676f726c616e7468;  // "gorlanth"
+/// Event inserts hold it shared and a payout form takes it alone, so a form's marker is read when no event
+/// that has its number is still uncommitted: a number is taken before the commit, and another instance's
+/// later number may commit first.
+constexpr long long kEventsLock = kMigrationLock + 1;
 
 constexpr const char* kUtcNow = "to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')";
 
@@ -59,6 +64,25 @@ const std::vector<std::vector<std::string>>& Migrations() {
             "CREATE INDEX forms_owner ON forms (owner)",
             "CREATE INDEX events_owner ON events (owner, name)",
             "CREATE INDEX payout_history_form ON payout_history (form_id)",
+        },
+        {
+            // What the instances must agree on besides the data: the console's sessions (digests of their
+            // ids), failed console sign-ins, the operator token's digest and the rate limits' buckets.
+            std::string("CREATE TABLE console_sessions (digest TEXT PRIMARY KEY, label TEXT NOT NULL, "
+                        "last_used BIGINT NOT NULL)"),
+            "CREATE INDEX console_sessions_used ON console_sessions (last_used)",
+            std::string("CREATE TABLE signin_failures (client TEXT PRIMARY KEY, failures INTEGER NOT NULL, "
+                        "until_ms BIGINT NOT NULL)"),
+            "CREATE INDEX signin_failures_until ON signin_failures (until_ms)",
+            "CREATE TABLE operator_token (one INTEGER PRIMARY KEY CHECK (one = 1), digest TEXT NOT NULL)",
+            std::string("CREATE TABLE allowances (kind TEXT NOT NULL, client TEXT NOT NULL, tokens DOUBLE "
+                        "PRECISION NOT NULL, at_ms BIGINT NOT NULL, PRIMARY KEY (kind, client))"),
+        },
+        {
+            // The remote configuration every instance serves: one row, its version raised at each replace.
+            std::string("CREATE TABLE remote_config (id BOOLEAN PRIMARY KEY DEFAULT TRUE CHECK (id), version "
+                        "BIGINT NOT NULL, text TEXT NOT NULL, replaced TEXT NOT NULL DEFAULT ") +
+                kUtcNow + ")",
         },
     };
     return steps;
@@ -125,8 +149,8 @@ class PgStorage::Session {
     PGconn* conn_;
 };
 
-PgStorage::PgStorage(const std::string& url, std::size_t connections)
-    : url_(url), maxConnections_(connections == 0 ? 1 : connections) {
+PgStorage::PgStorage(const std::string& url, std::size_t connections, std::uint64_t maxBytes)
+    : url_(url), maxConnections_(connections == 0 ? 1 : connections), maxBytes_(maxBytes) {
     // Fails early, with libpq's own words, for a text that is no connection string.
     Describe(url_);
     try {
@@ -283,8 +307,26 @@ void PgStorage::Migrate() {
     });
 }
 
+void PgStorage::MakeRoom(Session& s, std::size_t bytes) {
+    if (maxBytes_ == 0) return;
+    std::lock_guard lock(sizeMutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (!everMeasured_ || now - measured_ >= kMeasureEvery) {
+        Result r = s.Exec(
+            "SELECT COALESCE(SUM(pg_total_relation_size(oid)), 0) FROM pg_class WHERE relnamespace = "
+            "to_regnamespace(current_schema()) AND relkind IN ('r', 'm', 'S')");
+        size_ = std::stoull(PQgetvalue(r.get(), 0, 0));
+        measured_ = now;
+        everMeasured_ = true;
+    }
+    // The same words as SQLite's cap, so the log and the answer do not depend on the back end.
+    if (size_ + bytes > maxBytes_) throw StorageFull("storage: the data has reached its cap");
+    size_ += bytes;
+}
+
 void PgStorage::AddAccount(AccountKind kind, const std::string& userId, const std::string& tokenDigest) {
     Transaction([&](Session& s) {
+        MakeRoom(s, userId.size() + tokenDigest.size());
         s.Exec("INSERT INTO accounts (kind, user_id, token_digest) VALUES ($1, $2, $3)",
                {KindName(kind), userId, tokenDigest});
         return 0;
@@ -311,6 +353,7 @@ bool PgStorage::CloseAccount(AccountKind kind, const std::string& userId) {
 bool PgStorage::WriteCloud(const std::string& path, const CloudValue& value, const std::string& account,
                            std::uint64_t accountLimit) {
     return Transaction([&](Session& s) {
+        MakeRoom(s, path.size() + (value.isText ? value.text.size() : 8));
         // One account's writes, from whichever instance, take turns: each sees the last one's tree whole,
         // and the account's size is checked against what is really there.
         s.Exec("SELECT pg_advisory_xact_lock(hashtext($1))", {account});
@@ -360,6 +403,11 @@ std::vector<std::pair<std::string, CloudValue>> PgStorage::CloudNodes() {
 std::int64_t PgStorage::AddForm(const std::vector<std::pair<std::string, std::string>>& fields,
                                 const std::string& owner, const std::string& client) {
     return Transaction([&](Session& s) {
+        std::size_t bytes = owner.size() + client.size();
+        for (const auto& [name, value] : fields) bytes += name.size() + value.size();
+        MakeRoom(s, bytes);
+        // Waits for the event inserts in flight at any instance, and holds back new ones until this commits.
+        s.Exec("SELECT pg_advisory_xact_lock($1::bigint)", {std::to_string(kEventsLock)});
         Result r = s.Exec(
             "INSERT INTO forms (owner, client, events_before) VALUES ($1, $2, (SELECT COALESCE(MAX(seq), 0) "
             "FROM events)) RETURNING id",
@@ -461,6 +509,11 @@ std::vector<PayoutChange> PgStorage::History(std::int64_t id) {
 
 std::size_t PgStorage::AddEvents(const std::vector<StoredEvent>& events) {
     return Transaction([&](Session& s) {
+        std::size_t bytes = 0;
+        for (const auto& e : events) bytes += e.device.size() + e.id.size() + e.name.size() + e.params.size();
+        MakeRoom(s, bytes);
+        // Before any event takes its number: a payout form reading the last number waits for this commit.
+        s.Exec("SELECT pg_advisory_xact_lock_shared($1::bigint)", {std::to_string(kEventsLock)});
         std::size_t added = 0;
         // The (device, id) key decides: an event another instance stored already is not stored again.
         for (const auto& e : events) {
@@ -513,6 +566,171 @@ std::map<std::string, std::int64_t> PgStorage::EventCounts() {
         for (int i = 0; i < PQntuples(r.get()); ++i)
             counts[PQgetvalue(r.get(), i, 0)] = std::stoll(PQgetvalue(r.get(), i, 1));
         return counts;
+    });
+}
+
+std::optional<StoredConfig> PgStorage::ConfigUnless(std::int64_t known) {
+    return Transaction([&](Session& s) -> std::optional<StoredConfig> {
+        // The text travels only when the version is another: most looks find nothing new.
+        Result r = s.Exec("SELECT version, CASE WHEN version <> $1::bigint THEN text END FROM remote_config",
+                          {std::to_string(known)});
+        if (PQntuples(r.get()) == 0 || PQgetisnull(r.get(), 0, 1)) return std::nullopt;
+        return StoredConfig{std::stoll(PQgetvalue(r.get(), 0, 0)), PQgetvalue(r.get(), 0, 1)};
+    });
+}
+
+std::int64_t PgStorage::KeepConfig(const std::string& text, bool onlyFirst) {
+    return Transaction([&](Session& s) -> std::int64_t {
+        MakeRoom(s, text.size());
+        Result r =
+            s.Exec(onlyFirst ? "INSERT INTO remote_config (version, text) VALUES (1, $1) ON CONFLICT (id) "
+                               "DO NOTHING RETURNING version"
+                             : "INSERT INTO remote_config (version, text) VALUES (1, $1) ON CONFLICT (id) "
+                               "DO UPDATE SET version = remote_config.version + 1, text = EXCLUDED.text, "
+                               "replaced = EXCLUDED.replaced RETURNING version",
+                   {text});
+        return PQntuples(r.get()) == 0 ? 0 : std::stoll(PQgetvalue(r.get(), 0, 0));
+    });
+}
+
+namespace {
+/// Doubles travel as text; this many digits bring the same number back.
+std::string Real(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+}  // namespace
+
+void PgStorage::OpenConsoleSession(const std::string& digest, const std::string& label, std::int64_t now,
+                                   std::int64_t idleMs, std::size_t most) {
+    Transaction([&](Session& s) {
+        // Sessions opened at two instances at once take turns, so that the cap holds.
+        s.Exec("SELECT pg_advisory_xact_lock(hashtext('console_sessions'))");
+        s.Exec("DELETE FROM console_sessions WHERE last_used <= $1::bigint", {std::to_string(now - idleMs)});
+        s.Exec(
+            "DELETE FROM console_sessions WHERE digest IN (SELECT digest FROM console_sessions ORDER BY "
+            "last_used DESC, digest OFFSET $1::bigint)",
+            {std::to_string(most > 0 ? most - 1 : 0)});
+        s.Exec(
+            "INSERT INTO console_sessions (digest, label, last_used) VALUES ($1, $2, $3::bigint) ON CONFLICT "
+            "(digest) DO UPDATE SET label = EXCLUDED.label, last_used = EXCLUDED.last_used",
+            {digest, label, std::to_string(now)});
+        return 0;
+    });
+}
+
+std::optional<std::string> PgStorage::UseConsoleSession(const std::string& digest, std::int64_t now,
+                                                        std::int64_t idleMs) {
+    return Transaction([&](Session& s) -> std::optional<std::string> {
+        Result r = s.Exec(
+            "UPDATE console_sessions SET last_used = GREATEST(last_used, $1::bigint) WHERE digest = $2 AND "
+            "last_used > $3::bigint RETURNING label",
+            {std::to_string(now), digest, std::to_string(now - idleMs)});
+        if (PQntuples(r.get()) == 0) return std::nullopt;
+        return std::string(PQgetvalue(r.get(), 0, 0));
+    });
+}
+
+void PgStorage::CloseConsoleSession(const std::string& digest) {
+    Transaction([&](Session& s) {
+        s.Exec("DELETE FROM console_sessions WHERE digest = $1", {digest});
+        return 0;
+    });
+}
+
+std::int64_t PgStorage::StartSignIn(const std::string& client, std::int64_t now,
+                                    const SignInBackoff& backoff) {
+    return Transaction([&](Session& s) -> std::int64_t {
+        // The old row's count is what the wait doubles from: the n-th failure waits first * 2^(n-1).
+        Result r = s.Exec(
+            "INSERT INTO signin_failures AS f (client, failures, until_ms) VALUES ($1, 1, $2::bigint + "
+            "LEAST($3::bigint, $4::bigint)) ON CONFLICT (client) DO UPDATE SET failures = LEAST(f.failures + "
+            "1, 16), until_ms = $2::bigint + LEAST($3::bigint << LEAST(f.failures, 15), $4::bigint) WHERE "
+            "f.until_ms <= $2::bigint RETURNING failures",
+            {client, std::to_string(now), std::to_string(backoff.firstWaitMs),
+             std::to_string(backoff.longestWaitMs)});
+        if (PQntuples(r.get()) == 0) {
+            Result left = s.Exec("SELECT until_ms FROM signin_failures WHERE client = $1", {client});
+            if (PQntuples(left.get()) == 0) return 1;
+            return std::max<std::int64_t>(1, std::stoll(PQgetvalue(left.get(), 0, 0)) - now);
+        }
+        if (std::string(PQgetvalue(r.get(), 0, 0)) == "1")
+            s.Exec(
+                "DELETE FROM signin_failures WHERE client IN (SELECT client FROM signin_failures ORDER BY "
+                "until_ms, client LIMIT GREATEST((SELECT COUNT(*) FROM signin_failures) - $1::bigint, 0))",
+                {std::to_string(backoff.clients)});
+        return 0;
+    });
+}
+
+void PgStorage::SignInSucceeded(const std::string& client) {
+    Transaction([&](Session& s) {
+        s.Exec("DELETE FROM signin_failures WHERE client = $1", {client});
+        return 0;
+    });
+}
+
+std::optional<std::string> PgStorage::OperatorDigest() {
+    return Transaction([&](Session& s) -> std::optional<std::string> {
+        Result r = s.Exec("SELECT digest FROM operator_token WHERE one = 1");
+        if (PQntuples(r.get()) == 0) return std::nullopt;
+        return std::string(PQgetvalue(r.get(), 0, 0));
+    });
+}
+
+std::string PgStorage::KeepOperatorDigest(const std::string& digest, bool replace) {
+    return Transaction([&](Session& s) {
+        // Instances starting together on a new database: the first one's token is kept, the others see it.
+        s.Exec("INSERT INTO operator_token (one, digest) VALUES (1, $1) ON CONFLICT (one) DO NOTHING",
+               {digest});
+        Result r = s.Exec("SELECT digest FROM operator_token WHERE one = 1 FOR UPDATE");
+        std::string kept = PQgetvalue(r.get(), 0, 0);
+        if (replace && kept != digest) {
+            s.Exec("UPDATE operator_token SET digest = $1 WHERE one = 1", {digest});
+            // Sessions opened with the old token go with it.
+            s.Exec("DELETE FROM console_sessions");
+            kept = digest;
+        }
+        return kept;
+    });
+}
+
+std::optional<double> PgStorage::Spend(const std::string& kind, const std::string& client,
+                                       const Allowance& allowance, double cost, std::int64_t now) {
+    return Transaction([&](Session& s) -> std::optional<double> {
+        // A counter lost with the last moments before a crash of the database server costs nothing worth a
+        // flush of its own on every limited request.
+        s.Exec("SET LOCAL synchronous_commit = off");
+        const std::vector<std::string> params = {
+            kind, client, Real(allowance.capacity), Real(allowance.perMs), Real(cost), std::to_string(now)};
+        // One statement decides and takes, whichever instances spend from the bucket at once.
+        Result r = s.Exec(
+            "INSERT INTO allowances AS a (kind, client, tokens, at_ms) VALUES ($1, $2, $3::float8 - "
+            "$5::float8, "
+            "$6::bigint) ON CONFLICT (kind, client) DO UPDATE SET tokens = LEAST($3::float8, a.tokens + "
+            "GREATEST($6::bigint - a.at_ms, 0) * $4::float8) - $5::float8, at_ms = GREATEST(a.at_ms, "
+            "$6::bigint) WHERE LEAST($3::float8, a.tokens + GREATEST($6::bigint - a.at_ms, 0) * $4::float8) "
+            ">= "
+            "LEAST($3::float8, $5::float8) RETURNING tokens",
+            params);
+        if (PQntuples(r.get()) > 0) return std::nullopt;
+        Result left = s.Exec(
+            "SELECT LEAST($3::float8, tokens + GREATEST($4::bigint - at_ms, 0) * $5::float8) FROM allowances "
+            "WHERE kind = $1 AND client = $2",
+            {kind, client, Real(allowance.capacity), std::to_string(now), Real(allowance.perMs)});
+        return PQntuples(left.get()) > 0 ? std::stod(PQgetvalue(left.get(), 0, 0)) : 0.0;
+    });
+}
+
+void PgStorage::ForgetFullBuckets(const std::string& kind, const Allowance& allowance, std::int64_t now) {
+    Transaction([&](Session& s) {
+        s.Exec(
+            "DELETE FROM allowances WHERE kind = $1 AND tokens + GREATEST($2::bigint - at_ms, 0) * "
+            "$3::float8 >= "
+            "$4::float8",
+            {kind, std::to_string(now), Real(allowance.perMs), Real(allowance.capacity)});
+        return 0;
     });
 }
 

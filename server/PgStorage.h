@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,13 +20,17 @@ namespace gorlanth::server {
 class PgStorage : public Storage {
   public:
     /// The schema version this server writes; a database at a later one is refused.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 4;
+    /// How long a measured size of the data stands before it is measured again.
+    static constexpr std::chrono::seconds kMeasureEvery{1};
 
     /// Connects to `url` ("postgresql://user@host/db" or "host=... dbname=..."; a password belongs in
     /// the password file libpq reads, never here) and brings the schema up to date. At most
-    /// `connections` are open at once. Throws StorageUnavailable when the database cannot be reached,
-    /// std::runtime_error for a database that is newer than this server or any other failure.
-    explicit PgStorage(const std::string& url, std::size_t connections = 8);
+    /// `connections` are open at once. Past `maxBytes` (0: no cap) of data in the schema's tables, writes
+    /// that add data fail with StorageFull (see MakeRoom for how close it holds). Throws StorageUnavailable
+    /// when the database cannot be reached, std::runtime_error for a database that is newer than this server
+    /// or any other failure.
+    explicit PgStorage(const std::string& url, std::size_t connections = 8, std::uint64_t maxBytes = 0);
     ~PgStorage() override;
     PgStorage(const PgStorage&) = delete;
     PgStorage& operator=(const PgStorage&) = delete;
@@ -54,6 +60,21 @@ class PgStorage : public Storage {
     double SumOfEvents(const std::string& owner, const std::string& name, const std::string& param,
                        std::int64_t after, std::optional<std::int64_t> upTo, double otherwise) override;
     std::map<std::string, std::int64_t> EventCounts() override;
+    std::optional<StoredConfig> ConfigUnless(std::int64_t known) override;
+    std::int64_t KeepConfig(const std::string& text, bool onlyFirst) override;
+    void OpenConsoleSession(const std::string& digest, const std::string& label, std::int64_t now,
+                            std::int64_t idleMs, std::size_t most) override;
+    std::optional<std::string> UseConsoleSession(const std::string& digest, std::int64_t now,
+                                                 std::int64_t idleMs) override;
+    void CloseConsoleSession(const std::string& digest) override;
+    std::int64_t StartSignIn(const std::string& client, std::int64_t now,
+                             const SignInBackoff& backoff) override;
+    void SignInSucceeded(const std::string& client) override;
+    std::optional<std::string> OperatorDigest() override;
+    std::string KeepOperatorDigest(const std::string& digest, bool replace) override;
+    std::optional<double> Spend(const std::string& kind, const std::string& client,
+                                const Allowance& allowance, double cost, std::int64_t now) override;
+    void ForgetFullBuckets(const std::string& kind, const Allowance& allowance, std::int64_t now) override;
 
     class Session;
 
@@ -67,6 +88,11 @@ class PgStorage : public Storage {
     template <typename Work>
     auto Transaction(Work&& work);
     void Migrate();
+    /// Throws StorageFull when a write adding about `bytes` would take the data past its cap. The size is
+    /// measured (every table, index and TOAST of the schema, in whole pages) at most every kMeasureEvery and
+    /// grown by what this instance adds in between; what other instances added since the last measure is
+    /// not in it, so the data may pass the cap by that much.
+    void MakeRoom(Session& s, std::size_t bytes);
     /// The forms `where` (a condition on f, the form, with $1... bound to `params`) picks, oldest first.
     std::vector<StoredForm> SelectForms(const std::string& where, const std::vector<std::string>& params);
 
@@ -76,6 +102,12 @@ class PgStorage : public Storage {
     std::condition_variable freed_;
     std::vector<pg_conn*> idle_;
     std::size_t open_ = 0;
+
+    std::uint64_t maxBytes_;
+    std::mutex sizeMutex_;
+    std::uint64_t size_ = 0;
+    std::chrono::steady_clock::time_point measured_{};
+    bool everMeasured_ = false;
 };
 
 }  // namespace gorlanth::server

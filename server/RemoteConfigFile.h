@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/RemoteConfig.h"
 #include "server/ServerLog.h"
 
 namespace gorlanth::server {
@@ -15,7 +16,7 @@ namespace gorlanth::server {
 /// with the keys "game_promocode" and "game_payout_data" (each an object, or a text holding one) and
 /// "game_version_Android" (a whole number). The file is read again when it changes; a file that does not
 /// parse or check keeps the last good content in force, and the log says why.
-class RemoteConfigFile {
+class RemoteConfigFile : public RemoteConfig {
   public:
     /// The longest file that is read.
     static constexpr std::size_t kMaxBytes = 1 << 20;
@@ -23,12 +24,10 @@ class RemoteConfigFile {
     /// Makes the file with the default content when it is missing. Throws std::runtime_error.
     RemoteConfigFile(std::filesystem::path file, ServerLog log);
 
-    /// The values as served: texts for the two lists, a number for the version. Rereads a changed file
-    /// (looked at no more than every 100 ms).
-    nlohmann::json Current();
-    /// Replaces the file's content with `text` once it checks (at most kMaxBytes); throws
-    /// std::invalid_argument saying why not.
-    void Replace(const std::string& text);
+    /// Rereads a changed file first (looked at no more than every 100 ms).
+    nlohmann::json Current() override;
+    /// Replaces the file's content with `text` once it checks (at most kMaxBytes).
+    void Replace(const std::string& text) override;
     const std::filesystem::path& File() const { return file_; }
 
     /// The served form of an operator's text; throws std::invalid_argument naming the key and the problem.

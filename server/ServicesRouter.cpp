@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/util/BoundedJson.h"
+#include "server/RemoteConfigFile.h"
 #include "server/Tokens.h"
 
 namespace gorlanth::server {
@@ -57,6 +58,21 @@ bool GoodSegment(std::string_view s) {
     return true;
 }
 
+/// PostgreSQL keeps no NUL in a text, so neither back end takes one: what is refused must not depend on it.
+bool HasNul(std::string_view s) {
+    return s.find('\0') != std::string_view::npos;
+}
+
+/// Whether `s` is UTF-8 as a database of UTF-8 texts takes it.
+bool IsUtf8(const std::string& s) {
+    try {
+        (void)nlohmann::json(s).dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
 std::string ClientOf(const HttpRequest& r) {
     return r.client.empty() ? "?" : r.client;
 }
@@ -67,48 +83,36 @@ HttpReply HttpReply::Error(int status, const std::string& message) {
     return Json(status, nlohmann::json{{"error", message}}.dump(-1, ' ', false, kReplace));
 }
 
-ServicesRouter::ServicesRouter(Storage& storage, RemoteConfigFile& config, const std::string& operatorToken,
+ServicesRouter::ServicesRouter(Storage& storage, RemoteConfig& config, const std::string& operatorToken,
                                KeyedLog log, RouterLimits limits, const std::string& reportPassPhrase)
     : storage_(storage),
       config_(config),
-      operatorDigest_(Sha256Hex(operatorToken)),
       log_(std::move(log)),
       limits_(limits),
       desk_(std::make_unique<PayoutDesk>(storage, reportPassPhrase)),
-      console_(std::make_unique<gorlanth::server::Console>(*desk_, operatorDigest_, log_)) {}
+      console_(std::make_unique<gorlanth::server::Console>(*desk_, storage, log_)) {
+    if (!operatorToken.empty()) storage_.KeepOperatorDigest(Sha256Hex(operatorToken), true);
+}
 
 std::optional<HttpReply> ServicesRouter::Spend(const HttpRequest& r, int kind, unsigned perMinute,
                                                std::size_t cost) {
     if (perMinute == 0) return std::nullopt;
     static const char* const kNames[] = {"accounts", "payout forms", "analytics events"};
-    const auto now = std::chrono::steady_clock::now();
-    const double capacity = perMinute;
-    const double perSecond = capacity / 60;
-    std::lock_guard lock(allowanceMutex_);
-    if (allowances_.size() > 65536) {
-        // Addresses that have filled up again are as good as new: forget them.
-        for (auto it = allowances_.begin(); it != allowances_.end();) {
-            const double seconds = std::chrono::duration<double>(now - it->second.at).count();
-            if (it->second.tokens + seconds * perSecond >= capacity)
-                it = allowances_.erase(it);
-            else
-                ++it;
-        }
-    }
-    auto [it, fresh] = allowances_.try_emplace({kind, ClientOf(r)}, Allowance{capacity, now});
-    Allowance& a = it->second;
-    if (!fresh) {
-        const double seconds = std::chrono::duration<double>(now - a.at).count();
-        a.tokens = std::min(capacity, a.tokens + seconds * perSecond);
-        a.at = now;
-    }
-    // A batch larger than the whole allowance passes on a full one, and the debt waits to be paid off.
-    const double need = std::min(capacity, static_cast<double>(cost));
-    if (a.tokens >= need) {
-        a.tokens -= static_cast<double>(cost);
-        return std::nullopt;
-    }
-    const long wait = static_cast<long>(std::ceil((need - a.tokens) / perSecond));
+    static const char* const kKinds[] = {"accounts", "forms", "events"};
+    // The buckets are in the storage, so that an address has one allowance however many instances it
+    // reaches.
+    const Allowance allowance{static_cast<double>(perMinute), perMinute / 60000.0};
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    // A bucket that has filled up again is as good as none: this instance has them forgotten once a minute.
+    std::int64_t last = swept_[kind].load();
+    if (now - last >= 60000 && swept_[kind].compare_exchange_strong(last, now))
+        storage_.ForgetFullBuckets(kKinds[kind], allowance, now);
+    const auto left = storage_.Spend(kKinds[kind], ClientOf(r), allowance, static_cast<double>(cost), now);
+    if (!left) return std::nullopt;
+    const double need = std::min(allowance.capacity, static_cast<double>(cost));
+    const long wait = static_cast<long>(std::ceil((need - *left) / perMinute * 60));
     if (log_)
         log_("limit:" + std::to_string(kind) + ":" + ClientOf(r),
              std::string("limits: ") + ClientOf(r) + " sent more than " + std::to_string(perMinute) + " " +
@@ -304,7 +308,13 @@ HttpReply ServicesRouter::SignInAgain(const HttpRequest& r, AccountKind kind) {
 }
 
 HttpReply ServicesRouter::Config(const HttpRequest& r) {
-    if (!UserOf(r, AccountKind::Services)) return HttpReply::Error(401, "sign in first");
+    try {
+        if (!UserOf(r, AccountKind::Services)) return HttpReply::Error(401, "sign in first");
+    } catch (const StorageUnavailable&) {
+        // The token cannot be looked at while the database is away; what is served goes to every player
+        // who signs in, so a request with a token gets the last good content rather than a failure.
+        if (!Bearer(r)) return HttpReply::Error(401, "sign in first");
+    }
     return HttpReply::Json(200, nlohmann::json{{"values", config_.Current()}}.dump(-1, ' ', false, kReplace));
 }
 
@@ -344,6 +354,7 @@ HttpReply ServicesRouter::CloudWrite(const HttpRequest& r, const std::string& pa
     CloudValue v;
     if (value.is_string()) {
         v.text = value.get<std::string>();
+        if (HasNul(v.text)) return HttpReply::Error(400, "the value may not contain a NUL character");
     } else if (value.is_number_unsigned() &&
                value.get<std::uint64_t>() >
                    static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -386,6 +397,10 @@ HttpReply ServicesRouter::Form(const HttpRequest& r) {
         for (const auto& g : given)
             if (g.first == name) found = &g;
         if (!found) return HttpReply::Error(400, std::string("missing field ") + name);
+        if (HasNul(found->second))
+            return HttpReply::Error(400, std::string("field ") + name + " may not contain a NUL character");
+        if (!IsUtf8(found->second))
+            return HttpReply::Error(400, std::string("field ") + name + " is not UTF-8");
         fields.push_back(*found);
     }
     if (auto refused = Spend(r, 1, limits_.formsPerMinute, 1)) return *refused;
@@ -416,6 +431,8 @@ HttpReply ServicesRouter::AnalyticsBatch(const HttpRequest& r) {
     if (device == j.end() || !device->is_string() || device->get_ref<const std::string&>().empty() ||
         device->get_ref<const std::string&>().size() > 128)
         return HttpReply::Error(400, "\"device\" must be a text of 1 to 128 characters");
+    if (HasNul(device->get_ref<const std::string&>()))
+        return HttpReply::Error(400, "\"device\" may not contain a NUL character");
     if (events == j.end() || !events->is_array()) return HttpReply::Error(400, "\"events\" must be an array");
     if (events->size() > kMaxBatchEvents) return HttpReply::Error(413, "too many events in one batch");
     // With the player's services token the server knows whose adverts and play time these are.
@@ -440,12 +457,17 @@ HttpReply ServicesRouter::AnalyticsBatch(const HttpRequest& r) {
         if (name == e.end() || !name->is_string() || name->get_ref<const std::string&>().empty() ||
             name->get_ref<const std::string&>().size() > 128)
             return HttpReply::Error(400, "each event needs a \"name\" text of 1 to 128 characters");
+        if (HasNul(id->get_ref<const std::string&>()) || HasNul(name->get_ref<const std::string&>()))
+            return HttpReply::Error(400, "an event's \"id\" and \"name\" may not contain a NUL character");
         nlohmann::json p = nlohmann::json::object();
         if (params != e.end()) {
             if (!params->is_object()) return HttpReply::Error(400, "\"params\" must be an object");
-            for (const auto& [k, v] : params->items())
+            for (const auto& [k, v] : params->items()) {
                 if (!(v.is_string() || v.is_number()))
                     return HttpReply::Error(400, "parameter \"" + k + "\" must be a number or a text");
+                if (HasNul(k) || (v.is_string() && HasNul(v.get_ref<const std::string&>())))
+                    return HttpReply::Error(400, "a parameter may not contain a NUL character");
+            }
             p = *params;
         }
         batch.push_back({device->get<std::string>(), id->get<std::string>(), name->get<std::string>(),
@@ -490,7 +512,7 @@ HttpReply ServicesRouter::Payouts(const HttpRequest& r) {
 
 HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what) {
     auto token = Bearer(r);
-    if (!token || !SameSecret(Sha256Hex(*token), operatorDigest_)) {
+    if (!token || !console_->Sessions().IsOperatorToken(*token)) {
         if (log_)
             log_("operator-refused:" + ClientOf(r),
                  "operator: refused " + r.path + " without the operator token (" + ClientOf(r) + ")");
@@ -500,6 +522,7 @@ HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what
         if (r.method != "POST") return HttpReply::Error(405, "method not allowed");
         return OperatorStatus(r, what.substr(6, what.size() - 13));
     }
+    if (what == "config" && r.method == "PUT") return OperatorConfig(r);
     if (r.method != "GET") return HttpReply::Error(405, "method not allowed");
     if (what == "forms") {
         nlohmann::json forms = nlohmann::json::array();
@@ -531,6 +554,20 @@ HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what
         return HttpReply::Json(200,
                                nlohmann::json{{"values", config_.Current()}}.dump(-1, ' ', false, kReplace));
     return HttpReply::Error(404, "not found");
+}
+
+HttpReply ServicesRouter::OperatorConfig(const HttpRequest& r) {
+    if (r.body.size() > RemoteConfigFile::kMaxBytes)
+        return HttpReply::Error(413, "the configuration is longer than " +
+                                         std::to_string(RemoteConfigFile::kMaxBytes) + " bytes");
+    try {
+        config_.Replace(r.body);
+    } catch (const std::invalid_argument& e) {
+        return HttpReply::Error(400, std::string("not used: ") + e.what() + "; the last good content stays");
+    }
+    return HttpReply::Json(200, nlohmann::json{{"message", "the remote configuration is replaced"},
+                                               {"values", config_.Current()}}
+                                    .dump(-1, ' ', false, kReplace));
 }
 
 HttpReply ServicesRouter::OperatorStatus(const HttpRequest& r, const std::string& idText) {

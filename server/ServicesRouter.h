@@ -15,7 +15,7 @@
 #include "server/Fault.h"
 #include "server/HttpExchange.h"
 #include "server/PayoutDesk.h"
-#include "server/RemoteConfigFile.h"
+#include "server/RemoteConfig.h"
 #include "server/ServerLog.h"
 #include "server/Storage.h"
 
@@ -48,8 +48,9 @@ struct RouterLimits {
 /// /cloud/db/users/ID/... (the token of user ID); POST /forms/NAME/formResponse and POST /analytics/batch
 /// (each with the player's services token when it has one); GET /services/payouts (services token: the
 /// player's own payout requests); GET /operator/forms, /operator/cloud, /operator/analytics,
-/// /operator/config, POST /operator/forms/ID/status (operator token); the operator's console under
-/// /console; GET /pages/NAME. Geolocation listeners: GET /json/ (services 1 and 2) and GET / (service 3).
+/// /operator/config, POST /operator/forms/ID/status, PUT /operator/config (operator token); the operator's
+/// console under /console; GET /pages/NAME. Geolocation listeners: GET /json/ (services 1 and 2) and GET /
+/// (service 3).
 class ServicesRouter {
   public:
     /// Longest cloud path, deepest node, most events in one batch.
@@ -57,9 +58,10 @@ class ServicesRouter {
     static constexpr std::size_t kMaxCloudDepth = 16;
     static constexpr std::size_t kMaxBatchEvents = 1000;
 
-    /// None are owned; all outlive the router. Without `reportPassPhrase` payout reports stay enciphered;
-    /// one that is not usable throws PassPhraseError.
-    ServicesRouter(Storage& storage, RemoteConfigFile& config, const std::string& operatorToken, KeyedLog log,
+    /// None are owned; all outlive the router. A non-empty `operatorToken` becomes the one the storage
+    /// keeps (its digest, replacing another); with an empty one the storage's stays. Without
+    /// `reportPassPhrase` payout reports stay enciphered; one that is not usable throws PassPhraseError.
+    ServicesRouter(Storage& storage, RemoteConfig& config, const std::string& operatorToken, KeyedLog log,
                    RouterLimits limits = {}, const std::string& reportPassPhrase = "");
 
     HttpReply Handle(const HttpRequest& request);
@@ -93,21 +95,17 @@ class ServicesRouter {
     HttpReply Payouts(const HttpRequest& r);
     HttpReply Operator(const HttpRequest& r, const std::string& what);
     HttpReply OperatorStatus(const HttpRequest& r, const std::string& idText);
+    /// PUT /operator/config: the body replaces the remote configuration once it checks.
+    HttpReply OperatorConfig(const HttpRequest& r);
     std::optional<std::string> Bearer(const HttpRequest& r) const;
     std::optional<std::string> UserOf(const HttpRequest& r, AccountKind kind);
 
     Storage& storage_;
-    RemoteConfigFile& config_;
-    std::string operatorDigest_;
+    RemoteConfig& config_;
     KeyedLog log_;
     RouterLimits limits_;
-    struct Allowance {
-        double tokens = 0;
-        std::chrono::steady_clock::time_point at;
-    };
-    std::mutex allowanceMutex_;
-    /// By kind (accounts, forms, events) and client address.
-    std::map<std::pair<int, std::string>, Allowance> allowances_;
+    /// When this instance last had the storage forget the full buckets of each kind, in Unix ms.
+    std::atomic<std::int64_t> swept_[3] = {0, 0, 0};
     std::unique_ptr<PayoutDesk> desk_;
     std::unique_ptr<gorlanth::server::Console> console_;
     FaultTable faults_;

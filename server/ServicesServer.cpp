@@ -24,6 +24,7 @@
 #include "server/ForwardedFor.h"
 #include "server/PgStorage.h"
 #include "server/RemoteConfigFile.h"
+#include "server/SharedRemoteConfig.h"
 #include "server/SqliteStorage.h"
 #include "server/Tokens.h"
 
@@ -520,21 +521,31 @@ void ServicesServer::Start() {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) CheckDataFile(db.string() + suffix);
     // Only a folder that held data before can have lost a file; a first start makes them all.
     const bool known = Exists(db);
+    // A configuration of an earlier start may still watch the storage that is replaced now.
+    config_.reset();
     if (options_.databaseUrl.empty()) {
         OpenStorage(db);
     } else {
         try {
-            storage_ = std::make_unique<PgStorage>(options_.databaseUrl, options_.databaseConnections);
+            storage_ = std::make_unique<PgStorage>(options_.databaseUrl, options_.databaseConnections,
+                                                   options_.maxDataBytes);
         } catch (const std::invalid_argument& e) {
             throw std::runtime_error(e.what());
         }
         Log("storage: PostgreSQL " + PgStorage::Describe(options_.databaseUrl));
     }
     const auto configFile = options_.dataDir / "remote-config.json";
-    if (options_.renewDamagedFiles) RenewConfiguration(configFile, known);
-    config_ = std::make_unique<RemoteConfigFile>(configFile, log);
+    if (options_.databaseUrl.empty()) {
+        if (options_.renewDamagedFiles) RenewConfiguration(configFile, known);
+        config_ = std::make_unique<RemoteConfigFile>(configFile, log);
+    } else {
+        // Every instance serves the one in the database; the file only gives a new database its first.
+        CheckDataFile(configFile);
+        config_ = std::make_unique<SharedRemoteConfig>(*storage_, configFile, log);
+    }
     tokenFile_ = options_.dataDir / "operator-token";
-    const std::string token = ReadToken(known);
+    // One process: its file is the token. Instances sharing a database: the database's digest is.
+    const std::string token = options_.databaseUrl.empty() ? ReadToken(known) : SettleSharedToken();
     // A pass phrase that is not usable throws here; the message says why without quoting it.
     router_ = std::make_unique<ServicesRouter>(
         *storage_, *config_, token,
@@ -577,7 +588,8 @@ void ServicesServer::Start() {
     }
     Log("listening on http://" + MainHost() + " (geolocation: https://" + GeoHost(1) + ", http://" +
         GeoHost(2) + ", http://" + GeoHost(3) + "); data in " + options_.dataDir.string() +
-        "; operator token in " + tokenFile_.string());
+        "; operator token " +
+        (Exists(tokenFile_) ? "in " + tokenFile_.string() : std::string("the database's")));
 }
 
 void ServicesServer::Notice(const std::string& line) {
@@ -648,6 +660,37 @@ std::string ServicesServer::ReadToken(bool known) {
            " is damaged (the operator token is too short); moved it to " + aside.string() +
            " and made a new one");
     return read();
+}
+
+std::string ServicesServer::SettleSharedToken() {
+    const bool hadFile = Exists(tokenFile_);
+    const auto held = storage_->OperatorDigest();
+    const auto takeTheDatabases = [&] {
+        Log("operator token: the one the database holds, set by the first instance on it (its " +
+            tokenFile_.filename().string() + " file); this instance keeps no copy");
+        return std::string();
+    };
+    if (held && !hadFile && !options_.replaceOperatorToken) return takeTheDatabases();
+    const std::string digest = Sha256Hex(ReadToken(false));
+    if (options_.replaceOperatorToken) {
+        storage_->KeepOperatorDigest(digest, true);
+        if (held && *held != digest)
+            Log("operator token: replaced, for every instance on the database, by the one in " +
+                tokenFile_.string() + "; console sessions opened with the old one have ended");
+        return "";
+    }
+    if (storage_->KeepOperatorDigest(digest, false) == digest) return "";
+    if (!hadFile) {
+        // Another instance started on this new database a moment before, and its token was kept first.
+        std::error_code ec;
+        std::filesystem::remove(tokenFile_, ec);
+        return takeTheDatabases();
+    }
+    throw std::runtime_error(
+        tokenFile_.string() +
+        " holds another operator token than the one the database holds (set by the first instance on it); "
+        "copy that instance's operator-token file here, remove this one to take the database's, or start "
+        "with --replace-operator-token to make this one the token of every instance");
 }
 
 void ServicesServer::Housekeeping() {

@@ -38,6 +38,11 @@ struct ServicesServerOptions {
     std::string databaseUrl;
     /// The most connections one instance opens to that database.
     std::size_t databaseConnections = 8;
+    /// With a database: this instance's operator token (DATA/operator-token, made when missing) replaces the
+    /// one the database holds, for every instance on it, and the console sessions opened with the old one
+    /// end. Without it an instance takes the database's token, and refuses to start when its own file
+    /// holds another.
+    bool replaceOperatorToken = false;
     /// A numeric IPv4 or IPv6 address; loopback unless told otherwise.
     std::string bindAddress = "127.0.0.1";
     /// Reverse proxies in front (numeric addresses as inet_ntop writes them): for a request from one of
@@ -68,8 +73,8 @@ struct ServicesServerOptions {
     double bodyTimeoutSeconds = 30;
     /// The bytes all unfinished request bodies may hold together; a request that would go past it gets 503.
     std::size_t maxPendingBodyBytes = 64 << 20;
-    /// The size the stored data may reach (services.db); past it writes get 507. 0: no cap. A PostgreSQL
-    /// database is bounded by its own server's means instead.
+    /// The size the stored data may reach (services.db, or the tables of the PostgreSQL database); past it
+    /// writes get 507. 0: no cap.
     std::uint64_t maxDataBytes = 1ull << 30;
     /// What one account and one client address may do; the rate limits are off unless set.
     RouterLimits limits;
@@ -128,6 +133,8 @@ class ServicesServer {
     int Port(Listener listener) const;
     /// The certificate file of the TLS listener, for the client to trust for that host only.
     const std::filesystem::path& CertificateFile() const { return cert_.certFile; }
+    /// Where this instance's operator token is; with a database an instance that took the database's
+    /// token has no such file.
     const std::filesystem::path& OperatorTokenFile() const { return tokenFile_; }
     /// The values for the settings' placeholders: {services}, {geo1}, {geo2}, {geo3}, {services_cert}.
     std::map<std::string, std::string> Placeholders() const;
@@ -197,6 +204,9 @@ class ServicesServer {
     /// With renewDamagedFiles: keeps the configuration file aside when it does not check.
     void RenewConfiguration(const std::filesystem::path& file, bool known);
     std::string ReadToken(bool known);
+    /// The operator token of an instance on a shared database, settled with it (see replaceOperatorToken):
+    /// always "", since the database holds the digest that counts. Throws std::runtime_error.
+    std::string SettleSharedToken();
     /// The record of `connection`, kept in its socket context; nullptr before it was made.
     static Watched* WatchedOf(MHD_Connection* connection);
     void SetPhase(MHD_Connection* connection, Watched::Phase phase);
@@ -208,7 +218,7 @@ class ServicesServer {
     std::mutex lastErrorMutex_;
     std::string lastHttpError_;
     std::unique_ptr<Storage> storage_;
-    std::unique_ptr<RemoteConfigFile> config_;
+    std::unique_ptr<RemoteConfig> config_;
     std::unique_ptr<ServicesRouter> router_;
     TlsCertificate cert_;
     std::filesystem::path tokenFile_;

@@ -7,12 +7,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "server/RemoteConfigFile.h"
 #include "support/ServicesWorld.h"
 
 namespace gorlanth {
@@ -230,6 +232,23 @@ TEST_F(ServicesServerTest, AnEditedConfigurationFileIsReloadedAndABrokenOneKeeps
     EXPECT_EQ(world.server->ConfigContent()["game_payout_data"], "{\"payout_country\":[]}");
     EXPECT_THROW(world.server->SetConfig("[]"), std::invalid_argument);
     EXPECT_EQ(world.server->ConfigContent()["game_version_Android"], 303);
+
+    // The operator's endpoint replaces the file the same way, after the same check.
+    const auto put = [&](const std::string& text, const std::string& token) {
+        return world.Send("PUT", world.Main("/operator/config"), text, token);
+    };
+    EXPECT_EQ(put(R"({"game_version_Android": 304})", "").status, 401);
+    const WebResponse bad = put(R"({"game_version_Android": -1})", world.OperatorToken());
+    EXPECT_EQ(bad.status, 400);
+    EXPECT_NE(bad.body.find("the last good content stays"), std::string::npos) << bad.body;
+    EXPECT_EQ(put(std::string(server::RemoteConfigFile::kMaxBytes + 1, ' '), world.OperatorToken()).status,
+              413);
+    EXPECT_EQ(world.server->ConfigContent()["game_version_Android"], 303);
+    const WebResponse good = put(R"({"game_version_Android": 304})", world.OperatorToken());
+    EXPECT_EQ(good.status, 200) << good.body;
+    EXPECT_EQ(world.server->ConfigContent()["game_version_Android"], 304);
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"game_version_Android": 304})");
 }
 
 TEST_F(ServicesServerTest, ACloudWriteIsAcceptedOnlyWithTheTokenOfTheUserThePathNames) {

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <limits>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -57,7 +63,16 @@ class StorageTest : public ::testing::TestWithParam<Backend> {
         }
         if (PgCluster::BinDir().empty()) GTEST_SKIP() << "PostgreSQL's initdb and pg_ctl are not installed";
         cluster = std::make_unique<PgCluster>();
-        storage = std::make_unique<PgStorage>(cluster->CreateDatabase("services"));
+        url = cluster->CreateDatabase("services");
+        storage = std::make_unique<PgStorage>(url);
+    }
+    /// The same data opened again with a cap on its size.
+    void Reopen(std::uint64_t maxBytes) {
+        storage.reset();
+        if (GetParam() == Backend::Sqlite)
+            storage = std::make_unique<SqliteStorage>((folder.Path() / "services.db").string(), maxBytes);
+        else
+            storage = std::make_unique<PgStorage>(url, 8, maxBytes);
     }
     /// "path=value" of every node, in the order the storage gives them.
     std::vector<std::string> Nodes() {
@@ -69,6 +84,7 @@ class StorageTest : public ::testing::TestWithParam<Backend> {
 
     testing::TempFolder folder;
     std::unique_ptr<PgCluster> cluster;
+    std::string url;
     std::unique_ptr<Storage> storage;
 };
 
@@ -290,6 +306,159 @@ TEST_P(StorageTest, APlayersEventsAreSummedBetweenTwoPlacesInTheirOrder) {
             << c.what;
 }
 
+TEST_P(StorageTest, TheDataStopsAtItsCapAndARefusedWriteLeavesNothing) {
+    constexpr std::uint64_t kCap = 1 << 20;
+    constexpr std::size_t kValue = 16 << 10;
+    Reopen(kCap);
+    // Letters drawn at random: neither back end can squeeze them, so what is kept is what was sent.
+    std::mt19937 random(7);
+    const auto value = [&] {
+        std::string text(kValue, ' ');
+        for (char& c : text) c = static_cast<char>('a' + random() % 26);
+        return Text(text);
+    };
+    std::size_t written = 0;
+    bool full = false;
+    while (!full && written < 200) {
+        try {
+            ASSERT_TRUE(storage->WriteCloud("users/a/n" + std::to_string(written), value(), "users/a", 0));
+            ++written;
+        } catch (const server::StorageFull& e) {
+            EXPECT_EQ(std::string(e.what()), "storage: the data has reached its cap");
+            full = true;
+        }
+    }
+    ASSERT_TRUE(full) << "no cap was met after " << written << " values";
+    EXPECT_LE(written * kValue, kCap) << "more was kept than the cap holds";
+    EXPECT_GE(written * kValue, kCap / 2) << "refused long before the cap";
+    EXPECT_EQ(storage->CloudNodes().size(), written) << "the refused write left nothing";
+    // Every write that adds data is refused alike; reading and closing go on.
+    EXPECT_THROW(storage->AddEvents({Event("d", "e", "n", "{\"big\":\"" + value().text + "\"}")}),
+                 server::StorageFull);
+    EXPECT_THROW(storage->AddForm({{"emailAddress", value().text}}), server::StorageFull);
+    EXPECT_TRUE(storage->Events().empty());
+    EXPECT_TRUE(storage->Forms().empty());
+    EXPECT_FALSE(storage->CloseAccount(AccountKind::Cloud, "nobody"));
+}
+
+TEST_P(StorageTest, AConsoleSessionLastsWhileUsedWithinItsIdleTimeAndTheCapDropsTheLeastUsed) {
+    constexpr std::int64_t kIdle = 1000;
+    storage->OpenConsoleSession("d1", "session one", 0, kIdle, 3);
+    storage->OpenConsoleSession("d2", "session two", 10, kIdle, 3);
+    EXPECT_EQ(storage->UseConsoleSession("d1", 999, kIdle), "session one");
+    EXPECT_EQ(storage->UseConsoleSession("d1", 1998, kIdle), "session one") << "each use starts it again";
+    EXPECT_EQ(storage->UseConsoleSession("d2", 1010, kIdle), std::nullopt) << "idle for the whole time";
+    EXPECT_EQ(storage->UseConsoleSession("d2", 1011, kIdle), std::nullopt) << "and gone for good";
+    EXPECT_EQ(storage->UseConsoleSession("nothing", 1000, kIdle), std::nullopt);
+    // A use from a clock a little behind does not move the last use back.
+    EXPECT_EQ(storage->UseConsoleSession("d1", 1500, kIdle), "session one");
+    EXPECT_EQ(storage->UseConsoleSession("d1", 2997, kIdle), "session one");
+
+    // At the cap the least recently used go first.
+    storage->OpenConsoleSession("d3", "three", 3000, kIdle, 3);
+    storage->OpenConsoleSession("d4", "four", 3001, kIdle, 3);
+    EXPECT_EQ(storage->UseConsoleSession("d1", 3002, kIdle), "session one");
+    storage->OpenConsoleSession("d5", "five", 3003, kIdle, 3);
+    EXPECT_EQ(storage->UseConsoleSession("d3", 3004, kIdle), std::nullopt) << "the least recently used";
+    for (const char* kept : {"d1", "d4", "d5"})
+        EXPECT_NE(storage->UseConsoleSession(kept, 3004, kIdle), std::nullopt) << kept;
+
+    storage->CloseConsoleSession("d4");
+    EXPECT_EQ(storage->UseConsoleSession("d4", 3005, kIdle), std::nullopt);
+    EXPECT_EQ(storage->UseConsoleSession("d5", 3005, kIdle), "five");
+}
+
+TEST_P(StorageTest, FailedSignInsInARowWaitTwiceAsLongUpToTheLongestAndASuccessForgetsThem) {
+    const server::SignInBackoff backoff{1000, 30000, 3};
+    // Each attempt let through counts as a failure until a success says otherwise.
+    std::int64_t now = 0;
+    for (const std::int64_t wait : {1000, 2000, 4000, 8000, 16000, 30000, 30000}) {
+        ASSERT_EQ(storage->StartSignIn("a", now, backoff), 0) << now;
+        EXPECT_EQ(storage->StartSignIn("a", now, backoff), wait) << "at once after the failure";
+        EXPECT_EQ(storage->StartSignIn("a", now + wait - 1, backoff), 1);
+        now += wait;
+    }
+    EXPECT_EQ(storage->StartSignIn("b", now - 5, backoff), 0) << "another address has its own count";
+    storage->SignInSucceeded("a");
+    EXPECT_EQ(storage->StartSignIn("a", now, backoff), 0);
+    EXPECT_EQ(storage->StartSignIn("a", now, backoff), 1000) << "counted from one again";
+
+    // Three addresses are remembered: a fourth makes the one whose wait ends first forgotten.
+    EXPECT_EQ(storage->StartSignIn("c", now + 10, backoff), 0);
+    EXPECT_EQ(storage->StartSignIn("d", now + 20, backoff), 0);
+    EXPECT_EQ(storage->StartSignIn("b", now, backoff), 0) << "b was forgotten, its wait the first to end";
+    EXPECT_EQ(storage->StartSignIn("d", now + 20, backoff), 1000) << "d is still remembered";
+}
+
+TEST_P(StorageTest, TheOperatorTokensDigestIsKeptByTheFirstAndChangedOnlyOnPurpose) {
+    EXPECT_EQ(storage->OperatorDigest(), std::nullopt);
+    EXPECT_EQ(storage->KeepOperatorDigest("first", false), "first");
+    storage->OpenConsoleSession("s", "session", 0, 1000, 10);
+    EXPECT_EQ(storage->KeepOperatorDigest("second", false), "first") << "the first one's stays";
+    EXPECT_EQ(storage->KeepOperatorDigest("first", true), "first");
+    EXPECT_EQ(storage->UseConsoleSession("s", 1, 1000), "session") << "the same token ends no session";
+    EXPECT_EQ(storage->KeepOperatorDigest("second", true), "second");
+    EXPECT_EQ(storage->OperatorDigest(), "second");
+    EXPECT_EQ(storage->UseConsoleSession("s", 2, 1000), std::nullopt) << "sessions of the old token end";
+}
+
+TEST_P(StorageTest, ATokenBucketRefillsWithTimeAndABigCostTakesAFullOneIntoDebt) {
+    // Five a minute: one back every 12 seconds.
+    const server::Allowance fivePerMinute{5, 5 / 60000.0};
+    struct Step {
+        const char* what;
+        std::string client;
+        double cost;
+        std::int64_t at;
+        std::optional<double> left;  // nothing: taken
+    };
+    const Step steps[] = {
+        {"a full bucket", "a", 3, 0, std::nullopt},
+        {"two left", "a", 2, 0, std::nullopt},
+        {"empty", "a", 1, 0, 0.0},
+        {"another address", "b", 1, 0, std::nullopt},
+        {"half refilled", "a", 1, 6000, 0.5},
+        {"one refilled", "a", 1, 12000, std::nullopt},
+        {"a refusal took nothing", "a", 1, 24000, std::nullopt},
+        {"full again after a minute, never fuller", "a", 6, 200000, std::nullopt},
+        {"in debt by one", "a", 1, 200000 + 12000, 0.0},
+        {"paid off, then one more", "a", 1, 200000 + 24000, std::nullopt},
+        {"a clock behind refills nothing", "a", 1, 200000, 0.0},
+    };
+    for (const Step& s : steps) {
+        const auto left = storage->Spend("events", s.client, fivePerMinute, s.cost, s.at);
+        ASSERT_EQ(left.has_value(), s.left.has_value()) << s.what;
+        if (left) {
+            EXPECT_NEAR(*left, *s.left, 1e-6) << s.what;
+        }
+    }
+    EXPECT_EQ(storage->Spend("forms", "a", fivePerMinute, 5, 224000), std::nullopt) << "kinds are separate";
+
+    // Only a bucket that is full again is forgotten, as it is as good as a new one: "a" is not yet.
+    storage->ForgetFullBuckets("events", fivePerMinute, 224000 + 59000);
+    EXPECT_NE(storage->Spend("events", "a", fivePerMinute, 5, 224000 + 59000), std::nullopt);
+}
+
+TEST_P(StorageTest, CallsRacingAtOnceTakeNoMoreThanABucketHoldsOrASignInWaitAllows) {
+    // Eight threads, as instances would, spend one at a time from a bucket of 20 that does not refill,
+    // and try to sign in from one address at one moment.
+    const server::Allowance twenty{20, 0};
+    const server::SignInBackoff backoff;
+    std::atomic<int> taken{0};
+    std::atomic<int> tried{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) {
+                if (!storage->Spend("accounts", "shared", twenty, 1, 1000 + i)) ++taken;
+                if (storage->StartSignIn("shared", 5000, backoff) == 0) ++tried;
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(taken.load(), 20);
+    EXPECT_EQ(tried.load(), 1) << "the first attempt counts at once, and the others wait for it";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 
@@ -343,6 +512,124 @@ TEST_F(PgSchemaTest, AnUnreachableDatabaseIsUnavailableAndNotAnotherFailure) {
     EXPECT_THROW(PgStorage(cluster->Url("services") + " host=" + (cluster->Dir() / "nowhere").string()),
                  server::StorageUnavailable);
     EXPECT_THROW(PgStorage("postgresql://[broken"), std::invalid_argument);
+}
+
+TEST_F(PgSchemaTest, TheConfigurationIsKeptOnceWithAVersionThatEveryReplaceRaises) {
+    PgStorage one(url), two(url);
+    EXPECT_EQ(one.ConfigUnless(0), std::nullopt) << "a new database keeps none";
+    EXPECT_EQ(one.KeepConfig("first", true), 1);
+    EXPECT_EQ(two.KeepConfig("another first", true), 0) << "only the first start gives it one";
+    const auto kept = two.ConfigUnless(0);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->version, 1);
+    EXPECT_EQ(kept->text, "first");
+    EXPECT_EQ(two.ConfigUnless(1), std::nullopt) << "nothing new for the version it knows";
+    EXPECT_EQ(two.KeepConfig("second", false), 2);
+    const auto replaced = one.ConfigUnless(1);
+    ASSERT_TRUE(replaced.has_value());
+    EXPECT_EQ(replaced->version, 2);
+    EXPECT_EQ(replaced->text, "second");
+}
+
+/// A libpq connection of the test's own, for what the storage never does: hold a transaction open.
+class RawConnection {
+  public:
+    explicit RawConnection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
+        if (PQstatus(conn_) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(conn_));
+    }
+    ~RawConnection() { PQfinish(conn_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    /// The first column of the first row, "" when there is none.
+    std::string Exec(const std::string& sql) {
+        PGresult* r = PQexec(conn_, sql.c_str());
+        const ExecStatusType status = PQresultStatus(r);
+        std::string value = status == PGRES_TUPLES_OK && PQntuples(r) > 0 ? PQgetvalue(r, 0, 0) : "";
+        const std::string error = PQresultErrorMessage(r);
+        PQclear(r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            throw std::runtime_error(sql + ": " + error);
+        return value;
+    }
+
+  private:
+    PGconn* conn_;
+};
+
+TEST_F(PgSchemaTest, APayoutFormWaitsForTheEventsInFlightSoItsMarkerMissesNone) {
+    PgStorage a(url), b(url);
+    RawConnection holder(url), watcher(url);
+    const auto waiting = [&] {
+        return std::stoi(watcher.Exec(
+            "SELECT count(*) FROM pg_stat_activity WHERE datname = 'services' AND wait_event_type = 'Lock'"));
+    };
+    const auto until = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+    // An uncommitted "held" makes instance a's batch wait after "early" has taken its number.
+    holder.Exec("BEGIN");
+    holder.Exec("INSERT INTO events (device, event_id, name, params) VALUES ('d', 'held', 'n', '{}')");
+    auto inFlight = std::async(std::launch::async, [&] {
+        return a.AddEvents({Event("d", "early", "ad_impression", "{}", "p"), Event("d", "held", "n", "{}")});
+    });
+    ASSERT_TRUE(until([&] { return waiting() == 1; })) << "the batch never waited";
+    // A later event, numbered after "early", commits at the other instance meanwhile.
+    EXPECT_EQ(b.AddEvents({Event("d", "late", "ad_impression", "{}", "p")}), 1u);
+    auto form = std::async(std::launch::async, [&] { return b.AddForm({}, "p"); });
+    const auto stored = [&] { return form.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    ASSERT_TRUE(until([&] { return stored() || waiting() == 2; }));
+    EXPECT_FALSE(stored()) << "the form took its marker while \"early\", numbered below it, was uncommitted";
+
+    holder.Exec("ROLLBACK");
+    EXPECT_EQ(inFlight.get(), 2u);
+    const auto request = b.FormById(form.get());
+    ASSERT_TRUE(request.has_value());
+    const auto events = a.Events();
+    ASSERT_EQ(events.size(), 3u);
+    for (const auto& e : events)
+        EXPECT_LE(e.seq, request->eventsBefore)
+            << e.id << " was committed before the form, so it is before it";
+}
+
+TEST_F(PgSchemaTest, EventsAndFormsInterleavedAtTwoInstancesPartAtEachFormsCommit) {
+    PgStorage a(url, 4), b(url, 4);
+    PgStorage* instances[] = {&a, &b};
+    // The events go on from before the first form until after the last one.
+    a.AddEvents({Event("d", "first", "ad_impression", "{}", "p")});
+    std::atomic<int> formsLeft{2};
+    std::atomic<int> events{1};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20 || formsLeft > 0; ++i) {
+                std::vector<StoredEvent> batch;
+                for (int j = 0; j < 5; ++j)
+                    batch.push_back(Event("d" + std::to_string(t), std::to_string(i * 5 + j), "ad_impression",
+                                          R"({"value":1})", "p"));
+                events += static_cast<int>(instances[t % 2]->AddEvents(batch));
+            }
+        });
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 15; ++i) {
+                instances[t]->AddForm({{"emailAddress", "p@example.org"}}, "p");
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            --formsLeft;
+        });
+    for (auto& th : threads) th.join();
+    RawConnection check(url);
+    ASSERT_EQ(check.Exec("SELECT count(*) FROM events"), std::to_string(events.load()));
+    ASSERT_EQ(check.Exec("SELECT count(*) FROM forms WHERE events_before > 0"), "30");
+    // Every event with a number up to a form's marker committed before the form, every other one after.
+    EXPECT_EQ(check.Exec(
+                  "SELECT count(*) FROM forms f JOIN events e ON (e.seq <= f.events_before AND "
+                  "pg_xact_commit_timestamp(e.xmin) > pg_xact_commit_timestamp(f.xmin)) OR (e.seq > "
+                  "f.events_before AND pg_xact_commit_timestamp(e.xmin) < pg_xact_commit_timestamp(f.xmin))"),
+              "0");
 }
 
 TEST(PgUrlTest, APasswordIsFoundWhereverTheUrlHoldsItAndNeverDescribed) {

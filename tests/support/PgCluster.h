@@ -58,9 +58,7 @@ class PgCluster {
     }
 
     void Start() {
-        // fsync off: a test never survives a power cut, and the restart it does survive needs no fsync.
-        Run("pg_ctl -D " + Data() + " -l " + (dir_ / "log").string() + " -w -o \"-k " + dir_.string() +
-            " -c listen_addresses='' -c fsync=off\" start");
+        Run("pg_ctl -D " + Data() + " -l " + (dir_ / "log").string() + " -w -o \"" + Settings() + "\" start");
         running_ = true;
     }
     void Stop() {
@@ -68,10 +66,7 @@ class PgCluster {
         running_ = false;
     }
     /// Stops (ending every connection) and starts again.
-    void Restart() {
-        Run("pg_ctl -D " + Data() + " -m fast -w restart -o \"-k " + dir_.string() +
-            " -c listen_addresses='' -c fsync=off\"");
-    }
+    void Restart() { Run("pg_ctl -D " + Data() + " -m fast -w restart -o \"" + Settings() + "\""); }
 
     /// A connection string for database `name` (made by CreateDatabase).
     std::string Url(const std::string& name) const {
@@ -100,6 +95,11 @@ class PgCluster {
     const std::filesystem::path& Dir() const { return dir_; }
 
   private:
+    /// fsync off: a test never survives a power cut, and the restart it does survive needs no fsync. Commit
+    /// times are kept so that a test can tell the order in which transactions committed.
+    std::string Settings() const {
+        return "-k " + dir_.string() + " -c listen_addresses='' -c fsync=off -c track_commit_timestamp=on";
+    }
     std::string Data() const { return (dir_ / "data").string(); }
     void Run(const std::string& command, bool check = true) const {
         const std::string out = (dir_ / "commands.out").string();
