@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
-#include <strings.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -19,6 +18,7 @@
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/util/Text.h"
 #include "server/DataFolder.h"
@@ -124,12 +124,19 @@ struct Framing {
     std::size_t headers = 0;
 };
 
+/// Whether `name` is `lower` in any case of A to Z; no locale is consulted, nor anything allocated.
+bool NameIs(const char* name, std::string_view lower) {
+    for (char c : lower)
+        if (AsciiLower(*name++) != c) return false;
+    return *name == '\0';
+}
+
 MHD_Result CollectFraming(void* cls, MHD_ValueKind, const char* key, const char* value) {
     auto* framing = static_cast<Framing*>(cls);
     ++framing->headers;
     if (!key) return MHD_YES;
-    if (::strcasecmp(key, "content-length") == 0) framing->lengths.emplace_back(value ? value : "");
-    if (::strcasecmp(key, "transfer-encoding") == 0) framing->encodings.emplace_back(value ? value : "");
+    if (NameIs(key, "content-length")) framing->lengths.emplace_back(value ? value : "");
+    if (NameIs(key, "transfer-encoding")) framing->encodings.emplace_back(value ? value : "");
     return MHD_YES;
 }
 
