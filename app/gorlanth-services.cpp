@@ -32,6 +32,11 @@ const char* kUsage =
     "                 several instances may share; default: $DATABASE_URL, else DIR/services.db\n"
     "                 (SQLite). The password goes in an owner-only password file (~/.pgpass or\n"
     "                 the file $PGPASSFILE names), never in the URL on the command line.\n"
+    "  --replace-operator-token\n"
+    "                 with --database: DIR/operator-token (made when missing) becomes the operator\n"
+    "                 token of every instance on the database, and console sessions opened with the\n"
+    "                 old one end. Without it an instance takes the database's token, and refuses to\n"
+    "                 start when its own DIR/operator-token holds another\n"
     "  --trusted-proxy ADDR  a reverse proxy in front (repeatable): for its requests the client is\n"
     "                 the address it appends to X-Forwarded-For, for the limits and the log\n"
     "  --pass-phrase-file FILE\n"
@@ -142,6 +147,9 @@ int main(int argc, char** argv) {
                     throw std::invalid_argument(
                         "option --database holds a password; put it in an owner-only password file "
                         "(~/.pgpass, or the file PGPASSFILE names) instead");
+            } else if (name == "--replace-operator-token") {
+                if (inlineValue) throw std::invalid_argument("option " + name + " takes no value");
+                options.replaceOperatorToken = true;
             } else if (name == "--trusted-proxy") {
                 const std::string v = value();
                 const auto address = gorlanth::server::CanonicalAddress(v);
@@ -192,6 +200,11 @@ int main(int argc, char** argv) {
     options.dataDir = data.value_or(DefaultDataDir());
     if (const char* url = std::getenv("DATABASE_URL"); options.databaseUrl.empty() && url && *url)
         options.databaseUrl = url;
+    if (options.replaceOperatorToken && options.databaseUrl.empty()) {
+        // On its own file the server always takes the token in it.
+        std::cerr << "gorlanth-services: --replace-operator-token needs --database (or DATABASE_URL)\n";
+        return 2;
+    }
     // Each connection takes a descriptor: the usual soft limit of 1024 would refuse them long before the
     // connection limits do.
     if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {

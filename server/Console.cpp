@@ -75,8 +75,8 @@ std::string Text(const nlohmann::json& v) {
 
 }  // namespace
 
-Console::Console(PayoutDesk& desk, const std::string& operatorDigest, KeyedLog log)
-    : desk_(desk), operatorDigest_(operatorDigest), log_(std::move(log)) {}
+Console::Console(PayoutDesk& desk, Storage& storage, KeyedLog log)
+    : desk_(desk), log_(std::move(log)), sessions_(storage) {}
 
 HttpReply Console::Handle(const HttpRequest& r) {
     HttpReply reply = Route(r);
@@ -150,21 +150,23 @@ HttpReply Console::Route(const HttpRequest& r) {
 
 HttpReply Console::SignIn(const HttpRequest& r) {
     const std::string client = r.client.empty() ? "?" : r.client;
-    if (const long wait = sessions_.WaitBeforeSignIn(client); wait > 0) {
+    // Before the attempt counts: a page elsewhere that makes the browser post a form here cannot slow the
+    // operator down.
+    const std::string* type = r.Header("content-type");
+    if (!type || !type->starts_with("application/json"))
+        return HttpReply::Error(415, "expected application/json");
+    if (const long wait = sessions_.StartSignIn(client); wait > 0) {
         HttpReply reply = Json(
             429,
             {{"error", "too many failed sign-ins: wait " + std::to_string(wait) + " s"}, {"wait", wait}});
         reply.headers.emplace_back("Retry-After", std::to_string(wait));
         return reply;
     }
-    const std::string* type = r.Header("content-type");
-    if (!type || !type->starts_with("application/json"))
-        return HttpReply::Error(415, "expected application/json");
     const nlohmann::json body = ParseBoundedJson(r.body, false);
     const bool given = body.is_object() && body.contains("token") && body["token"].is_string();
     const std::string token = given ? body["token"].get<std::string>() : "";
-    if (!given || token.size() > 256 || !SameSecret(Sha256Hex(token), operatorDigest_)) {
-        sessions_.SignInFailed(client);
+    if (!given || !sessions_.IsOperatorToken(token)) {
+        // The attempt counted as a failure when it began.
         if (log_)
             log_("console-refused:" + client,
                  "console: refused a sign-in with a wrong operator token (" + client + ")");

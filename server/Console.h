@@ -19,8 +19,8 @@ class Console {
     static constexpr const char* kCsrfHeader = "x-csrf-token";
     static constexpr std::size_t kPageSize = 25;
 
-    /// None are owned; all outlive the console.
-    Console(PayoutDesk& desk, const std::string& operatorDigest, KeyedLog log);
+    /// None are owned; all outlive the console. Its sessions and the operator token are in `storage`.
+    Console(PayoutDesk& desk, Storage& storage, KeyedLog log);
 
     /// A request whose path is /console or below it.
     HttpReply Handle(const HttpRequest& r);
@@ -35,7 +35,6 @@ class Console {
     HttpReply Request(const HttpRequest& r, const std::string& rest, const std::string& session);
 
     PayoutDesk& desk_;
-    const std::string& operatorDigest_;
     KeyedLog log_;
     ConsoleSessions sessions_;
 };

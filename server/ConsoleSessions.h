@@ -2,20 +2,23 @@
 
 #include <chrono>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 
+#include "server/Storage.h"
+
 namespace gorlanth::server {
 
-/// The operator's console sessions, in memory: a server restart signs every operator out. Only digests
-/// of session ids are kept; the CSRF token of a session is derived from its id under a key of this
-/// process, so it is not stored either. Failed sign-ins from one address are slowed down: after the n-th
-/// failure in a row the next attempt waits 2^(n-1) seconds, at most 30.
+/// The operator's console sessions, kept in the storage, so that every instance on one database knows
+/// them: a session opened at one works at all, and signing out at one ends it everywhere. Only digests of
+/// session ids are kept. The CSRF token of a session is derived from its id, which only the operator's
+/// browser and the request itself hold, so any instance can check it and none stores it. Failed sign-ins
+/// from one address are slowed down, wherever they were tried: after the n-th failure in a row the next
+/// attempt waits 2^(n-1) seconds, at most 30.
 class ConsoleSessions {
   public:
-    using Clock = std::chrono::steady_clock;
+    /// The wall clock: the instances sharing a database share its times, so it must be one they agree on.
+    using Clock = std::chrono::system_clock;
     /// A session unused this long has ended.
     static constexpr std::chrono::hours kIdle{12};
     static constexpr std::chrono::seconds kLongestWait{30};
@@ -23,7 +26,8 @@ class ConsoleSessions {
     static constexpr std::size_t kMaxClients = 10000;
     static constexpr std::size_t kMaxSessions = 1000;
 
-    ConsoleSessions();
+    /// `storage` is not owned and outlives this.
+    explicit ConsoleSessions(Storage& storage);
 
     struct Opened {
         /// The secret for the cookie.
@@ -36,30 +40,24 @@ class ConsoleSessions {
     std::optional<std::string> Find(const std::string& id);
     void Close(const std::string& id);
     /// The CSRF token of session `id`.
-    std::string CsrfOf(const std::string& id) const;
+    static std::string CsrfOf(const std::string& id);
 
-    /// Seconds `client` must still wait before trying to sign in; 0 when it may.
-    long WaitBeforeSignIn(const std::string& client);
-    void SignInFailed(const std::string& client);
+    /// True when `token` is the operator token the storage holds; false while it holds none.
+    bool IsOperatorToken(const std::string& token);
+
+    /// A sign-in attempt from `client`: the seconds it must still wait, or 0 when it may try now, and then
+    /// the attempt counts as a failure until SignInSucceeded.
+    long StartSignIn(const std::string& client);
     void SignInSucceeded(const std::string& client);
 
     /// For tests: the clock the idle time and the waits are measured on.
     void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
 
   private:
-    struct Session {
-        std::string label;
-        Clock::time_point lastUsed;
-    };
-    struct Failures {
-        int count = 0;
-        Clock::time_point until;
-    };
+    std::int64_t NowMs() const;
+
+    Storage& storage_;
     std::function<Clock::time_point()> now_;
-    std::string csrfKey_;
-    mutable std::mutex mutex_;
-    std::map<std::string, Session> sessions_;
-    std::map<std::string, Failures> failures_;
 };
 
 }  // namespace gorlanth::server

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -59,6 +60,19 @@ const std::vector<std::vector<std::string>>& Migrations() {
             "CREATE INDEX forms_owner ON forms (owner)",
             "CREATE INDEX events_owner ON events (owner, name)",
             "CREATE INDEX payout_history_form ON payout_history (form_id)",
+        },
+        {
+            // What the instances must agree on besides the data: the console's sessions (digests of their
+            // ids), failed console sign-ins, the operator token's digest and the rate limits' buckets.
+            std::string("CREATE TABLE console_sessions (digest TEXT PRIMARY KEY, label TEXT NOT NULL, "
+                        "last_used BIGINT NOT NULL)"),
+            "CREATE INDEX console_sessions_used ON console_sessions (last_used)",
+            std::string("CREATE TABLE signin_failures (client TEXT PRIMARY KEY, failures INTEGER NOT NULL, "
+                        "until_ms BIGINT NOT NULL)"),
+            "CREATE INDEX signin_failures_until ON signin_failures (until_ms)",
+            "CREATE TABLE operator_token (one INTEGER PRIMARY KEY CHECK (one = 1), digest TEXT NOT NULL)",
+            std::string("CREATE TABLE allowances (kind TEXT NOT NULL, client TEXT NOT NULL, tokens DOUBLE "
+                        "PRECISION NOT NULL, at_ms BIGINT NOT NULL, PRIMARY KEY (kind, client))"),
         },
     };
     return steps;
@@ -513,6 +527,147 @@ std::map<std::string, std::int64_t> PgStorage::EventCounts() {
         for (int i = 0; i < PQntuples(r.get()); ++i)
             counts[PQgetvalue(r.get(), i, 0)] = std::stoll(PQgetvalue(r.get(), i, 1));
         return counts;
+    });
+}
+
+namespace {
+/// Doubles travel as text; this many digits bring the same number back.
+std::string Real(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+}  // namespace
+
+void PgStorage::OpenConsoleSession(const std::string& digest, const std::string& label, std::int64_t now,
+                                   std::int64_t idleMs, std::size_t most) {
+    Transaction([&](Session& s) {
+        // Sessions opened at two instances at once take turns, so that the cap holds.
+        s.Exec("SELECT pg_advisory_xact_lock(hashtext('console_sessions'))");
+        s.Exec("DELETE FROM console_sessions WHERE last_used <= $1::bigint", {std::to_string(now - idleMs)});
+        s.Exec(
+            "DELETE FROM console_sessions WHERE digest IN (SELECT digest FROM console_sessions ORDER BY "
+            "last_used DESC, digest OFFSET $1::bigint)",
+            {std::to_string(most > 0 ? most - 1 : 0)});
+        s.Exec(
+            "INSERT INTO console_sessions (digest, label, last_used) VALUES ($1, $2, $3::bigint) ON CONFLICT "
+            "(digest) DO UPDATE SET label = EXCLUDED.label, last_used = EXCLUDED.last_used",
+            {digest, label, std::to_string(now)});
+        return 0;
+    });
+}
+
+std::optional<std::string> PgStorage::UseConsoleSession(const std::string& digest, std::int64_t now,
+                                                        std::int64_t idleMs) {
+    return Transaction([&](Session& s) -> std::optional<std::string> {
+        Result r = s.Exec(
+            "UPDATE console_sessions SET last_used = GREATEST(last_used, $1::bigint) WHERE digest = $2 AND "
+            "last_used > $3::bigint RETURNING label",
+            {std::to_string(now), digest, std::to_string(now - idleMs)});
+        if (PQntuples(r.get()) == 0) return std::nullopt;
+        return std::string(PQgetvalue(r.get(), 0, 0));
+    });
+}
+
+void PgStorage::CloseConsoleSession(const std::string& digest) {
+    Transaction([&](Session& s) {
+        s.Exec("DELETE FROM console_sessions WHERE digest = $1", {digest});
+        return 0;
+    });
+}
+
+std::int64_t PgStorage::StartSignIn(const std::string& client, std::int64_t now,
+                                    const SignInBackoff& backoff) {
+    return Transaction([&](Session& s) -> std::int64_t {
+        // The old row's count is what the wait doubles from: the n-th failure waits first * 2^(n-1).
+        Result r = s.Exec(
+            "INSERT INTO signin_failures AS f (client, failures, until_ms) VALUES ($1, 1, $2::bigint + "
+            "LEAST($3::bigint, $4::bigint)) ON CONFLICT (client) DO UPDATE SET failures = LEAST(f.failures + "
+            "1, 16), until_ms = $2::bigint + LEAST($3::bigint << LEAST(f.failures, 15), $4::bigint) WHERE "
+            "f.until_ms <= $2::bigint RETURNING failures",
+            {client, std::to_string(now), std::to_string(backoff.firstWaitMs),
+             std::to_string(backoff.longestWaitMs)});
+        if (PQntuples(r.get()) == 0) {
+            Result left = s.Exec("SELECT until_ms FROM signin_failures WHERE client = $1", {client});
+            if (PQntuples(left.get()) == 0) return 1;
+            return std::max<std::int64_t>(1, std::stoll(PQgetvalue(left.get(), 0, 0)) - now);
+        }
+        if (std::string(PQgetvalue(r.get(), 0, 0)) == "1")
+            s.Exec(
+                "DELETE FROM signin_failures WHERE client IN (SELECT client FROM signin_failures ORDER BY "
+                "until_ms, client LIMIT GREATEST((SELECT COUNT(*) FROM signin_failures) - $1::bigint, 0))",
+                {std::to_string(backoff.clients)});
+        return 0;
+    });
+}
+
+void PgStorage::SignInSucceeded(const std::string& client) {
+    Transaction([&](Session& s) {
+        s.Exec("DELETE FROM signin_failures WHERE client = $1", {client});
+        return 0;
+    });
+}
+
+std::optional<std::string> PgStorage::OperatorDigest() {
+    return Transaction([&](Session& s) -> std::optional<std::string> {
+        Result r = s.Exec("SELECT digest FROM operator_token WHERE one = 1");
+        if (PQntuples(r.get()) == 0) return std::nullopt;
+        return std::string(PQgetvalue(r.get(), 0, 0));
+    });
+}
+
+std::string PgStorage::KeepOperatorDigest(const std::string& digest, bool replace) {
+    return Transaction([&](Session& s) {
+        // Instances starting together on a new database: the first one's token is kept, the others see it.
+        s.Exec("INSERT INTO operator_token (one, digest) VALUES (1, $1) ON CONFLICT (one) DO NOTHING",
+               {digest});
+        Result r = s.Exec("SELECT digest FROM operator_token WHERE one = 1 FOR UPDATE");
+        std::string kept = PQgetvalue(r.get(), 0, 0);
+        if (replace && kept != digest) {
+            s.Exec("UPDATE operator_token SET digest = $1 WHERE one = 1", {digest});
+            // Sessions opened with the old token go with it.
+            s.Exec("DELETE FROM console_sessions");
+            kept = digest;
+        }
+        return kept;
+    });
+}
+
+std::optional<double> PgStorage::Spend(const std::string& kind, const std::string& client,
+                                       const Allowance& allowance, double cost, std::int64_t now) {
+    return Transaction([&](Session& s) -> std::optional<double> {
+        // A counter lost with the last moments before a crash of the database server costs nothing worth a
+        // flush of its own on every limited request.
+        s.Exec("SET LOCAL synchronous_commit = off");
+        const std::vector<std::string> params = {
+            kind, client, Real(allowance.capacity), Real(allowance.perMs), Real(cost), std::to_string(now)};
+        // One statement decides and takes, whichever instances spend from the bucket at once.
+        Result r = s.Exec(
+            "INSERT INTO allowances AS a (kind, client, tokens, at_ms) VALUES ($1, $2, $3::float8 - "
+            "$5::float8, "
+            "$6::bigint) ON CONFLICT (kind, client) DO UPDATE SET tokens = LEAST($3::float8, a.tokens + "
+            "GREATEST($6::bigint - a.at_ms, 0) * $4::float8) - $5::float8, at_ms = GREATEST(a.at_ms, "
+            "$6::bigint) WHERE LEAST($3::float8, a.tokens + GREATEST($6::bigint - a.at_ms, 0) * $4::float8) "
+            ">= "
+            "LEAST($3::float8, $5::float8) RETURNING tokens",
+            params);
+        if (PQntuples(r.get()) > 0) return std::nullopt;
+        Result left = s.Exec(
+            "SELECT LEAST($3::float8, tokens + GREATEST($4::bigint - at_ms, 0) * $5::float8) FROM allowances "
+            "WHERE kind = $1 AND client = $2",
+            {kind, client, Real(allowance.capacity), std::to_string(now), Real(allowance.perMs)});
+        return PQntuples(left.get()) > 0 ? std::stod(PQgetvalue(left.get(), 0, 0)) : 0.0;
+    });
+}
+
+void PgStorage::ForgetFullBuckets(const std::string& kind, const Allowance& allowance, std::int64_t now) {
+    Transaction([&](Session& s) {
+        s.Exec(
+            "DELETE FROM allowances WHERE kind = $1 AND tokens + GREATEST($2::bigint - at_ms, 0) * "
+            "$3::float8 >= "
+            "$4::float8",
+            {kind, std::to_string(now), Real(allowance.perMs), Real(allowance.capacity)});
+        return 0;
     });
 }
 

@@ -18,7 +18,7 @@ namespace gorlanth::server {
 class PgStorage : public Storage {
   public:
     /// The schema version this server writes; a database at a later one is refused.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     /// Connects to `url` ("postgresql://user@host/db" or "host=... dbname=..."; a password belongs in
     /// the password file libpq reads, never here) and brings the schema up to date. At most
@@ -54,6 +54,19 @@ class PgStorage : public Storage {
     double SumOfEvents(const std::string& owner, const std::string& name, const std::string& param,
                        std::int64_t after, std::optional<std::int64_t> upTo, double otherwise) override;
     std::map<std::string, std::int64_t> EventCounts() override;
+    void OpenConsoleSession(const std::string& digest, const std::string& label, std::int64_t now,
+                            std::int64_t idleMs, std::size_t most) override;
+    std::optional<std::string> UseConsoleSession(const std::string& digest, std::int64_t now,
+                                                 std::int64_t idleMs) override;
+    void CloseConsoleSession(const std::string& digest) override;
+    std::int64_t StartSignIn(const std::string& client, std::int64_t now,
+                             const SignInBackoff& backoff) override;
+    void SignInSucceeded(const std::string& client) override;
+    std::optional<std::string> OperatorDigest() override;
+    std::string KeepOperatorDigest(const std::string& digest, bool replace) override;
+    std::optional<double> Spend(const std::string& kind, const std::string& client,
+                                const Allowance& allowance, double cost, std::int64_t now) override;
+    void ForgetFullBuckets(const std::string& kind, const Allowance& allowance, std::int64_t now) override;
 
     class Session;
 

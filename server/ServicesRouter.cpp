@@ -71,44 +71,32 @@ ServicesRouter::ServicesRouter(Storage& storage, RemoteConfigFile& config, const
                                KeyedLog log, RouterLimits limits, const std::string& reportPassPhrase)
     : storage_(storage),
       config_(config),
-      operatorDigest_(Sha256Hex(operatorToken)),
       log_(std::move(log)),
       limits_(limits),
       desk_(std::make_unique<PayoutDesk>(storage, reportPassPhrase)),
-      console_(std::make_unique<gorlanth::server::Console>(*desk_, operatorDigest_, log_)) {}
+      console_(std::make_unique<gorlanth::server::Console>(*desk_, storage, log_)) {
+    if (!operatorToken.empty()) storage_.KeepOperatorDigest(Sha256Hex(operatorToken), true);
+}
 
 std::optional<HttpReply> ServicesRouter::Spend(const HttpRequest& r, int kind, unsigned perMinute,
                                                std::size_t cost) {
     if (perMinute == 0) return std::nullopt;
     static const char* const kNames[] = {"accounts", "payout forms", "analytics events"};
-    const auto now = std::chrono::steady_clock::now();
-    const double capacity = perMinute;
-    const double perSecond = capacity / 60;
-    std::lock_guard lock(allowanceMutex_);
-    if (allowances_.size() > 65536) {
-        // Addresses that have filled up again are as good as new: forget them.
-        for (auto it = allowances_.begin(); it != allowances_.end();) {
-            const double seconds = std::chrono::duration<double>(now - it->second.at).count();
-            if (it->second.tokens + seconds * perSecond >= capacity)
-                it = allowances_.erase(it);
-            else
-                ++it;
-        }
-    }
-    auto [it, fresh] = allowances_.try_emplace({kind, ClientOf(r)}, Allowance{capacity, now});
-    Allowance& a = it->second;
-    if (!fresh) {
-        const double seconds = std::chrono::duration<double>(now - a.at).count();
-        a.tokens = std::min(capacity, a.tokens + seconds * perSecond);
-        a.at = now;
-    }
-    // A batch larger than the whole allowance passes on a full one, and the debt waits to be paid off.
-    const double need = std::min(capacity, static_cast<double>(cost));
-    if (a.tokens >= need) {
-        a.tokens -= static_cast<double>(cost);
-        return std::nullopt;
-    }
-    const long wait = static_cast<long>(std::ceil((need - a.tokens) / perSecond));
+    static const char* const kKinds[] = {"accounts", "forms", "events"};
+    // The buckets are in the storage, so that an address has one allowance however many instances it
+    // reaches.
+    const Allowance allowance{static_cast<double>(perMinute), perMinute / 60000.0};
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    // A bucket that has filled up again is as good as none: this instance has them forgotten once a minute.
+    std::int64_t last = swept_[kind].load();
+    if (now - last >= 60000 && swept_[kind].compare_exchange_strong(last, now))
+        storage_.ForgetFullBuckets(kKinds[kind], allowance, now);
+    const auto left = storage_.Spend(kKinds[kind], ClientOf(r), allowance, static_cast<double>(cost), now);
+    if (!left) return std::nullopt;
+    const double need = std::min(allowance.capacity, static_cast<double>(cost));
+    const long wait = static_cast<long>(std::ceil((need - *left) / perMinute * 60));
     if (log_)
         log_("limit:" + std::to_string(kind) + ":" + ClientOf(r),
              std::string("limits: ") + ClientOf(r) + " sent more than " + std::to_string(perMinute) + " " +
@@ -490,7 +478,7 @@ HttpReply ServicesRouter::Payouts(const HttpRequest& r) {
 
 HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what) {
     auto token = Bearer(r);
-    if (!token || !SameSecret(Sha256Hex(*token), operatorDigest_)) {
+    if (!token || !console_->Sessions().IsOperatorToken(*token)) {
         if (log_)
             log_("operator-refused:" + ClientOf(r),
                  "operator: refused " + r.path + " without the operator token (" + ClientOf(r) + ")");

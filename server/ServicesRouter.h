@@ -57,8 +57,9 @@ class ServicesRouter {
     static constexpr std::size_t kMaxCloudDepth = 16;
     static constexpr std::size_t kMaxBatchEvents = 1000;
 
-    /// None are owned; all outlive the router. Without `reportPassPhrase` payout reports stay enciphered;
-    /// one that is not usable throws PassPhraseError.
+    /// None are owned; all outlive the router. A non-empty `operatorToken` becomes the one the storage
+    /// keeps (its digest, replacing another); with an empty one the storage's stays. Without
+    /// `reportPassPhrase` payout reports stay enciphered; one that is not usable throws PassPhraseError.
     ServicesRouter(Storage& storage, RemoteConfigFile& config, const std::string& operatorToken, KeyedLog log,
                    RouterLimits limits = {}, const std::string& reportPassPhrase = "");
 
@@ -98,16 +99,10 @@ class ServicesRouter {
 
     Storage& storage_;
     RemoteConfigFile& config_;
-    std::string operatorDigest_;
     KeyedLog log_;
     RouterLimits limits_;
-    struct Allowance {
-        double tokens = 0;
-        std::chrono::steady_clock::time_point at;
-    };
-    std::mutex allowanceMutex_;
-    /// By kind (accounts, forms, events) and client address.
-    std::map<std::pair<int, std::string>, Allowance> allowances_;
+    /// When this instance last had the storage forget the full buckets of each kind, in Unix ms.
+    std::atomic<std::int64_t> swept_[3] = {0, 0, 0};
     std::unique_ptr<PayoutDesk> desk_;
     std::unique_ptr<gorlanth::server::Console> console_;
     FaultTable faults_;

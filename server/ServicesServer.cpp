@@ -611,7 +611,8 @@ void ServicesServer::Start() {
     if (options_.renewDamagedFiles) RenewConfiguration(configFile, known);
     config_ = std::make_unique<RemoteConfigFile>(configFile, log);
     tokenFile_ = options_.dataDir / "operator-token";
-    const std::string token = ReadToken(known);
+    // One process: its file is the token. Instances sharing a database: the database's digest is.
+    const std::string token = options_.databaseUrl.empty() ? ReadToken(known) : SettleSharedToken();
     // A pass phrase that is not usable throws here; the message says why without quoting it.
     router_ = std::make_unique<ServicesRouter>(
         *storage_, *config_, token,
@@ -654,7 +655,8 @@ void ServicesServer::Start() {
     }
     Log("listening on http://" + MainHost() + " (geolocation: https://" + GeoHost(1) + ", http://" +
         GeoHost(2) + ", http://" + GeoHost(3) + "); data in " + options_.dataDir.string() +
-        "; operator token in " + tokenFile_.string());
+        "; operator token " +
+        (Exists(tokenFile_) ? "in " + tokenFile_.string() : std::string("the database's")));
 }
 
 void ServicesServer::Notice(const std::string& line) {
@@ -724,6 +726,37 @@ std::string ServicesServer::ReadToken(bool known) {
            " is damaged (the operator token is too short); moved it to " + aside.string() +
            " and made a new one");
     return read();
+}
+
+std::string ServicesServer::SettleSharedToken() {
+    const bool hadFile = Exists(tokenFile_);
+    const auto held = storage_->OperatorDigest();
+    const auto takeTheDatabases = [&] {
+        Log("operator token: the one the database holds, set by the first instance on it (its " +
+            tokenFile_.filename().string() + " file); this instance keeps no copy");
+        return std::string();
+    };
+    if (held && !hadFile && !options_.replaceOperatorToken) return takeTheDatabases();
+    const std::string digest = Sha256Hex(ReadToken(false));
+    if (options_.replaceOperatorToken) {
+        storage_->KeepOperatorDigest(digest, true);
+        if (held && *held != digest)
+            Log("operator token: replaced, for every instance on the database, by the one in " +
+                tokenFile_.string() + "; console sessions opened with the old one have ended");
+        return "";
+    }
+    if (storage_->KeepOperatorDigest(digest, false) == digest) return "";
+    if (!hadFile) {
+        // Another instance started on this new database a moment before, and its token was kept first.
+        std::error_code ec;
+        std::filesystem::remove(tokenFile_, ec);
+        return takeTheDatabases();
+    }
+    throw std::runtime_error(
+        tokenFile_.string() +
+        " holds another operator token than the one the database holds (set by the first instance on it); "
+        "copy that instance's operator-token file here, remove this one to take the database's, or start "
+        "with --replace-operator-token to make this one the token of every instance");
 }
 
 void ServicesServer::Housekeeping() {

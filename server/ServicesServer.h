@@ -38,6 +38,11 @@ struct ServicesServerOptions {
     std::string databaseUrl;
     /// The most connections one instance opens to that database.
     std::size_t databaseConnections = 8;
+    /// With a database: this instance's operator token (DATA/operator-token, made when missing) replaces the
+    /// one the database holds, for every instance on it, and the console sessions opened with the old one
+    /// end. Without it an instance takes the database's token, and refuses to start when its own file
+    /// holds another.
+    bool replaceOperatorToken = false;
     /// A numeric IPv4 or IPv6 address; loopback unless told otherwise.
     std::string bindAddress = "127.0.0.1";
     /// Reverse proxies in front (numeric addresses as inet_ntop writes them): for a request from one of
@@ -125,6 +130,8 @@ class ServicesServer {
     int Port(Listener listener) const;
     /// The certificate file of the TLS listener, for the client to trust for that host only.
     const std::filesystem::path& CertificateFile() const { return cert_.certFile; }
+    /// Where this instance's operator token is; with a database an instance that took the database's
+    /// token has no such file.
     const std::filesystem::path& OperatorTokenFile() const { return tokenFile_; }
     /// The values for the settings' placeholders: {services}, {geo1}, {geo2}, {geo3}, {services_cert}.
     std::map<std::string, std::string> Placeholders() const;
@@ -194,6 +201,9 @@ class ServicesServer {
     /// With renewDamagedFiles: keeps the configuration file aside when it does not check.
     void RenewConfiguration(const std::filesystem::path& file, bool known);
     std::string ReadToken(bool known);
+    /// The operator token of an instance on a shared database, settled with it (see replaceOperatorToken):
+    /// always "", since the database holds the digest that counts. Throws std::runtime_error.
+    std::string SettleSharedToken();
     /// The record of `connection`, kept in its socket context; nullptr before it was made.
     static Watched* WatchedOf(MHD_Connection* connection);
     void SetPhase(MHD_Connection* connection, Watched::Phase phase);

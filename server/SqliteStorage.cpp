@@ -189,6 +189,22 @@ void SqliteStorage::SetUp(std::uint64_t maxBytes, bool verify) {
     Exec("CREATE INDEX IF NOT EXISTS forms_owner ON forms (owner)");
     Exec("CREATE INDEX IF NOT EXISTS events_owner ON events (owner, name)");
     Exec("CREATE INDEX IF NOT EXISTS payout_history_form ON payout_history (form_id)");
+    // What several instances would have to share; one process keeps it here too, so that both back ends
+    // answer alike.
+    Exec(
+        "CREATE TABLE IF NOT EXISTS console_sessions (digest TEXT PRIMARY KEY, label TEXT NOT NULL, "
+        "last_used INTEGER NOT NULL)");
+    Exec("CREATE INDEX IF NOT EXISTS console_sessions_used ON console_sessions (last_used)");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS signin_failures (client TEXT PRIMARY KEY, failures INTEGER NOT NULL, "
+        "until_ms INTEGER NOT NULL)");
+    Exec("CREATE INDEX IF NOT EXISTS signin_failures_until ON signin_failures (until_ms)");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS operator_token (one INTEGER PRIMARY KEY CHECK (one = 1), digest TEXT NOT "
+        "NULL)");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS allowances (kind TEXT NOT NULL, client TEXT NOT NULL, tokens REAL NOT "
+        "NULL, at_ms INTEGER NOT NULL, PRIMARY KEY (kind, client))");
     if (maxBytes > 0) {
         // SQLite itself refuses to grow past the cap, with the same error as a full disk.
         Statement size(db_, "PRAGMA page_size");
@@ -486,6 +502,158 @@ std::map<std::string, std::int64_t> SqliteStorage::EventCounts() {
     Statement s(db_, "SELECT name, COUNT(*) FROM events GROUP BY name");
     while (s.Step()) counts[s.Text(0)] = s.Int(1);
     return counts;
+}
+
+void SqliteStorage::OpenConsoleSession(const std::string& digest, const std::string& label, std::int64_t now,
+                                       std::int64_t idleMs, std::size_t most) {
+    std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        Statement(db_, "DELETE FROM console_sessions WHERE last_used <= ?").Bind(1, now - idleMs).Run();
+        Statement(
+            db_,
+            "DELETE FROM console_sessions WHERE digest IN (SELECT digest FROM console_sessions ORDER BY "
+            "last_used DESC, digest LIMIT -1 OFFSET ?)")
+            .Bind(1, static_cast<std::int64_t>(most > 0 ? most - 1 : 0))
+            .Run();
+        Statement(db_, "INSERT OR REPLACE INTO console_sessions (digest, label, last_used) VALUES (?, ?, ?)")
+            .Bind(1, digest)
+            .Bind(2, label)
+            .Bind(3, now)
+            .Run();
+        Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::optional<std::string> SqliteStorage::UseConsoleSession(const std::string& digest, std::int64_t now,
+                                                            std::int64_t idleMs) {
+    std::lock_guard lock(mutex_);
+    Statement s(
+        db_,
+        "UPDATE console_sessions SET last_used = max(last_used, ?1) WHERE digest = ?2 AND last_used > "
+        "?3 RETURNING label");
+    s.Bind(1, now).Bind(2, digest).Bind(3, now - idleMs);
+    if (!s.Step()) return std::nullopt;
+    std::string label = s.Text(0);
+    s.Run();
+    return label;
+}
+
+void SqliteStorage::CloseConsoleSession(const std::string& digest) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "DELETE FROM console_sessions WHERE digest = ?").Bind(1, digest).Run();
+}
+
+std::int64_t SqliteStorage::StartSignIn(const std::string& client, std::int64_t now,
+                                        const SignInBackoff& backoff) {
+    std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        // The old row's count is what the wait doubles from: the n-th failure waits first * 2^(n-1).
+        Statement s(
+            db_,
+            "INSERT INTO signin_failures (client, failures, until_ms) VALUES (?1, 1, ?2 + min(?3, ?4)) "
+            "ON CONFLICT (client) DO UPDATE SET failures = min(failures + 1, 16), until_ms = ?2 + "
+            "min(?3 << min(failures, 15), ?4) WHERE until_ms <= ?2 RETURNING failures");
+        s.Bind(1, client).Bind(2, now).Bind(3, backoff.firstWaitMs).Bind(4, backoff.longestWaitMs);
+        std::int64_t wait = 0;
+        if (s.Step()) {
+            const bool fresh = s.Int(0) == 1;
+            s.Run();
+            if (fresh)
+                Statement(
+                    db_,
+                    "DELETE FROM signin_failures WHERE client IN (SELECT client FROM signin_failures "
+                    "ORDER BY until_ms, client LIMIT max((SELECT COUNT(*) FROM signin_failures) - ?, 0))")
+                    .Bind(1, static_cast<std::int64_t>(backoff.clients))
+                    .Run();
+        } else {
+            Statement left(db_, "SELECT until_ms FROM signin_failures WHERE client = ?");
+            left.Bind(1, client);
+            wait = left.Step() ? std::max<std::int64_t>(1, left.Int(0) - now) : 1;
+        }
+        Exec("COMMIT");
+        return wait;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void SqliteStorage::SignInSucceeded(const std::string& client) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "DELETE FROM signin_failures WHERE client = ?").Bind(1, client).Run();
+}
+
+std::optional<std::string> SqliteStorage::OperatorDigest() {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT digest FROM operator_token WHERE one = 1");
+    if (!s.Step()) return std::nullopt;
+    return s.Text(0);
+}
+
+std::string SqliteStorage::KeepOperatorDigest(const std::string& digest, bool replace) {
+    std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        Statement held(db_, "SELECT digest FROM operator_token WHERE one = 1");
+        std::optional<std::string> before;
+        if (held.Step()) before = held.Text(0);
+        held.Reset();
+        std::string kept = before.value_or(digest);
+        if (!before || (replace && *before != digest)) {
+            Statement(db_, "INSERT OR REPLACE INTO operator_token (one, digest) VALUES (1, ?)")
+                .Bind(1, digest)
+                .Run();
+            // Sessions opened with the old token go with it.
+            if (before) Exec("DELETE FROM console_sessions");
+            kept = digest;
+        }
+        Exec("COMMIT");
+        return kept;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::optional<double> SqliteStorage::Spend(const std::string& kind, const std::string& client,
+                                           const Allowance& allowance, double cost, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    // One statement decides and takes, as on a database that several instances share.
+    Statement s(db_,
+                Kept("INSERT INTO allowances (kind, client, tokens, at_ms) VALUES (?1, ?2, ?3 - ?5, ?6) "
+                     "ON CONFLICT (kind, client) DO UPDATE SET tokens = min(?3, tokens + max(?6 - at_ms, "
+                     "0) * ?4) - ?5, at_ms = max(at_ms, ?6) WHERE min(?3, tokens + max(?6 - at_ms, 0) * "
+                     "?4) >= min(?3, ?5) RETURNING tokens"));
+    s.Bind(1, kind)
+        .Bind(2, client)
+        .Bind(3, allowance.capacity)
+        .Bind(4, allowance.perMs)
+        .Bind(5, cost)
+        .Bind(6, now);
+    if (s.Step()) {
+        s.Run();
+        return std::nullopt;
+    }
+    Statement left(db_,
+                   Kept("SELECT min(?3, tokens + max(?4 - at_ms, 0) * ?5) FROM allowances WHERE kind = ?1 "
+                        "AND client = ?2"));
+    left.Bind(1, kind).Bind(2, client).Bind(3, allowance.capacity).Bind(4, now).Bind(5, allowance.perMs);
+    return left.Step() ? left.Real(0) : 0.0;
+}
+
+void SqliteStorage::ForgetFullBuckets(const std::string& kind, const Allowance& allowance, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "DELETE FROM allowances WHERE kind = ? AND tokens + max(? - at_ms, 0) * ? >= ?")
+        .Bind(1, kind)
+        .Bind(2, now)
+        .Bind(3, allowance.perMs)
+        .Bind(4, allowance.capacity)
+        .Run();
 }
 
 }  // namespace gorlanth::server

@@ -82,6 +82,21 @@ struct StoredEvent {
 /// Whom a token belongs to. The services platform and the cloud keep separate anonymous accounts.
 enum class AccountKind { Services, Cloud };
 
+/// How failed console sign-ins from one address are slowed down: after the n-th failure in a row the next
+/// attempt waits firstWait * 2^(n-1), at most longestWait (real milliseconds); at most `clients` addresses
+/// are remembered, the one whose wait ended first forgotten first.
+struct SignInBackoff {
+    std::int64_t firstWaitMs = 1000;
+    std::int64_t longestWaitMs = 30000;
+    std::size_t clients = 10000;
+};
+
+/// A token bucket: `capacity` tokens when full, refilled at `perMs` tokens a millisecond.
+struct Allowance {
+    double capacity = 0;
+    double perMs = 0;
+};
+
 /// A write refused because the storage has no more room: its cap, the disk, a quota or the file-size
 /// limit. Nothing of the write was kept.
 class StorageFull : public std::runtime_error {
@@ -152,6 +167,41 @@ class Storage {
                                std::int64_t after, std::optional<std::int64_t> upTo, double otherwise) = 0;
     /// Events received per name.
     virtual std::map<std::string, std::int64_t> EventCounts() = 0;
+
+    // What the instances sharing a database must agree on besides the data: the operator's console, the
+    // operator token and the rate limits. Times are Unix milliseconds of the caller's clock.
+
+    /// Opens a console session kept as the digest of its id: sessions unused for `idleMs` are dropped
+    /// first, and the least recently used ones until fewer than `most` are left.
+    virtual void OpenConsoleSession(const std::string& digest, const std::string& label, std::int64_t now,
+                                    std::int64_t idleMs, std::size_t most) = 0;
+    /// The label of the session of `digest` used within `idleMs` before `now`, which counts as used now.
+    virtual std::optional<std::string> UseConsoleSession(const std::string& digest, std::int64_t now,
+                                                         std::int64_t idleMs) = 0;
+    virtual void CloseConsoleSession(const std::string& digest) = 0;
+
+    /// A console sign-in attempt from `client` at `now`. When the wait after its last failure is over, the
+    /// attempt counts as the next failure in a row at once (so that attempts racing at several instances
+    /// each count) and 0 is returned; SignInSucceeded undoes it. Otherwise the milliseconds still to wait.
+    virtual std::int64_t StartSignIn(const std::string& client, std::int64_t now,
+                                     const SignInBackoff& backoff) = 0;
+    /// Forgets the failures of `client`.
+    virtual void SignInSucceeded(const std::string& client) = 0;
+
+    /// The digest of the operator token; nothing before one was kept.
+    virtual std::optional<std::string> OperatorDigest() = 0;
+    /// Keeps `digest` as the operator token's when none is kept yet, or in any case with `replace`;
+    /// returns the digest kept now. A change of the token ends every console session.
+    virtual std::string KeepOperatorDigest(const std::string& digest, bool replace) = 0;
+
+    /// Takes `cost` tokens from the bucket `kind` of `client` (full at first), in one step however many
+    /// instances spend from it at once. It is taken when the bucket holds at least min(cost, capacity): a
+    /// cost above the whole capacity is taken from a full bucket, which then owes the rest. Nothing when
+    /// taken; else what the bucket holds at `now`, and nothing is taken.
+    virtual std::optional<double> Spend(const std::string& kind, const std::string& client,
+                                        const Allowance& allowance, double cost, std::int64_t now) = 0;
+    /// Forgets the buckets of `kind` that are full again at `now`: they are as good as new.
+    virtual void ForgetFullBuckets(const std::string& kind, const Allowance& allowance, std::int64_t now) = 0;
 };
 
 }  // namespace gorlanth::server

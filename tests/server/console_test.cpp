@@ -39,7 +39,7 @@ class ConsoleTest : public ::testing::Test {
                                   [this](const std::string&, const std::string& l) { log.push_back(l); },
                                   server::RouterLimits{},
                                   kPhrase};
-    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
     std::vector<std::string> bodies;
 
     void SetUp() override {

@@ -340,7 +340,9 @@ TEST(ServicesProcessTest, BadOptionsExitWithStatusTwo) {
         phrase("shared", "Gorlanth-local-1\n", 0644), phrase("short", "short\n", 0600),
         "--pass-phrase-file=" + (folder.Path() / "absent").string(),
         // Any user of the machine can read a command line.
-        "--database=postgresql://svc:pw@127.0.0.1/db", "--database=", "--trusted-proxy=proxy.example"};
+        "--database=postgresql://svc:pw@127.0.0.1/db", "--database=", "--trusted-proxy=proxy.example",
+        // On its own file the server always takes the token in it: there is nothing to replace.
+        "--replace-operator-token", "--replace-operator-token=yes"};
     for (const std::string& bad : bads) {
         SCOPED_TRACE(bad);
         pid_t pid = ::fork();

@@ -1,20 +1,60 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "support/PgCluster.h"
+#include "support/RawHttp.h"
 #include "support/ServicesWorld.h"
+#include "support/TempFolder.h"
 
 namespace gorlanth {
 namespace {
 
 using nlohmann::json;
 using testing::PgCluster;
+using testing::RawHttp;
 using testing::ServicesWorld;
+
+/// One answer as the console's browser sees it.
+struct Answer {
+    int status = 0;
+    std::string head;
+    std::string body;
+    std::string Header(const std::string& name) const {
+        const auto at = head.find("\r\n" + name + ": ");
+        if (at == std::string::npos) return "";
+        const auto from = at + 4 + name.size();
+        return head.substr(from, head.find("\r\n", from) - from);
+    }
+};
+
+/// A request with the headers a browser sends, which the web client of the game does not (a cookie).
+Answer Call(ServicesWorld& w, const std::string& method, const std::string& path,
+            const std::string& body = "", const std::vector<std::string>& headers = {}) {
+    RawHttp raw(w.server->Port(server::Listener::Main));
+    std::string request = method + " " + path +
+                          " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+    for (const auto& h : headers) request += h + "\r\n";
+    EXPECT_TRUE(raw.Send(request + "\r\n" + body));
+    const std::string text = raw.ReadAnswer(10);
+    const auto end = text.find("\r\n\r\n");
+    Answer a;
+    a.status = RawHttp::Status(text);
+    a.head = text.substr(0, end);
+    a.body = end == std::string::npos ? "" : text.substr(end + 4);
+    return a;
+}
+
+Answer SignIn(ServicesWorld& w, const std::string& token) {
+    return Call(w, "POST", "/console/api/signin", json{{"token", token}}.dump(),
+                {"Content-Type: application/json"});
+}
 
 /// Two server instances, each with its own data folder, on one PostgreSQL database.
 class SharedDatabaseTest : public ::testing::Test {
@@ -23,7 +63,10 @@ class SharedDatabaseTest : public ::testing::Test {
         if (PgCluster::BinDir().empty()) GTEST_SKIP() << "PostgreSQL's initdb and pg_ctl are not installed";
         cluster = std::make_unique<PgCluster>();
         server::ServicesServerOptions options;
-        options.databaseUrl = cluster->CreateDatabase("services");
+        url = cluster->CreateDatabase("services");
+        options.databaseUrl = url;
+        // Five new accounts a minute from one address, at whichever instance.
+        options.limits.accountsPerMinute = 5;
         one = std::make_unique<ServicesWorld>(options);
         two = std::make_unique<ServicesWorld>(options);
     }
@@ -39,7 +82,23 @@ class SharedDatabaseTest : public ::testing::Test {
         return json{{"device", "dev-1"}, {"events", e}}.dump();
     }
 
+    /// A server on the fixture's database with the data folder `dir`, which may hold files already.
+    server::ServicesServerOptions On(const std::filesystem::path& dir) {
+        server::ServicesServerOptions options;
+        options.databaseUrl = url;
+        options.dataDir = dir;
+        options.threads = 2;
+        options.log = [this](const std::string& line) {
+            std::lock_guard lock(logMutex);
+            log.push_back(line);
+        };
+        return options;
+    }
+
+    std::mutex logMutex;
+    std::vector<std::string> log;
     std::unique_ptr<PgCluster> cluster;
+    std::string url;
     std::unique_ptr<ServicesWorld> one;
     std::unique_ptr<ServicesWorld> two;
 };
@@ -104,6 +163,10 @@ TEST_F(SharedDatabaseTest, TheDatabaseGoneGives503AndItsReturnIsFoundWithoutARes
     const std::string node = one->Main(path);
     ASSERT_TRUE(one->Send("PUT", node, "1", token).Ok());
     ASSERT_EQ(Parse(one->Send("POST", one->Main("/analytics/batch"), Batch({"a"})))["accepted"], 1);
+    const Answer opened = SignIn(*one, one->OperatorToken());
+    ASSERT_EQ(opened.status, 200);
+    const std::string consoleCookie =
+        opened.Header("Set-Cookie").substr(0, opened.Header("Set-Cookie").find(';'));
 
     // A restart ends every pooled connection; the next requests make new ones.
     cluster->Restart();
@@ -120,9 +183,18 @@ TEST_F(SharedDatabaseTest, TheDatabaseGoneGives503AndItsReturnIsFoundWithoutARes
     EXPECT_NE(down.body.find("database"), std::string::npos) << down.body;
     EXPECT_EQ(two->Send("POST", two->Main("/analytics/batch"), Batch({"c"})).status, 503);
     EXPECT_TRUE(one->Get(one->Main("/time")).Ok()) << "what needs no database goes on";
+    // Checks that need the database fail closed: the operator token, a console session, a sign-in.
+    EXPECT_EQ(one->Get(one->Main("/operator/config"), one->OperatorToken()).status, 503);
+    EXPECT_EQ(Call(*two, "GET", "/console/api/session", "", {"Cookie: " + consoleCookie}).status, 503);
+    EXPECT_EQ(SignIn(*two, one->OperatorToken()).status, 503);
+    EXPECT_EQ(one->Send("POST", one->Main("/services/signin"), "").status, 503)
+        << "its limit cannot be counted";
+    EXPECT_EQ(Call(*one, "GET", "/console").status, 200) << "the page itself needs none";
 
     cluster->Start();
     EXPECT_TRUE(one->Send("PUT", node, "4", token).Ok());
+    EXPECT_EQ(Call(*two, "GET", "/console/api/session", "", {"Cookie: " + consoleCookie}).status, 200)
+        << "the session outlived the outage";
     EXPECT_EQ(Parse(two->Send("POST", two->Main("/analytics/batch"), Batch({"c"})))["accepted"], 1);
     EXPECT_EQ(two->server->CloudTree()["users"][signedIn.value("user_id", "")],
               (json{{"User", {{"Level", 4}}}}));
@@ -132,5 +204,100 @@ TEST_F(SharedDatabaseTest, TheDatabaseGoneGives503AndItsReturnIsFoundWithoutARes
     EXPECT_TRUE(logged) << "the outage is in the log";
 }
 
+TEST_F(SharedDatabaseTest, TheConsoleTheOperatorTokenAndTheLimitsAreTheSameAtEveryInstance) {
+    // The second instance made no token file of its own: the first one's token works at both.
+    const std::string token = one->OperatorToken();
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_FALSE(std::filesystem::exists(two->server->OperatorTokenFile()));
+    for (ServicesWorld* w : {one.get(), two.get()}) {
+        EXPECT_TRUE(w->Get(w->Main("/operator/forms"), token).Ok());
+        EXPECT_EQ(w->Get(w->Main("/operator/forms"), std::string(64, 'f')).status, 401);
+    }
+
+    // A session opened at one is used at the other, with the CSRF token the first gave.
+    const Answer opened = SignIn(*one, token);
+    ASSERT_EQ(opened.status, 200) << opened.body;
+    const std::string setCookie = opened.Header("Set-Cookie");
+    const std::string cookie = "Cookie: " + setCookie.substr(0, setCookie.find(';'));
+    const std::string csrf = json::parse(opened.body)["csrf"];
+    const Answer seen = Call(*two, "GET", "/console/api/session", "", {cookie});
+    ASSERT_EQ(seen.status, 200) << seen.body;
+    EXPECT_EQ(json::parse(seen.body)["csrf"], csrf);
+    EXPECT_EQ(json::parse(seen.body)["session"], json::parse(opened.body)["session"]);
+    EXPECT_EQ(Call(*two, "GET", "/console/api/requests", "", {cookie}).status, 200);
+    std::string forged = csrf;
+    forged[0] = forged[0] == '0' ? '1' : '0';
+    for (const std::string& wrong : {forged, std::string(64, '0'), std::string()})
+        EXPECT_EQ(Call(*two, "POST", "/console/api/signout", "{}",
+                       {cookie, "Content-Type: application/json", "X-CSRF-Token: " + wrong})
+                      .status,
+                  403)
+            << "CSRF token \"" << wrong << "\"";
+    EXPECT_EQ(Call(*one, "GET", "/console/api/session", "", {cookie}).status, 200) << "still signed in";
+    EXPECT_EQ(Call(*two, "POST", "/console/api/signout", "{}",
+                   {cookie, "Content-Type: application/json", "X-CSRF-Token: " + csrf})
+                  .status,
+              200);
+    EXPECT_EQ(Call(*one, "GET", "/console/api/session", "", {cookie}).status, 401) << "signed out everywhere";
+
+    // A failed sign-in at one slows the same address down at the other, even with the right token.
+    EXPECT_EQ(SignIn(*one, std::string(64, 'b')).status, 401);
+    const Answer waiting = SignIn(*two, token);
+    EXPECT_EQ(waiting.status, 429) << waiting.body;
+    EXPECT_EQ(waiting.Header("Retry-After"), "1");
+
+    // Five accounts a minute from one address, however they are spread: three at one, two at the other.
+    for (int i = 0; i < 6; ++i) {
+        ServicesWorld& w = i < 3 ? *one : *two;
+        EXPECT_EQ(w.Send("POST", w.Main("/services/signin"), "").status, i < 5 ? 200 : 429)
+            << "sign-in " << i + 1;
+    }
+    EXPECT_EQ(one->Send("POST", one->Main("/cloud/auth/anonymous"), "").status, 429);
+}
+
+TEST_F(SharedDatabaseTest, AnInstanceWithAnotherTokenIsRefusedUnlessItReplacesTheTokenOfAll) {
+    const std::string first = one->OperatorToken();
+    const std::string second(64, 'c');
+    const Answer opened = SignIn(*two, first);
+    ASSERT_EQ(opened.status, 200);
+    const std::string setCookie = opened.Header("Set-Cookie");
+    const std::string cookie = "Cookie: " + setCookie.substr(0, setCookie.find(';'));
+
+    testing::TempFolder folder;
+    folder.Write("services/operator-token", second + "\n");
+    {
+        server::ServicesServer third(On(folder.Path() / "services"));
+        try {
+            third.Start();
+            FAIL() << "an instance with another operator token started";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(
+                std::string(e.what()).find("holds another operator token than the one the database holds"),
+                std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("--replace-operator-token"), std::string::npos) << e.what();
+        }
+    }
+    {
+        // The first instance's file copied: the same token, started as any other.
+        testing::TempFolder copy;
+        copy.Write("services/operator-token", first + "\n");
+        server::ServicesServer same(On(copy.Path() / "services"));
+        EXPECT_NO_THROW(same.Start());
+    }
+
+    server::ServicesServerOptions replacing = On(folder.Path() / "services");
+    replacing.replaceOperatorToken = true;
+    server::ServicesServer third(replacing);
+    ASSERT_NO_THROW(third.Start());
+    // The instances already running take the new token at once, and the old one's sessions are over.
+    for (ServicesWorld* w : {one.get(), two.get()}) {
+        EXPECT_TRUE(w->Get(w->Main("/operator/forms"), second).Ok());
+        EXPECT_EQ(w->Get(w->Main("/operator/forms"), first).status, 401);
+        EXPECT_EQ(Call(*w, "GET", "/console/api/session", "", {cookie}).status, 401);
+    }
+    EXPECT_EQ(SignIn(*one, second).status, 200);
+    for (const auto& line : log) EXPECT_EQ(line.find(second), std::string::npos) << "never logged: " << line;
+}
 }  // namespace
 }  // namespace gorlanth

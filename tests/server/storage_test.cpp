@@ -290,6 +290,124 @@ TEST_P(StorageTest, APlayersEventsAreSummedBetweenTwoPlacesInTheirOrder) {
             << c.what;
 }
 
+TEST_P(StorageTest, AConsoleSessionLastsWhileUsedWithinItsIdleTimeAndTheCapDropsTheLeastUsed) {
+    constexpr std::int64_t kIdle = 1000;
+    storage->OpenConsoleSession("d1", "session one", 0, kIdle, 3);
+    storage->OpenConsoleSession("d2", "session two", 10, kIdle, 3);
+    EXPECT_EQ(storage->UseConsoleSession("d1", 999, kIdle), "session one");
+    EXPECT_EQ(storage->UseConsoleSession("d1", 1998, kIdle), "session one") << "each use starts it again";
+    EXPECT_EQ(storage->UseConsoleSession("d2", 1010, kIdle), std::nullopt) << "idle for the whole time";
+    EXPECT_EQ(storage->UseConsoleSession("d2", 1011, kIdle), std::nullopt) << "and gone for good";
+    EXPECT_EQ(storage->UseConsoleSession("nothing", 1000, kIdle), std::nullopt);
+    // A use from a clock a little behind does not move the last use back.
+    EXPECT_EQ(storage->UseConsoleSession("d1", 1500, kIdle), "session one");
+    EXPECT_EQ(storage->UseConsoleSession("d1", 2997, kIdle), "session one");
+
+    // At the cap the least recently used go first.
+    storage->OpenConsoleSession("d3", "three", 3000, kIdle, 3);
+    storage->OpenConsoleSession("d4", "four", 3001, kIdle, 3);
+    EXPECT_EQ(storage->UseConsoleSession("d1", 3002, kIdle), "session one");
+    storage->OpenConsoleSession("d5", "five", 3003, kIdle, 3);
+    EXPECT_EQ(storage->UseConsoleSession("d3", 3004, kIdle), std::nullopt) << "the least recently used";
+    for (const char* kept : {"d1", "d4", "d5"})
+        EXPECT_NE(storage->UseConsoleSession(kept, 3004, kIdle), std::nullopt) << kept;
+
+    storage->CloseConsoleSession("d4");
+    EXPECT_EQ(storage->UseConsoleSession("d4", 3005, kIdle), std::nullopt);
+    EXPECT_EQ(storage->UseConsoleSession("d5", 3005, kIdle), "five");
+}
+
+TEST_P(StorageTest, FailedSignInsInARowWaitTwiceAsLongUpToTheLongestAndASuccessForgetsThem) {
+    const server::SignInBackoff backoff{1000, 30000, 3};
+    // Each attempt let through counts as a failure until a success says otherwise.
+    std::int64_t now = 0;
+    for (const std::int64_t wait : {1000, 2000, 4000, 8000, 16000, 30000, 30000}) {
+        ASSERT_EQ(storage->StartSignIn("a", now, backoff), 0) << now;
+        EXPECT_EQ(storage->StartSignIn("a", now, backoff), wait) << "at once after the failure";
+        EXPECT_EQ(storage->StartSignIn("a", now + wait - 1, backoff), 1);
+        now += wait;
+    }
+    EXPECT_EQ(storage->StartSignIn("b", now - 5, backoff), 0) << "another address has its own count";
+    storage->SignInSucceeded("a");
+    EXPECT_EQ(storage->StartSignIn("a", now, backoff), 0);
+    EXPECT_EQ(storage->StartSignIn("a", now, backoff), 1000) << "counted from one again";
+
+    // Three addresses are remembered: a fourth makes the one whose wait ends first forgotten.
+    EXPECT_EQ(storage->StartSignIn("c", now + 10, backoff), 0);
+    EXPECT_EQ(storage->StartSignIn("d", now + 20, backoff), 0);
+    EXPECT_EQ(storage->StartSignIn("b", now, backoff), 0) << "b was forgotten, its wait the first to end";
+    EXPECT_EQ(storage->StartSignIn("d", now + 20, backoff), 1000) << "d is still remembered";
+}
+
+TEST_P(StorageTest, TheOperatorTokensDigestIsKeptByTheFirstAndChangedOnlyOnPurpose) {
+    EXPECT_EQ(storage->OperatorDigest(), std::nullopt);
+    EXPECT_EQ(storage->KeepOperatorDigest("first", false), "first");
+    storage->OpenConsoleSession("s", "session", 0, 1000, 10);
+    EXPECT_EQ(storage->KeepOperatorDigest("second", false), "first") << "the first one's stays";
+    EXPECT_EQ(storage->KeepOperatorDigest("first", true), "first");
+    EXPECT_EQ(storage->UseConsoleSession("s", 1, 1000), "session") << "the same token ends no session";
+    EXPECT_EQ(storage->KeepOperatorDigest("second", true), "second");
+    EXPECT_EQ(storage->OperatorDigest(), "second");
+    EXPECT_EQ(storage->UseConsoleSession("s", 2, 1000), std::nullopt) << "sessions of the old token end";
+}
+
+TEST_P(StorageTest, ATokenBucketRefillsWithTimeAndABigCostTakesAFullOneIntoDebt) {
+    // Five a minute: one back every 12 seconds.
+    const server::Allowance fivePerMinute{5, 5 / 60000.0};
+    struct Step {
+        const char* what;
+        std::string client;
+        double cost;
+        std::int64_t at;
+        std::optional<double> left;  // nothing: taken
+    };
+    const Step steps[] = {
+        {"a full bucket", "a", 3, 0, std::nullopt},
+        {"two left", "a", 2, 0, std::nullopt},
+        {"empty", "a", 1, 0, 0.0},
+        {"another address", "b", 1, 0, std::nullopt},
+        {"half refilled", "a", 1, 6000, 0.5},
+        {"one refilled", "a", 1, 12000, std::nullopt},
+        {"a refusal took nothing", "a", 1, 24000, std::nullopt},
+        {"full again after a minute, never fuller", "a", 6, 200000, std::nullopt},
+        {"in debt by one", "a", 1, 200000 + 12000, 0.0},
+        {"paid off, then one more", "a", 1, 200000 + 24000, std::nullopt},
+        {"a clock behind refills nothing", "a", 1, 200000, 0.0},
+    };
+    for (const Step& s : steps) {
+        const auto left = storage->Spend("events", s.client, fivePerMinute, s.cost, s.at);
+        ASSERT_EQ(left.has_value(), s.left.has_value()) << s.what;
+        if (left) {
+            EXPECT_NEAR(*left, *s.left, 1e-6) << s.what;
+        }
+    }
+    EXPECT_EQ(storage->Spend("forms", "a", fivePerMinute, 5, 224000), std::nullopt) << "kinds are separate";
+
+    // Only a bucket that is full again is forgotten, as it is as good as a new one: "a" is not yet.
+    storage->ForgetFullBuckets("events", fivePerMinute, 224000 + 59000);
+    EXPECT_NE(storage->Spend("events", "a", fivePerMinute, 5, 224000 + 59000), std::nullopt);
+}
+
+TEST_P(StorageTest, CallsRacingAtOnceTakeNoMoreThanABucketHoldsOrASignInWaitAllows) {
+    // Eight threads, as instances would, spend one at a time from a bucket of 20 that does not refill,
+    // and try to sign in from one address at one moment.
+    const server::Allowance twenty{20, 0};
+    const server::SignInBackoff backoff;
+    std::atomic<int> taken{0};
+    std::atomic<int> tried{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) {
+                if (!storage->Spend("accounts", "shared", twenty, 1, 1000 + i)) ++taken;
+                if (storage->StartSignIn("shared", 5000, backoff) == 0) ++tried;
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(taken.load(), 20);
+    EXPECT_EQ(tried.load(), 1) << "the first attempt counts at once, and the others wait for it";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 
