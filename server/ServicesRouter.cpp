@@ -261,8 +261,15 @@ HttpReply ServicesRouter::Time() const {
                                          : std::chrono::duration_cast<std::chrono::seconds>(
                                                std::chrono::system_clock::now().time_since_epoch())
                                                .count();
-    char body[48];
-    std::snprintf(body, sizeof body, "{\"UnixTimeStamp\":%lld}", static_cast<long long>(now));
+    // The busiest endpoint answers the same body all second: each thread formats it once a second.
+    thread_local std::int64_t formattedFor = -1;
+    thread_local std::string body;
+    if (now != formattedFor || body.empty()) {
+        char text[48];
+        std::snprintf(text, sizeof text, "{\"UnixTimeStamp\":%lld}", static_cast<long long>(now));
+        body = text;
+        formattedFor = now;
+    }
     return HttpReply::Json(200, body);
 }
 

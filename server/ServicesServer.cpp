@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/util/Text.h"
 #include "server/DataFolder.h"
@@ -40,16 +41,64 @@ struct PendingRequest {
     std::size_t counted = 0;
 };
 
-MHD_Result Queue(MHD_Connection* connection, const HttpReply& reply) {
+MHD_Response* MakeResponse(const HttpReply& reply) {
     MHD_Response* response = MHD_create_response_from_buffer(
         reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
-    if (!response) return MHD_NO;
+    if (!response) return nullptr;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
     for (const auto& [name, value] : reply.headers)
         MHD_add_response_header(response, name.c_str(), value.c_str());
-    MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
-    MHD_destroy_response(response);
-    return result;
+    return response;
+}
+
+/// The last small answer a thread made, queued again while the next answers are the same: the time service
+/// says the same all second, and making a response (its copy, its headers, its lock) costs more than
+/// comparing. MHD counts the connections that still send a response, so letting it go never cuts one short.
+class LastResponse {
+  public:
+    LastResponse() = default;
+    LastResponse(const LastResponse&) = delete;
+    LastResponse& operator=(const LastResponse&) = delete;
+    ~LastResponse() { Drop(); }
+
+    MHD_Result Queue(MHD_Connection* connection, const HttpReply& reply) {
+        const auto status = static_cast<unsigned>(reply.status);
+        // Answers with headers of their own (cookies, Retry-After) are made every time: they are rare,
+        // may be long and are seldom the same twice.
+        if (!reply.headers.empty() || reply.body.size() > kLargest) {
+            MHD_Response* response = MakeResponse(reply);
+            if (!response) return MHD_NO;
+            const MHD_Result result = MHD_queue_response(connection, status, response);
+            MHD_destroy_response(response);
+            return result;
+        }
+        if (!response_ || status_ != reply.status || type_ != reply.contentType || body_ != reply.body) {
+            Drop();
+            response_ = MakeResponse(reply);
+            if (!response_) return MHD_NO;
+            status_ = reply.status;
+            type_ = reply.contentType;
+            body_ = reply.body;
+        }
+        return MHD_queue_response(connection, status, response_);
+    }
+
+  private:
+    static constexpr std::size_t kLargest = 512;
+    void Drop() {
+        if (response_) MHD_destroy_response(response_);
+        response_ = nullptr;
+    }
+    MHD_Response* response_ = nullptr;
+    int status_ = 0;
+    std::string type_;
+    std::string body_;
+};
+
+MHD_Result Queue(MHD_Connection* connection, const HttpReply& reply) {
+    // One per thread: each worker answers its own connections, so no lock is shared.
+    static thread_local LastResponse last;
+    return last.Queue(connection, reply);
 }
 
 MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, const char* value) {
@@ -58,18 +107,37 @@ MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, const char* 
     return MHD_YES;
 }
 
-/// Every Content-Length and Transfer-Encoding header, repeats included.
+/// What MHD sets aside for each connection: the request head as read, a record of each header, the reply's
+/// headers and the read buffer of a body. MHD clears it after every request and an idle connection keeps
+/// it, so it stays small: 10,000 idle connections hold about 85 MB.
+constexpr std::size_t kConnectionMemoryBytes = 8 * 1024;
+/// The request line and headers taken, counting each header's record in MHD's memory as this much more:
+/// a longer head gets 431 here, leaving room for the largest reply headers (the console's, under 1 KiB)
+/// so that no head is taken in and then dropped unanswered for want of room to answer. It holds the 4 KiB
+/// X-Forwarded-For a chain of proxies may send, beside a browser's usual headers.
+constexpr std::size_t kMaxRequestHeadBytes = 6 * 1024;
+constexpr std::size_t kHeaderRecordBytes = 64;
+
+/// Every Content-Length and Transfer-Encoding header, repeats included, and how many headers came.
 struct Framing {
     std::vector<std::string> lengths;
     std::vector<std::string> encodings;
+    std::size_t headers = 0;
 };
+
+/// Whether `name` is `lower` in any case of A to Z; no locale is consulted, nor anything allocated.
+bool NameIs(const char* name, std::string_view lower) {
+    for (char c : lower)
+        if (AsciiLower(*name++) != c) return false;
+    return *name == '\0';
+}
 
 MHD_Result CollectFraming(void* cls, MHD_ValueKind, const char* key, const char* value) {
     auto* framing = static_cast<Framing*>(cls);
+    ++framing->headers;
     if (!key) return MHD_YES;
-    const std::string name = AsciiLower(key);
-    if (name == "content-length") framing->lengths.emplace_back(value ? value : "");
-    if (name == "transfer-encoding") framing->encodings.emplace_back(value ? value : "");
+    if (NameIs(key, "content-length")) framing->lengths.emplace_back(value ? value : "");
+    if (NameIs(key, "transfer-encoding")) framing->encodings.emplace_back(value ? value : "");
     return MHD_YES;
 }
 
@@ -86,12 +154,16 @@ HttpReply Closing(HttpReply reply) {
     return reply;
 }
 
-/// Nothing when the request's framing is sound, else the reply that refuses it. Two lengths that differ
-/// or a length beside a coding would frame the body one way here and another way in a proxy in front.
-std::optional<HttpReply> CheckFraming(MHD_Connection* connection, std::size_t maxBody, std::size_t* length) {
+/// Nothing when the request's head is sound, else the reply that refuses it. Two lengths that differ or a
+/// length beside a coding would frame the body one way here and another way in a proxy in front.
+std::optional<HttpReply> CheckHead(MHD_Connection* connection, std::size_t maxBody, std::size_t* length) {
     Framing f;
     MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectFraming, &f);
     *length = 0;
+    const MHD_ConnectionInfo* head =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    if (head && head->header_size + f.headers * kHeaderRecordBytes > kMaxRequestHeadBytes)
+        return Closing(HttpReply::Error(431, "the request headers are too large"));
     if (!f.encodings.empty()) {
         if (f.encodings.size() > 1 || AsciiLower(Trimmed(f.encodings[0])) != "chunked")
             return Closing(HttpReply::Error(501, "only the chunked transfer coding is supported"));
@@ -153,10 +225,14 @@ std::string ClientAddress(MHD_Connection* connection) {
     return text;
 }
 
-/// What MHD sets aside for each connection: the request line and headers (up to about 15 KiB of them; more
-/// gets 431), the reply's headers and the read and write buffers. MHD clears all of it after every request,
-/// and an idle connection keeps it, so it stays small: 10,000 idle connections hold about 170 MB.
-constexpr std::size_t kConnectionMemoryBytes = 16 * 1024;
+/// Nanoseconds of the coarse monotonic clock, for the deadlines of connections: a phase changes a few
+/// times each request and its deadline is seconds away, so the clock's grain of a few milliseconds does not
+/// matter but the cost of a finer one would.
+std::int64_t CoarseNow() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
 
 /// Processors this process may run on: fewer than the machine's when it is pinned (taskset, cgroups).
 unsigned UsableProcessors() {
@@ -181,7 +257,7 @@ struct ServerCallbacks {
             pending = new PendingRequest;
             *context = pending;
             std::size_t length = 0;
-            if (auto refused = CheckFraming(connection, s.options_.maxBodyBytes, &length)) {
+            if (auto refused = CheckHead(connection, s.options_.maxBodyBytes, &length)) {
                 s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
                 return Queue(connection, *refused);
             }
@@ -228,7 +304,9 @@ struct ServerCallbacks {
                                            request.Header("x-forwarded-for"), s.options_.trustedProxies);
         request.secure = lc->listener == Listener::Geo1;
         request.body = std::move(pending->body);
-        s.pendingBodyBytes_.fetch_sub(pending->counted);
+        // Only when counted: the bound is shared by every worker, and touching it for nothing at each
+        // request would pass its cache line from core to core.
+        if (pending->counted > 0) s.pendingBodyBytes_.fetch_sub(pending->counted);
         pending->counted = 0;
         // The request is whole: however long the answer takes, the body's deadline is past concern.
         s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
@@ -260,7 +338,7 @@ struct ServerCallbacks {
                             MHD_RequestTerminationCode) {
         auto* pending = static_cast<PendingRequest*>(*context);
         auto* s = static_cast<ServicesServer*>(cls);
-        if (pending) s->pendingBodyBytes_.fetch_sub(pending->counted);
+        if (pending && pending->counted > 0) s->pendingBodyBytes_.fetch_sub(pending->counted);
         delete pending;
         *context = nullptr;
         // The next request on this connection has its own deadline for its headers.
@@ -281,7 +359,7 @@ struct ServerCallbacks {
             MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         auto w = std::make_unique<ServicesServer::Watched>();
         w->fd = info ? info->connect_fd : -1;
-        w->since = std::chrono::steady_clock::now().time_since_epoch().count();
+        w->since = CoarseNow();
         w->client = ClientAddress(connection);
         // The connection's own record, found again without the shared lock at every step of a request.
         *socketContext = w.get();
@@ -330,31 +408,30 @@ void ServicesServer::SetPhase(MHD_Connection* connection, Watched::Phase phase) 
     // Called by the connection's worker only, which also removes the record on close: it stays valid here.
     Watched* w = WatchedOf(connection);
     if (!w) return;
-    Watched::Phase current = w->phase.load();
+    Watched::Phase current = w->phase.load(std::memory_order_relaxed);
     if (current == Watched::Phase::Closing) return;
-    w->since = std::chrono::steady_clock::now().time_since_epoch().count();
+    // The phase's release publishes the time, which the housekeeper reads after the phase: no fence more.
+    w->since.store(CoarseNow(), std::memory_order_relaxed);
     // A connection the housekeeper is closing stays closing.
-    while (current != Watched::Phase::Closing && !w->phase.compare_exchange_weak(current, phase)) {
+    while (current != Watched::Phase::Closing &&
+           !w->phase.compare_exchange_weak(current, phase, std::memory_order_release,
+                                           std::memory_order_relaxed)) {
     }
 }
 
 void ServicesServer::EnforceDeadlines() {
-    const auto now = std::chrono::steady_clock::now();
-    const auto limit = [](double seconds) {
-        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(seconds));
-    };
+    const std::int64_t now = CoarseNow();
+    const auto past = [now](std::int64_t since, double seconds) { return now - since > seconds * 1e9; };
     std::lock_guard lock(watchMutex_);
     for (auto& [connection, entry] : watched_) {
         Watched& w = *entry;
         // The phase first: a worker writes the time before the phase, so this time is the phase's or newer.
         Watched::Phase phase = w.phase.load();
-        const auto since =
-            std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(w.since));
+        const std::int64_t since = w.since;
         const char* late = nullptr;
-        if (phase == Watched::Phase::Headers && now - since > limit(options_.headerTimeoutSeconds))
+        if (phase == Watched::Phase::Headers && past(since, options_.headerTimeoutSeconds))
             late = "its request headers";
-        else if (phase == Watched::Phase::Body && now - since > limit(options_.bodyTimeoutSeconds))
+        else if (phase == Watched::Phase::Body && past(since, options_.bodyTimeoutSeconds))
             late = "its request body";
         if (!late || w.fd < 0) continue;
         // Only if the worker has not moved on meanwhile.

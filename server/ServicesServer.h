@@ -178,8 +178,8 @@ class ServicesServer {
         enum class Phase { Headers, Body, Answering, Held, Closing };
         int fd = -1;
         std::atomic<Phase> phase{Phase::Headers};
-        /// When the phase began, in steady-clock ticks; written before the phase.
-        std::atomic<std::chrono::steady_clock::rep> since{0};
+        /// When the phase began, in nanoseconds of the coarse monotonic clock; written before the phase.
+        std::atomic<std::int64_t> since{0};
         std::string client;
     };
     struct ListenerContext {

@@ -189,21 +189,26 @@ void SqliteStorage::SetUp(std::uint64_t maxBytes, bool verify) {
     Exec("CREATE INDEX IF NOT EXISTS forms_owner ON forms (owner)");
     Exec("CREATE INDEX IF NOT EXISTS events_owner ON events (owner, name)");
     Exec("CREATE INDEX IF NOT EXISTS payout_history_form ON payout_history (form_id)");
-    // What several instances would have to share; one process keeps it here too, so that both back ends
-    // answer alike.
+    // What several instances on one database must share. Nothing shares a SQLite file, so the one process
+    // keeps it in memory, out of the data's cap and off the disk: a full disk or a database at its cap
+    // must not lock the operator out of the console. A restart signs the operator out.
+    Exec("PRAGMA temp_store=MEMORY");
     Exec(
-        "CREATE TABLE IF NOT EXISTS console_sessions (digest TEXT PRIMARY KEY, label TEXT NOT NULL, "
+        "CREATE TEMP TABLE IF NOT EXISTS console_sessions (digest TEXT PRIMARY KEY, label TEXT NOT NULL, "
         "last_used INTEGER NOT NULL)");
-    Exec("CREATE INDEX IF NOT EXISTS console_sessions_used ON console_sessions (last_used)");
+    Exec("CREATE INDEX IF NOT EXISTS temp.console_sessions_used ON console_sessions (last_used)");
     Exec(
-        "CREATE TABLE IF NOT EXISTS signin_failures (client TEXT PRIMARY KEY, failures INTEGER NOT NULL, "
+        "CREATE TEMP TABLE IF NOT EXISTS signin_failures (client TEXT PRIMARY KEY, failures INTEGER NOT "
+        "NULL, "
         "until_ms INTEGER NOT NULL)");
-    Exec("CREATE INDEX IF NOT EXISTS signin_failures_until ON signin_failures (until_ms)");
+    Exec("CREATE INDEX IF NOT EXISTS temp.signin_failures_until ON signin_failures (until_ms)");
     Exec(
-        "CREATE TABLE IF NOT EXISTS operator_token (one INTEGER PRIMARY KEY CHECK (one = 1), digest TEXT NOT "
+        "CREATE TEMP TABLE IF NOT EXISTS operator_token (one INTEGER PRIMARY KEY CHECK (one = 1), digest "
+        "TEXT NOT "
         "NULL)");
     Exec(
-        "CREATE TABLE IF NOT EXISTS allowances (kind TEXT NOT NULL, client TEXT NOT NULL, tokens REAL NOT "
+        "CREATE TEMP TABLE IF NOT EXISTS allowances (kind TEXT NOT NULL, client TEXT NOT NULL, tokens REAL "
+        "NOT "
         "NULL, at_ms INTEGER NOT NULL, PRIMARY KEY (kind, client))");
     if (maxBytes > 0) {
         // SQLite itself refuses to grow past the cap, with the same error as a full disk.

@@ -83,6 +83,58 @@ TEST(ServicesFramingTest, AmbiguousFramingIsRefusedAtOnceAndNothingHiddenRuns) {
     EXPECT_EQ(RawHttp::Status(same.ReadAnswer(1)), 200);
 }
 
+/// A GET of `path` whose head (request line, headers, blank line) is `bytes` long, padded in its last
+/// header, after `fields` headers of its own besides Host.
+std::string HeadOf(const std::string& path, std::size_t bytes, const std::vector<std::string>& fields = {}) {
+    std::string head = "GET " + path + " HTTP/1.1\r\nHost: x\r\n";
+    for (const std::string& f : fields) head += f + "\r\n";
+    const std::string pad = "X-Pad: ";
+    const std::size_t used = head.size() + pad.size() + 4;
+    return head + pad + std::string(bytes > used ? bytes - used : 0, 'p') + "\r\n\r\n";
+}
+
+TEST(ServicesHeadTest, AHeadUpToItsBoundIsAnsweredInFullAndALongerOneGets431) {
+    ServicesWorld world;
+    // The bound: 6 KiB of head, each header counting 64 bytes more for MHD's record of it.
+    const std::size_t bound = 6 * 1024;
+    const std::vector<std::string> browser = {
+        "User-Agent: Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0",
+        "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8",
+        "Accept-Language: en-GB,en;q=0.9",
+        "Accept-Encoding: gzip, deflate, br",
+        "Sec-Fetch-Mode: navigate",
+        "X-Forwarded-For: " + std::string(4000, '1')};
+    std::vector<std::string> many;
+    for (int i = 0; i < 90; ++i) many.push_back("X-Many-" + std::to_string(i) + ": v");
+    struct Case {
+        const char* what;
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        {"a 4 KiB X-Forwarded-For beside a browser's headers", HeadOf("/time", 0, browser), 200},
+        {"the time at the bound", HeadOf("/time", bound - 2 * 64), 200},
+        // The console's answer carries the longest headers of all; they still fit beside the head.
+        {"the console at the bound", HeadOf("/console", bound - 2 * 64), 200},
+        {"a byte past the bound", HeadOf("/time", bound - 2 * 64 + 1), 431},
+        {"many short headers", HeadOf("/time", 0, many), 431},
+        {"well past the bound", HeadOf("/time", 7 * 1024), 431},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawHttp raw(MainPort(world));
+        ASSERT_TRUE(raw.Send(c.request));
+        const std::string answer = raw.ReadAnswer(3);
+        EXPECT_EQ(RawHttp::Status(answer), c.status) << answer.substr(0, 200);
+        if (c.status == 431) {
+            EXPECT_NE(answer.find("the request headers are too large"), std::string::npos) << answer;
+            raw.Read(1);
+            EXPECT_TRUE(raw.PeerClosed()) << "the body, if any, was not read: the connection ends";
+        }
+    }
+    EXPECT_TRUE(world.Get(world.Main("/time")).Ok()) << "still answering";
+}
+
 TEST(ServicesDeadlineTest, AClientThatTricklesItsRequestIsCutOffWhileOthersAreServed) {
     server::ServicesServerOptions options;
     options.headerTimeoutSeconds = 1;

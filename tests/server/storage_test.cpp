@@ -339,6 +339,17 @@ TEST_P(StorageTest, TheDataStopsAtItsCapAndARefusedWriteLeavesNothing) {
     EXPECT_TRUE(storage->Events().empty());
     EXPECT_TRUE(storage->Forms().empty());
     EXPECT_FALSE(storage->CloseAccount(AccountKind::Cloud, "nobody"));
+    // The operator still signs in to deal with it, however many sessions, failures and limits it takes.
+    const server::SignInBackoff backoff{1000, 30000, 10000};
+    const server::Allowance perMinute{5, 5 / 60000.0};
+    for (int i = 0; i < 300; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_NO_THROW(
+            storage->OpenConsoleSession("digest " + n, std::string(200, 's') + n, i, 60000, 1000));
+        ASSERT_NO_THROW(EXPECT_EQ(storage->StartSignIn("client " + n, i, backoff), 0));
+        ASSERT_NO_THROW(EXPECT_EQ(storage->Spend("forms", "client " + n, perMinute, 1, i), std::nullopt));
+    }
+    EXPECT_NE(storage->UseConsoleSession("digest 299", 300, 60000), std::nullopt);
 }
 
 TEST_P(StorageTest, AConsoleSessionLastsWhileUsedWithinItsIdleTimeAndTheCapDropsTheLeastUsed) {
