@@ -838,6 +838,10 @@ void ServicesServer::TakeOverServing() {
     EndServeLoop();
 }
 
+void ServicesServer::CommitWithoutDiskSyncs() {
+    if (options_.dataForThisProcessOnly) static_cast<SqliteStorage&>(*storage_).WithoutDiskSyncs();
+}
+
 void ServicesServer::Serve() {
     std::lock_guard lock(serveMutex_);
     for (MHD_Daemon* d : {main_, geo_[0], geo_[1], geo_[2]})

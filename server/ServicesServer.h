@@ -88,8 +88,8 @@ struct ServicesServerOptions {
     /// made anew, each with one line to `notices`, instead of stopping the start. For the game's own
     /// server, whose files nobody edits; a link, a pipe or another user's file is still refused.
     bool renewDamagedFiles = false;
-    /// The database is this process's alone and its commits do not wait for the disk
-    /// (SqliteStorage::ForThisProcessOnly): for the server inside the game.
+    /// The database is this process's alone (SqliteStorage::ForThisProcessOnly): for the server inside
+    /// the game.
     bool dataForThisProcessOnly = false;
     /// Where those lines go; nullptr: the log.
     ServerLog notices;
@@ -123,6 +123,9 @@ class ServicesServer {
     /// With `callerMayServe`: the server's own thread ends, and from now on the listeners move on only in
     /// Serve(). Call it from the thread that will call Serve.
     void TakeOverServing();
+    /// With `dataForThisProcessOnly`: from now on commits do not wait for the disk
+    /// (SqliteStorage::WithoutDiskSyncs), for a game on the virtual clock.
+    void CommitWithoutDiskSyncs();
     /// With `callerMayServe`: accepts, reads, answers and writes whatever is ready on every listener, without
     /// blocking.
     void Serve();

@@ -222,9 +222,13 @@ void SqliteStorage::SetUp(std::uint64_t maxBytes, bool verify) {
 
 void SqliteStorage::ForThisProcessOnly() {
     std::lock_guard lock(mutex_);
-    // Without the file locks and the shared index another process would need, each commit is a few
-    // writes; without the syncs the kernel writes the reused log back at its own pace.
+    // Without the file locks and the shared index another process would need, each commit is a few writes.
     Exec("PRAGMA locking_mode=EXCLUSIVE");
+}
+
+void SqliteStorage::WithoutDiskSyncs() {
+    std::lock_guard lock(mutex_);
+    // The kernel writes the reused log back at its own pace.
     Exec("PRAGMA synchronous=OFF");
 }
 

@@ -24,14 +24,15 @@ class SqliteStorage : public Storage {
     SqliteStorage(const SqliteStorage&) = delete;
     SqliteStorage& operator=(const SqliteStorage&) = delete;
 
-    /// From now on the file is this process's alone (no other may open it until this storage goes) and a
-    /// commit returns once the operating system holds it, without waiting for the disk at checkpoints:
-    /// what was acknowledged still survives the process being killed, but a crash of the operating system
-    /// or a power cut may leave the file damaged. For the game's own stand-in server, which sets a damaged
-    /// file aside and makes a new one at its next start, and which commits every second of play: many
-    /// thousand times a second of real time on the virtual clock, where waiting for the disk would be
-    /// most of the run.
+    /// From now on the file is this process's alone: no other may open it until this storage goes, which
+    /// spares each commit the locks and the shared index another process would need.
     void ForThisProcessOnly();
+    /// From now on a commit returns once the operating system holds it, without waiting for the disk at
+    /// checkpoints: what was acknowledged still survives the process being killed, but a crash of the
+    /// operating system or a power cut may leave the file damaged. For the game's own stand-in server on
+    /// the virtual clock, which commits every second of play, many thousand times a second of real time,
+    /// and sets a damaged file aside at its next start.
+    void WithoutDiskSyncs();
 
     void AddAccount(AccountKind kind, const std::string& userId, const std::string& tokenDigest) override;
     std::optional<std::string> AccountOf(AccountKind kind, const std::string& tokenDigest) override;

@@ -45,9 +45,7 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
             options.holdSeconds = 3600;
             // Like the profile's own database: what is damaged is kept aside, and the game plays on.
             options.renewDamagedFiles = true;
-            // No other process reads its data, and an answer may go once the kernel has the write: a kill
-            // of the game loses nothing it acknowledged; only a crash of the system could damage the file,
-            // which is then renewed as above.
+            // No other process reads its data.
             options.dataForThisProcessOnly = true;
             options.notices = [](const std::string& line) { DebugLog::Get().Warning(line); };
             // The operator's console of the embedded server decodes reports with the game's own phrase.
@@ -79,6 +77,11 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
     void BeforeFrame(bool virtualClock, double realTime) override {
         if (virtualClock && server_ && !servingHere_) {
             server_->TakeOverServing();
+            // A simulated day commits thousands of times a second; waiting for the disk would be most of
+            // it. A kill of the game still loses nothing acknowledged; only a crash of the system could
+            // damage the file, which the next start sets aside and makes anew. Played in real time, the
+            // commits wait for the disk as ever.
+            server_->CommitWithoutDiskSyncs();
             servingHere_ = true;
         }
         now_ = realTime;
