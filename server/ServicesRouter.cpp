@@ -315,12 +315,26 @@ HttpReply ServicesRouter::SignInAgain(const HttpRequest& r, AccountKind kind) {
 }
 
 HttpReply ServicesRouter::Config(const HttpRequest& r) {
+    const auto token = Bearer(r);
+    if (!token) return HttpReply::Error(401, "sign in first");
+    const std::string digest = Sha256Hex(*token);
+    const auto now = std::chrono::steady_clock::now();
     try {
-        if (!UserOf(r, AccountKind::Services)) return HttpReply::Error(401, "sign in first");
+        if (!storage_.AccountOf(AccountKind::Services, digest)) return HttpReply::Error(401, "sign in first");
+        std::lock_guard lock(tokensMutex_);
+        if (liveTokens_.size() >= kMaxRememberedTokens && !liveTokens_.contains(digest)) {
+            std::erase_if(liveTokens_, [&](const auto& kept) { return now - kept.second > kRememberTokens; });
+            // Still full: forget them all; each is looked at again once the database is back.
+            if (liveTokens_.size() >= kMaxRememberedTokens) liveTokens_.clear();
+        }
+        liveTokens_[digest] = now;
     } catch (const StorageUnavailable&) {
-        // The token cannot be looked at while the database is away; what is served goes to every player
-        // who signs in, so a request with a token gets the last good content rather than a failure.
-        if (!Bearer(r)) return HttpReply::Error(401, "sign in first");
+        // The token cannot be looked at while the database is away: one this instance found live lately
+        // still gets the last good content, so that players already in the game keep it; any other waits
+        // for the database like every other call.
+        std::lock_guard lock(tokensMutex_);
+        const auto kept = liveTokens_.find(digest);
+        if (kept == liveTokens_.end() || now - kept->second > kRememberTokens) throw;
     }
     return HttpReply::Json(200, nlohmann::json{{"values", config_.Current()}}.dump(-1, ' ', false, kReplace));
 }

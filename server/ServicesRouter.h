@@ -106,6 +106,12 @@ class ServicesRouter {
     RouterLimits limits_;
     /// When this instance last had the storage forget the full buckets of each kind, in Unix ms.
     std::atomic<std::int64_t> swept_[3] = {0, 0, 0};
+    /// Services tokens this instance found live lately, by digest, with when: while the database is away
+    /// they still get the configuration, and nothing else does.
+    static constexpr std::size_t kMaxRememberedTokens = 10000;
+    static constexpr std::chrono::hours kRememberTokens{1};
+    std::mutex tokensMutex_;
+    std::map<std::string, std::chrono::steady_clock::time_point> liveTokens_;
     std::unique_ptr<PayoutDesk> desk_;
     std::unique_ptr<gorlanth::server::Console> console_;
     FaultTable faults_;

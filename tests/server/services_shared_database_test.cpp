@@ -258,7 +258,8 @@ TEST_F(SharedDatabaseTest, TheConfigurationReplacedAtOneIsServedByBothAndOutlast
     EXPECT_EQ(ServedUntil(*two, token, version(777))["game_version_Android"], 777);
     EXPECT_EQ(ServedUntil(*one, token, version(777))["game_version_Android"], 777);
 
-    // With the database gone (restarting, then stopped) both go on serving the last good content.
+    // With the database gone (restarting, then stopped) both go on serving the last good content to the
+    // player they served it before.
     cluster->Restart();
     EXPECT_EQ(ServedUntil(*two, token, version(777))["game_version_Android"], 777);
     cluster->Stop();
@@ -269,6 +270,12 @@ TEST_F(SharedDatabaseTest, TheConfigurationReplacedAtOneIsServedByBothAndOutlast
     EXPECT_TRUE(Said(*two, "serving the last good content"));
     for (ServicesWorld* w : {one.get(), two.get()})
         EXPECT_EQ(ServedUntil(*w, token, version(777))["game_version_Android"], 777);
+    // Only to players the instance saw live: a made-up token is not let through while none can be checked.
+    for (const std::string& made : {std::string(64, 'f'), std::string("not a token at all")}) {
+        const WebResponse r = two->Get(two->Main("/services/config"), made);
+        EXPECT_EQ(r.status, 503) << made << ": " << r.body;
+        EXPECT_EQ(r.body.find("game_version_Android"), std::string::npos) << r.body;
+    }
     EXPECT_EQ(put(R"({"game_version_Android": 778})").status, 503)
         << "a replace that cannot be kept is refused";
     cluster->Start();
