@@ -138,4 +138,11 @@ std::filesystem::path KeepAside(const std::filesystem::path& file,
     return target;
 }
 
+FileStamp StampOf(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return {};
+    return {static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+            static_cast<long long>(st.st_size), static_cast<long long>(st.st_ino)};
+}
+
 }  // namespace gorlanth::server

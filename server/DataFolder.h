@@ -31,4 +31,14 @@ void CheckDataFile(const std::filesystem::path& file);
 std::filesystem::path KeepAside(const std::filesystem::path& file,
                                 std::initializer_list<const char*> companions = {});
 
+/// What tells one version of a file from the next: its change time, size and inode; all -1 when there is
+/// nothing at `file`. A link is stamped itself, not what it names.
+struct FileStamp {
+    long long mtimeNs = -1;
+    long long size = -1;
+    long long inode = -1;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::filesystem::path& file);
+
 }  // namespace gorlanth::server

@@ -85,15 +85,8 @@ RemoteConfigFile::RemoteConfigFile(std::filesystem::path file, ServerLog log)
     Reload();
 }
 
-RemoteConfigFile::Stamp RemoteConfigFile::StampOf() const {
-    struct stat st {};
-    if (::lstat(file_.c_str(), &st) != 0) return {};
-    return {static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
-            static_cast<long long>(st.st_size), static_cast<long long>(st.st_ino)};
-}
-
 void RemoteConfigFile::Reload() {
-    const Stamp stamp = StampOf();
+    const FileStamp stamp = StampOf(file_);
     if (stamp == stamp_) return;
     stamp_ = stamp;
     std::optional<std::string> text;
@@ -131,7 +124,7 @@ void RemoteConfigFile::Replace(const std::string& text) {
     std::lock_guard lock(mutex_);
     WriteOwnerOnly(file_, text);
     current_ = std::move(served);
-    stamp_ = StampOf();
+    stamp_ = StampOf(file_);
     if (log_) log_("Remote configuration replaced in " + file_.string());
 }
 

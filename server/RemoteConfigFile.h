@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/DataFolder.h"
 #include "server/RemoteConfig.h"
 #include "server/ServerLog.h"
 
@@ -37,20 +38,13 @@ class RemoteConfigFile : public RemoteConfig {
     static std::string DefaultText();
 
   private:
-    struct Stamp {
-        long long mtimeNs = -1;
-        long long size = -1;
-        long long inode = -1;
-        bool operator==(const Stamp&) const = default;
-    };
-    Stamp StampOf() const;
     void Reload();
 
     std::filesystem::path file_;
     ServerLog log_;
     std::mutex mutex_;
     nlohmann::json current_ = nlohmann::json::object();
-    Stamp stamp_;
+    FileStamp stamp_;
     std::chrono::steady_clock::time_point lastLook_{};
 };
 

@@ -1,7 +1,5 @@
 #include "server/SharedRemoteConfig.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 #include <stdexcept>
 
@@ -13,7 +11,7 @@ namespace gorlanth::server {
 SharedRemoteConfig::SharedRemoteConfig(Storage& storage, const std::filesystem::path& seedFile, ServerLog log,
                                        std::chrono::milliseconds lookEvery)
     : storage_(storage), file_(seedFile), log_(std::move(log)), lookEvery_(lookEvery) {
-    fileStamp_ = StampOfFile();
+    fileStamp_ = StampOf(file_);
     if (!storage_.ConfigUnless(0)) {
         // A first start on this database: the operator's file, or what a new file would hold.
         std::string text = RemoteConfigFile::DefaultText();
@@ -94,15 +92,8 @@ void SharedRemoteConfig::Look() {
     }
 }
 
-SharedRemoteConfig::FileStamp SharedRemoteConfig::StampOfFile() const {
-    struct stat st {};
-    if (::lstat(file_.c_str(), &st) != 0) return {};
-    return {static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
-            static_cast<long long>(st.st_size)};
-}
-
 void SharedRemoteConfig::NoticeEditedFile() {
-    const FileStamp stamp = StampOfFile();
+    const FileStamp stamp = StampOf(file_);
     if (stamp == fileStamp_) return;
     fileStamp_ = stamp;
     // An operator used to the file of one instance would otherwise wait for a change that never comes.

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "server/DataFolder.h"
 #include "server/RemoteConfig.h"
 #include "server/ServerLog.h"
 #include "server/Storage.h"
@@ -42,14 +43,6 @@ class SharedRemoteConfig : public RemoteConfig {
     void Watch();
     /// Says once per edit that the instance's file was changed and is not read.
     void NoticeEditedFile();
-
-    /// What identifies a version of the file: its change time and size; zero when it is not there.
-    struct FileStamp {
-        long long mtimeNs = 0;
-        long long size = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-    FileStamp StampOfFile() const;
 
     Storage& storage_;
     std::filesystem::path file_;
