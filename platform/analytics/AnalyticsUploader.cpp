@@ -137,6 +137,9 @@ void AnalyticsUploader::LoadState() {
         id << std::hex << rd() << rd() << rd() << rd();
         state_.queueId = id.str();
     }
+    // The id never changes from here on, and every batch and every save writes it.
+    quotedQueue_ =
+        nlohmann::json(state_.queueId).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void AnalyticsUploader::SaveState() {
@@ -151,13 +154,7 @@ void AnalyticsUploader::SaveState() {
         }
         stateFd_ = f.fd;
     }
-    // Written after every batch: the object as the JSON library writes it (keys in order, no spaces), with
-    // the queue's id, which never changes, quoted by it once.
-    if (quotedQueueOf_ != state_.queueId) {
-        quotedQueue_ =
-            nlohmann::json(state_.queueId).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        quotedQueueOf_ = state_.queueId;
-    }
+    // Written after every batch: the object as the JSON library writes it (keys in order, no spaces).
     std::string text = "{\"inode\":" + std::to_string(state_.inode) +
                        ",\"offset\":" + std::to_string(state_.offset) + ",\"queue\":" + quotedQueue_ +
                        ",\"sequence\":" + std::to_string(state_.sequence) + "}";
@@ -230,7 +227,7 @@ std::string AnalyticsUploader::BuildRequest(const Batch& batch) const {
     const auto text = [](const nlohmann::json& v) {
         return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
-    std::string out = "{\"device\":" + text(state_.queueId) + ",\"events\":[";
+    std::string out = "{\"device\":" + quotedQueue_ + ",\"events\":[";
     bool first = true;
     // Each event's id is the queue's id and its place in the queue: the same when a batch goes again, so
     // the collector keeps it once.

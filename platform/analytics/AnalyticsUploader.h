@@ -86,9 +86,8 @@ class AnalyticsUploader {
     /// It may not be used (a link, a pipe, another user's): nothing is written to it.
     bool stateRefused_ = false;
     static constexpr std::size_t kMaxStateBytes = 4096;
-    /// The queue's id as a JSON text, and the id it was made from.
+    /// The queue's id as a JSON text.
     std::string quotedQueue_;
-    std::string quotedQueueOf_;
     int queueFd_ = -1;
     std::uint64_t queueInode_ = 0;
     std::string address_;
