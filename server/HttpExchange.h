@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,7 +44,8 @@ struct HttpReply {
     };
     Action action = Action::Answer;
     int status = 200;
-    std::string contentType = "application/json";
+    /// Always a literal or a static text: a reply is made at every request, and a copy would cost more.
+    std::string_view contentType = "application/json";
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
 
@@ -53,10 +55,10 @@ struct HttpReply {
         r.body = std::move(body);
         return r;
     }
-    static HttpReply Text(int status, std::string body, std::string type = "text/plain; charset=utf-8") {
+    static HttpReply Text(int status, std::string body, std::string_view type = "text/plain; charset=utf-8") {
         HttpReply r;
         r.status = status;
-        r.contentType = std::move(type);
+        r.contentType = type;
         r.body = std::move(body);
         return r;
     }

@@ -256,21 +256,29 @@ HttpReply ServicesRouter::Geolocation(const HttpRequest&, int which) {
     return HttpReply::Json(200, j.dump(-1, ' ', false, kReplace));
 }
 
-HttpReply ServicesRouter::Time() const {
+const HttpReply& ServicesRouter::Time() const {
     std::int64_t now = fixedTime_.load() ? time_.load()
                                          : std::chrono::duration_cast<std::chrono::seconds>(
                                                std::chrono::system_clock::now().time_since_epoch())
                                                .count();
-    // The busiest endpoint answers the same body all second: each thread formats it once a second.
-    thread_local std::int64_t formattedFor = -1;
-    thread_local std::string body;
-    if (now != formattedFor || body.empty()) {
+    // The busiest endpoint answers the same body all second: each thread makes its reply once a second.
+    thread_local std::int64_t madeFor = -1;
+    thread_local HttpReply reply;
+    if (now != madeFor || reply.body.empty()) {
         char text[48];
         std::snprintf(text, sizeof text, "{\"UnixTimeStamp\":%lld}", static_cast<long long>(now));
-        body = text;
-        formattedFor = now;
+        reply = HttpReply::Json(200, text);
+        madeFor = now;
     }
-    return HttpReply::Json(200, body);
+    return reply;
+}
+
+const HttpReply* ServicesRouter::Quick(Listener listener, std::string_view method,
+                                       std::string_view path) const {
+    // Route's own steps for the time: another method gets its 405 there, a fault its answer.
+    if (listener != Listener::Main || path != "/time" || method != "GET" || faults_.Get(Service::Time))
+        return nullptr;
+    return &Time();
 }
 
 std::optional<std::string> ServicesRouter::Bearer(const HttpRequest& r) const {

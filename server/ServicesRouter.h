@@ -66,6 +66,12 @@ class ServicesRouter {
 
     HttpReply Handle(const HttpRequest& request);
 
+    /// The reply to a request that needs nothing but its listener, method and path (the time), as Handle
+    /// would give it; nullptr for any other, which then goes to Handle. The HTTP layer asks this first, so
+    /// that the busiest endpoint costs no request to be built. The reply is this thread's, valid until its
+    /// next call here.
+    const HttpReply* Quick(Listener listener, std::string_view method, std::string_view path) const;
+
     FaultTable& Faults() { return faults_; }
     gorlanth::server::Console& Console() { return *console_; }
     void SetGeo(GeoAnswer answer);
@@ -80,7 +86,7 @@ class ServicesRouter {
     HttpReply Route(const HttpRequest& r);
     HttpReply ApplyFault(const Fault& fault) const;
     HttpReply Geolocation(const HttpRequest& r, int which);
-    HttpReply Time() const;
+    const HttpReply& Time() const;
     HttpReply SignIn(const HttpRequest& r, AccountKind kind);
     /// Signs in again with a token of an earlier sign-in (the bearer): the same answer as then, or 401
     /// when no live account of `kind` holds it.

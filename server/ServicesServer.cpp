@@ -41,11 +41,21 @@ struct PendingRequest {
     std::size_t counted = 0;
 };
 
+/// Stands for the PendingRequest of a request whose head was checked and that has kept nothing yet: most
+/// requests have no body and are never held, and need none made. Never written.
+PendingRequest gNothingKept;
+
+/// The request's own record, made when it first keeps something.
+PendingRequest* Keeping(void** context) {
+    if (*context == &gNothingKept) *context = new PendingRequest;
+    return static_cast<PendingRequest*>(*context);
+}
+
 MHD_Response* MakeResponse(const HttpReply& reply) {
     MHD_Response* response = MHD_create_response_from_buffer(
         reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return nullptr;
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, std::string(reply.contentType).c_str());
     for (const auto& [name, value] : reply.headers)
         MHD_add_response_header(response, name.c_str(), value.c_str());
     return response;
@@ -254,8 +264,7 @@ struct ServerCallbacks {
         ServicesServer& s = *lc->server;
         auto* pending = static_cast<PendingRequest*>(*context);
         if (!pending) {
-            pending = new PendingRequest;
-            *context = pending;
+            *context = &gNothingKept;
             std::size_t length = 0;
             if (auto refused = CheckHead(connection, s.options_.maxBodyBytes, &length)) {
                 s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
@@ -264,6 +273,7 @@ struct ServerCallbacks {
             // A declared length counts in full at once, so that bodies that never finish cannot
             // together hold more than the bound.
             if (length > 0) {
+                pending = Keeping(context);
                 const std::size_t before = s.pendingBodyBytes_.fetch_add(length);
                 pending->counted = length;
                 if (before + length > s.options_.maxPendingBodyBytes) {
@@ -281,6 +291,7 @@ struct ServerCallbacks {
         // Back from a hold: the client gets no answer at all.
         if (pending->held) return MHD_NO;
         if (*uploadSize > 0) {
+            pending = Keeping(context);
             // A body sent without a length that runs past the limit: drop the connection.
             if (pending->body.size() + *uploadSize > s.options_.maxBodyBytes) return MHD_NO;
             if (pending->body.size() + *uploadSize > pending->counted) {
@@ -293,6 +304,13 @@ struct ServerCallbacks {
             *uploadSize = 0;
             return MHD_YES;
         }
+        if (pending == &gNothingKept) {
+            if (const HttpReply* quick =
+                    s.router_->Quick(lc->listener, method ? method : "", url ? url : "")) {
+                s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
+                return Queue(connection, *quick);
+            }
+        }
         HttpRequest request;
         request.listener = lc->listener;
         request.method = method ? method : "";
@@ -303,11 +321,13 @@ struct ServerCallbacks {
         request.client = ClientBehindProxy(watched ? watched->client : ClientAddress(connection),
                                            request.Header("x-forwarded-for"), s.options_.trustedProxies);
         request.secure = lc->listener == Listener::Geo1;
-        request.body = std::move(pending->body);
-        // Only when counted: the bound is shared by every worker, and touching it for nothing at each
-        // request would pass its cache line from core to core.
-        if (pending->counted > 0) s.pendingBodyBytes_.fetch_sub(pending->counted);
-        pending->counted = 0;
+        if (pending != &gNothingKept) {
+            request.body = std::move(pending->body);
+            // Only when counted: the bound is shared by every worker, and touching it for nothing at each
+            // request would pass its cache line from core to core.
+            if (pending->counted > 0) s.pendingBodyBytes_.fetch_sub(pending->counted);
+            pending->counted = 0;
+        }
         // The request is whole: however long the answer takes, the body's deadline is past concern.
         s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
         HttpReply reply = s.router_->Handle(request);
@@ -317,6 +337,7 @@ struct ServerCallbacks {
             case HttpReply::Action::Hold: {
                 std::lock_guard lock(s.heldMutex_);
                 if (s.stopping_) return MHD_NO;
+                pending = Keeping(context);
                 pending->held = true;
                 s.SetPhase(connection, ServicesServer::Watched::Phase::Held);
                 MHD_suspend_connection(connection);
@@ -338,6 +359,7 @@ struct ServerCallbacks {
                             MHD_RequestTerminationCode) {
         auto* pending = static_cast<PendingRequest*>(*context);
         auto* s = static_cast<ServicesServer*>(cls);
+        if (pending == &gNothingKept) pending = nullptr;
         if (pending && pending->counted > 0) s->pendingBodyBytes_.fetch_sub(pending->counted);
         delete pending;
         *context = nullptr;

@@ -83,6 +83,25 @@ TEST_F(ServicesServerTest, TimeIsTheClockUntilFixedAndTheProbeAnswers) {
     EXPECT_NEAR(Parse(world.Get(world.Main("/time")))["UnixTimeStamp"].get<double>(),
                 static_cast<double>(now), 5);
     EXPECT_TRUE(world.Get(world.Main("/probe")).Ok());
+    // Every other way of asking is still routed in full.
+    struct Ask {
+        const char* method;
+        const char* path;
+        const char* body;
+        long status;
+    };
+    for (const Ask& a :
+         {Ask{"POST", "/time", "", 405}, Ask{"POST", "/time", "x", 405}, Ask{"GET", "/time?zone=x", "", 200},
+          Ask{"GET", "/time/", "", 404}, Ask{"GET", "/Time", "", 404}}) {
+        SCOPED_TRACE(std::string(a.method) + " " + a.path);
+        WebRequestInfo info;
+        info.method = a.method;
+        info.url = world.Main(a.path);
+        info.body = a.body;
+        WebRequest r = world.web->Send(info);
+        ASSERT_TRUE(world.web->Settle(std::chrono::seconds(10)));
+        EXPECT_EQ(r.Response().status, a.status);
+    }
 }
 
 /// One request that reaches each service, for the fault table.
