@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/epoll.h>
@@ -244,6 +245,15 @@ std::int64_t CoarseNow() {
     return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
+/// Milliseconds since the connection on socket `fd` last sent or received a byte, as its kernel saw it;
+/// nullopt when the socket cannot say.
+std::optional<std::uint64_t> QuietMs(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return std::nullopt;
+    return std::min(info.tcpi_last_data_recv, info.tcpi_last_data_sent);
+}
+
 /// Processors this process may run on: fewer than the machine's when it is pinned (taskset, cgroups).
 unsigned UsableProcessors() {
     cpu_set_t set;
@@ -450,19 +460,30 @@ void ServicesServer::EnforceDeadlines() {
         // The phase first: a worker writes the time before the phase, so this time is the phase's or newer.
         Watched::Phase phase = w.phase.load();
         const std::int64_t since = w.since;
+        if (w.fd < 0) continue;
         const char* late = nullptr;
-        if (phase == Watched::Phase::Headers && past(since, options_.headerTimeoutSeconds))
+        bool quiet = false;
+        if (phase == Watched::Phase::Headers && past(since, options_.headerTimeoutSeconds)) {
             late = "its request headers";
-        else if (phase == Watched::Phase::Body && past(since, options_.bodyTimeoutSeconds))
+        } else if (phase == Watched::Phase::Body && past(since, options_.bodyTimeoutSeconds)) {
             late = "its request body";
-        if (!late || w.fd < 0) continue;
+        } else if (phase != Watched::Phase::Held && phase != Watched::Phase::Closing &&
+                   past(since, options_.idleTimeoutSeconds)) {
+            // Idle time is kept here rather than by MHD, which would read the clock and take a lock at each
+            // step of every request. The phase began long enough ago; the kernel knows whether bytes moved
+            // since: a long answer to a slow reader goes on while it takes them.
+            const auto ms = QuietMs(w.fd);
+            quiet = ms && *ms >= std::uint64_t{options_.idleTimeoutSeconds} * 1000;
+        }
+        if (!late && !quiet) continue;
         // Only if the worker has not moved on meanwhile.
         if (!w.phase.compare_exchange_strong(phase, Watched::Phase::Closing)) continue;
         // The polling thread sees the end of the stream and closes the connection itself; the entry goes
         // with its close notice, under this lock, so the descriptor is still this connection's.
         ::shutdown(w.fd, SHUT_RDWR);
-        Log("slow:" + w.client, "http: closed a connection from " + (w.client.empty() ? "?" : w.client) +
-                                    " that took too long to send " + late);
+        if (late)
+            Log("slow:" + w.client, "http: closed a connection from " + (w.client.empty() ? "?" : w.client) +
+                                        " that took too long to send " + late);
     }
 }
 
@@ -507,7 +528,8 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
     if (threads > 1) add(MHD_OPTION_THREAD_POOL_SIZE, threads);
     add(MHD_OPTION_CONNECTION_LIMIT, options_.connections);
     add(MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.connectionsPerClient);
-    add(MHD_OPTION_CONNECTION_TIMEOUT, options_.idleTimeoutSeconds);
+    // None of MHD's: the housekeeper closes idle connections (EnforceDeadlines).
+    add(MHD_OPTION_CONNECTION_TIMEOUT, 0);
     add(MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemoryBytes);
     add(MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&ServerCallbacks::OnCompleted), this);
     add(MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&ServerCallbacks::OnConnection), this);

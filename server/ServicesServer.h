@@ -64,7 +64,7 @@ struct ServicesServerOptions {
     /// address may hold many; the deadlines below keep a slow one from holding them for long.
     unsigned connectionsPerClient = 2048;
     unsigned connections = 10000;
-    /// Seconds an idle connection stays open.
+    /// Seconds a connection stays open without a byte sent or received (a held request excepted).
     unsigned idleTimeoutSeconds = 30;
     /// Real seconds a request may take to send its headers (counted from the connection's start or the end
     /// of its last request) and then its body, however the bytes trickle in; past either the connection is

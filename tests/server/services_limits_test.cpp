@@ -171,6 +171,53 @@ TEST(ServicesDeadlineTest, AClientThatTricklesItsRequestIsCutOffWhileOthersAreSe
     }
 }
 
+TEST(ServicesDeadlineTest, AConnectionWithoutAByteForTheIdleTimeIsClosedAndATricklingOneIsNot) {
+    server::ServicesServerOptions options;
+    options.idleTimeoutSeconds = 1;
+    options.headerTimeoutSeconds = 20;
+    options.bodyTimeoutSeconds = 20;
+    ServicesWorld world(options);
+    struct Case {
+        const char* what;
+        std::string start;
+        std::string drip;  // "": silent after the start
+    };
+    const std::string whole = "GET /time HTTP/1.1\r\nHost: x\r\n\r\n";
+    const Case cases[] = {
+        {"silent from the start", "", ""},
+        {"silent after an answer", whole, ""},
+        {"silent in the middle of a body",
+         "POST /analytics/batch HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{", ""},
+        {"headers a line every 0.3 s", "GET /time HTTP/1.1\r\nHost: x\r\n", "X-Filler: y\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawHttp raw(MainPort(world));
+        if (!c.start.empty()) {
+            ASSERT_TRUE(raw.Send(c.start));
+        }
+        if (c.start == whole) {
+            EXPECT_EQ(RawHttp::Status(raw.ReadAnswer(2)), 200);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        double closedAfter = -1;
+        while (closedAfter < 0 &&
+               std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2500)) {
+            if (!c.drip.empty() && !raw.Send(c.drip)) break;
+            raw.Read(0.3);
+            if (raw.PeerClosed())
+                closedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        if (c.drip.empty()) {
+            EXPECT_GE(closedAfter, 0.7) << "closed before the idle time";
+            EXPECT_GT(closedAfter, 0) << "still open 2.5 s after its last byte";
+        } else {
+            EXPECT_LT(closedAfter, 0)
+                << "a byte every 0.3 s keeps it open; closed after " << closedAfter << " s";
+        }
+    }
+}
+
 TEST(ServicesDeadlineTest, UnfinishedBodiesTogetherStayUnderTheirBound) {
     server::ServicesServerOptions options;
     options.maxPendingBodyBytes = 2'500'000;
