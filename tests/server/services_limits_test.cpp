@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -214,6 +215,52 @@ TEST(ServicesDeadlineTest, AConnectionWithoutAByteForTheIdleTimeIsClosedAndATric
         } else {
             EXPECT_LT(closedAfter, 0)
                 << "a byte every 0.3 s keeps it open; closed after " << closedAfter << " s";
+        }
+    }
+}
+
+/// The most a TCP socket of this system buffers for sending: the last figure of net.ipv4.tcp_wmem.
+std::size_t SendBufferMost() {
+    std::ifstream in("/proc/sys/net/ipv4/tcp_wmem");
+    std::size_t low = 0, usual = 0, most = 0;
+    return (in >> low >> usual >> most) ? most : std::size_t{4} << 20;
+}
+
+TEST(ServicesDeadlineTest, ALongAnswerGoesOnWhileItsReaderTakesItAndEndsSoonAfterTheReaderStops) {
+    server::ServicesServerOptions options;
+    options.idleTimeoutSeconds = 1;
+    ServicesWorld world(options);
+    // Three times what the server's socket can hold: the server is still sending it for a good while.
+    const std::string body(3 * SendBufferMost(), 'x');
+    world.server->SetFault(server::Service::Time, {server::FaultKind::Json, body});
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds pause;  // after the first bytes
+        bool whole;
+    };
+    for (const Case& c : {Case{"a reader that takes it slowly", std::chrono::milliseconds(0), true},
+                          Case{"a reader that stops", std::chrono::milliseconds(3000), false}}) {
+        SCOPED_TRACE(c.what);
+        RawHttp raw(MainPort(world));
+        ASSERT_TRUE(raw.Send("GET /time HTTP/1.1\r\nHost: x\r\n\r\n"));
+        std::string got = raw.ReadSome(4096, 2);
+        ASSERT_EQ(RawHttp::Status(got), 200);
+        std::this_thread::sleep_for(c.pause);
+        const auto start = std::chrono::steady_clock::now();
+        // About 4 MB a second: the third of the answer the socket cannot hold takes longer than the idle
+        // time.
+        while (!raw.PeerClosed() && got.size() < body.size() &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+            got += raw.ReadSome(64 * 1024, 2);
+            if (c.whole) std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (c.whole) {
+            EXPECT_GT(got.size(), body.size()) << "cut off after " << took << " s";
+            EXPECT_GT(took, 1.5) << "read too fast to show that a slow reader is let finish";
+        } else {
+            EXPECT_TRUE(raw.PeerClosed());
+            EXPECT_LT(got.size(), body.size()) << "the answer was sent whole to a reader that had stopped";
         }
     }
 }

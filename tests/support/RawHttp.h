@@ -14,11 +14,14 @@
 namespace gorlanth::testing {
 
 /// A plain TCP connection to a loopback port, from a chosen loopback address, for requests no HTTP client
-/// would send: split framing, bytes that trickle in, many connections at once.
+/// would send: split framing, bytes that trickle in, many connections at once, a reader that takes an answer
+/// slowly (with a small `receiveBuffer`, in bytes; 0 leaves the system's).
 class RawHttp {
   public:
-    explicit RawHttp(int port, const char* from = "127.0.0.1") {
+    explicit RawHttp(int port, const char* from = "127.0.0.1", int receiveBuffer = 0) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Before the connection, so that the window it offers is small from the start.
+        if (receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in local{};
         local.sin_family = AF_INET;
         ::inet_pton(AF_INET, from, &local.sin_addr);
@@ -47,6 +50,17 @@ class RawHttp {
     /// One whole answer (headers and a body of its Content-Length), or what came before the peer closed or
     /// `seconds` passed.
     std::string ReadAnswer(double seconds) { return ReadUntil(seconds, true); }
+    /// At most `most` bytes: what one read takes, once something arrives or `seconds` pass.
+    std::string ReadSome(std::size_t most, double seconds) {
+        pollfd p{fd_, POLLIN, 0};
+        closed_ = false;
+        if (::poll(&p, 1, static_cast<int>(seconds * 1000)) <= 0) return "";
+        std::string text(most, '\0');
+        const ssize_t n = ::recv(fd_, text.data(), most, 0);
+        closed_ = n <= 0;
+        text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return text;
+    }
     /// Whether the last Read() ended because the peer closed.
     bool PeerClosed() const { return closed_; }
     /// The status of the first answer in `text`; 0 without one.
