@@ -124,10 +124,14 @@ nlohmann::json PayoutDesk::Row(const Snapshot& all, std::size_t index) const {
                           {"currency", ""},
                           {"covered", nullptr},
                           {"signs", Signs(all, index).size()}};
+    row["currency_code"] = "";
+    row["asked_display"] = "?";
     if (d.figures) {
         row["asked"] = d.figures->money;
         row["asked_text"] = d.figures->moneyText;
         row["currency"] = d.figures->currencies;
+        row["currency_code"] = d.figures->Currency();
+        row["asked_display"] = d.figures->moneyText + " " + d.figures->Currency();
         row["covered"] = d.figures->Covered();
     }
     return row;
@@ -250,7 +254,14 @@ nlohmann::json PayoutDesk::Detail(const Snapshot& all, std::size_t index) const 
 
     nlohmann::json check = nlohmann::json::object();
     if (d.figures) {
-        check = {{"units", d.figures->unitsText},
+        // One unit, not "1 units"; one currency code, not the report's "EUR/EUR".
+        const bool one = d.figures->units == 1;
+        const std::string summary = "Asked " + d.figures->moneyText + " " + d.figures->Currency() + " for " +
+                                    d.figures->unitsText + (one ? " unit" : " units") +
+                                    "; the report's advert revenue since the last payout is " +
+                                    d.figures->revenueSinceText + " USD.";
+        check = {{"summary", summary},
+                 {"units", d.figures->unitsText},
                  {"asked", d.figures->moneyText},
                  {"currency", d.figures->currencies},
                  {"revenue_since_payout", d.figures->revenueSinceText},
@@ -260,13 +271,20 @@ nlohmann::json PayoutDesk::Detail(const Snapshot& all, std::size_t index) const 
     j["check"] = check;
     j["signs"] = Signs(all, index);
 
+    j["language"] = d.decoded ? ReportLanguage(d.report) : "";
     nlohmann::json history = nlohmann::json::array();
-    for (const auto& c : storage_.History(f.id))
+    j["changed_by"] = nullptr;
+    j["changed_at"] = nullptr;
+    for (const auto& c : storage_.History(f.id)) {
+        j["changed_by"] = c.by.empty() ? c.session : c.by;
+        j["changed_at"] = c.at;
         history.push_back({{"at", c.at},
                            {"session", c.session},
+                           {"by", c.by.empty() ? c.session : c.by},
                            {"from", PayoutStatusName(c.from)},
                            {"to", PayoutStatusName(c.to)},
                            {"note", c.note}});
+    }
     j["history"] = history;
     return j;
 }
@@ -287,64 +305,153 @@ nlohmann::json PayoutDesk::ForPlayer(const StoredForm& form) const {
     return j;
 }
 
+namespace {
+/// received -> approved or refused; approved -> paid or refused; refused and paid are final.
+bool Allowed(PayoutStatus from, PayoutStatus to) {
+    return (from == PayoutStatus::Received && to != PayoutStatus::Paid && to != PayoutStatus::Received) ||
+           (from == PayoutStatus::Approved && to != PayoutStatus::Approved && to != PayoutStatus::Received);
+}
+}  // namespace
+
 int PayoutDesk::SetStatus(std::int64_t id, PayoutStatus to, const std::string& note,
                           const std::string& session, std::string& message) {
-    const std::string text = Trimmed(note);
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7F) {
-            message = "the reason or reference may not hold control characters";
-            return 400;
-        }
-    if (to == PayoutStatus::Refused && (text.empty() || text.size() > kMaxReason)) {
-        message = "a refusal needs a reason for the player (1 to " + std::to_string(kMaxReason) + " bytes)";
-        return 400;
-    }
-    if (to == PayoutStatus::Paid && (text.empty() || text.size() > kMaxReference)) {
-        message = "a payment needs its reference (1 to " + std::to_string(kMaxReference) + " bytes)";
-        return 400;
-    }
-    if (to == PayoutStatus::Received) {
-        message = "a request cannot go back to received";
-        return 400;
-    }
-    auto form = storage_.FormById(id);
-    if (!form) {
-        message = "no request " + std::to_string(id);
-        return 404;
-    }
-    const PayoutStatus from = form->status;
-    // received -> approved or refused; approved -> paid or refused; refused and paid are final.
-    const bool allowed = (from == PayoutStatus::Received && to != PayoutStatus::Paid) ||
-                         (from == PayoutStatus::Approved && to != PayoutStatus::Approved);
-    if (!allowed) {
-        message = std::string("a request that is ") + PayoutStatusName(from) + " cannot become " +
-                  PayoutStatusName(to);
-        return 409;
-    }
-    if (!storage_.ChangeStatus(id, from, to, to == PayoutStatus::Approved ? "" : text, session)) {
-        message = "the request was changed meanwhile; look again";
-        return 409;
-    }
-    message = std::string("request ") + std::to_string(id) + " is " + PayoutStatusName(to);
-    return 200;
+    Decision d;
+    d.to = to;
+    d.note = note;
+    AuditEntry who;
+    who.who = session;
+    const Change c = Decide(id, d, session, who);
+    message = c.message;
+    return c.code;
 }
 
-PayoutDesk::Change PayoutDesk::SetStatusFromJson(std::int64_t id, std::string_view body,
-                                                 const std::string& session) {
+nlohmann::json PayoutDesk::CurrentState(std::int64_t id) const {
+    const auto form = storage_.FormById(id);
+    if (!form) return nullptr;
+    nlohmann::json j = {
+        {"id", id}, {"status", PayoutStatusName(form->status)}, {"by", nullptr}, {"at", nullptr}};
+    const auto history = storage_.History(id);
+    if (!history.empty()) {
+        const PayoutChange& last = history.back();
+        j["by"] = last.by.empty() ? last.session : last.by;
+        j["at"] = last.at;
+    }
+    return j;
+}
+
+nlohmann::json PayoutDesk::SignsOf(std::int64_t id) const {
+    const Snapshot all = Take();
+    for (std::size_t i = 0; i < all.forms.size(); ++i)
+        if (all.forms[i].id == id) return Signs(all, i);
+    return nlohmann::json::array();
+}
+
+PayoutDesk::Change PayoutDesk::Decide(std::int64_t id, const Decision& decision, const std::string& session,
+                                      const AuditEntry& who) {
     Change change;
+    change.to = decision.to;
+    const PayoutStatus to = decision.to;
+    const std::string text = Trimmed(decision.note);
+    auto fail = [&](int code, std::string message) {
+        change.code = code;
+        change.message = std::move(message);
+        return change;
+    };
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F)
+            return fail(400, "the reason or reference may not hold control characters");
+    if (to == PayoutStatus::Refused && (text.empty() || text.size() > kMaxReason))
+        return fail(
+            400, "a refusal needs a reason for the player (1 to " + std::to_string(kMaxReason) + " bytes)");
+    if (to == PayoutStatus::Paid && (text.empty() || text.size() > kMaxReference))
+        return fail(400, "a payment needs its reference (1 to " + std::to_string(kMaxReference) + " bytes)");
+    if (to == PayoutStatus::Received) return fail(400, "a request cannot go back to received");
+    auto form = storage_.FormById(id);
+    if (!form) return fail(404, "no request " + std::to_string(id));
+
+    // What the operator acted on is no longer there: say what is, and change nothing.
+    auto conflict = [&]() {
+        const nlohmann::json current = CurrentState(id);
+        std::string message = "changed since you opened it: now ";
+        if (current.is_null()) return fail(404, "no request " + std::to_string(id));
+        message += current["status"].get<std::string>();
+        if (current["by"].is_string())
+            message += " by " + current["by"].get<std::string>() + " at " + current["at"].get<std::string>();
+        change.extra = {{"conflict", true}, {"current", current}};
+        return fail(409, message);
+    };
+    const PayoutStatus from = decision.expected.value_or(form->status);
+    if (form->status != from) return conflict();
+    if (!Allowed(from, to)) {
+        change.extra = {{"conflict", true}, {"current", CurrentState(id)}};
+        return fail(409, std::string("a request that is ") + PayoutStatusName(from) + " cannot become " +
+                             PayoutStatusName(to));
+    }
+    if (decision.askConfirm && to == PayoutStatus::Approved && !decision.confirmed) {
+        const std::size_t signs = SignsOf(id).size();
+        if (signs > 0) {
+            change.extra = {{"needs_confirm", true}, {"signs", signs}};
+            return fail(428, "request " + std::to_string(id) + " has " + std::to_string(signs) +
+                                 " warning sign" + (signs == 1 ? "" : "s") + ": confirm to approve it");
+        }
+    }
+    AuditEntry audit = who;
+    audit.action = "status";
+    audit.target = std::to_string(id);
+    audit.detail =
+        nlohmann::json{{"from", PayoutStatusName(from)}, {"to", PayoutStatusName(to)}, {"note", text}}.dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // The status the operator saw is the condition of the write: of two decisions on one request, at one
+    // instance or two, the second finds it moved and is told so.
+    if (!storage_.ChangeStatus(id, from, to, to == PayoutStatus::Approved ? "" : text, session, &audit))
+        return conflict();
+    change.code = 200;
+    change.message = std::string("request ") + std::to_string(id) + " is " + PayoutStatusName(to);
+    return change;
+}
+
+std::optional<PayoutDesk::Decision> PayoutDesk::DecisionFromJson(std::string_view body, bool console,
+                                                                 std::string& why) {
     const nlohmann::json j = ParseBoundedJson(body, false);
     const auto to = j.is_object() && j.contains("status") && j["status"].is_string()
                         ? PayoutStatusFromName(j["status"].get<std::string>())
                         : std::nullopt;
     if (!to) {
-        change.message =
-            "the body must be {\"status\": \"approved\" | \"refused\" | \"paid\", \"note\": TEXT}";
+        why =
+            "the body must be {\"status\": \"approved\" | \"refused\" | \"paid\", \"note\": TEXT, "
+            "\"expected\": STATUS}";
+        return std::nullopt;
+    }
+    Decision d;
+    d.to = *to;
+    d.note = j.contains("note") && j["note"].is_string() ? j["note"].get<std::string>() : "";
+    if (j.contains("expected")) {
+        d.expected =
+            j["expected"].is_string() ? PayoutStatusFromName(j["expected"].get<std::string>()) : std::nullopt;
+        if (!d.expected) {
+            why = "\"expected\" is the status you saw: received, approved, refused or paid";
+            return std::nullopt;
+        }
+    } else if (console) {
+        why = "say which status you saw (\"expected\")";
+        return std::nullopt;
+    }
+    d.askConfirm = console;
+    d.confirmed = j.contains("confirm") && j["confirm"].is_boolean() && j["confirm"].get<bool>();
+    return d;
+}
+
+PayoutDesk::Change PayoutDesk::SetStatusFromJson(std::int64_t id, std::string_view body,
+                                                 const std::string& session, const AuditEntry& who,
+                                                 bool console) {
+    std::string why;
+    const auto decision = DecisionFromJson(body, console, why);
+    if (!decision) {
+        Change change;
+        change.message = why;
         return change;
     }
-    change.to = *to;
-    const std::string note = j.contains("note") && j["note"].is_string() ? j["note"].get<std::string>() : "";
-    change.code = SetStatus(id, *to, note, session, change.message);
-    return change;
+    return Decide(id, *decision, session, who);
 }
 
 std::optional<std::int64_t> PayoutDesk::RequestId(std::string_view text) {

@@ -84,6 +84,27 @@ const std::vector<std::vector<std::string>>& Migrations() {
                         "BIGINT NOT NULL, text TEXT NOT NULL, replaced TEXT NOT NULL DEFAULT ") +
                 kUtcNow + ")",
         },
+        {
+            // Named operators, the audit log of what people did, and every version of the configuration.
+            "ALTER TABLE payout_history ADD COLUMN by_name TEXT NOT NULL DEFAULT ''",
+            "ALTER TABLE console_sessions ADD COLUMN account TEXT NOT NULL DEFAULT ''",
+            "CREATE INDEX console_sessions_account ON console_sessions (account)",
+            std::string(
+                "CREATE TABLE operators (name TEXT PRIMARY KEY, role TEXT NOT NULL, password_hash TEXT "
+                "NOT NULL, totp_secret TEXT NOT NULL DEFAULT '', totp_pending TEXT NOT NULL DEFAULT "
+                "'', totp_step BIGINT NOT NULL DEFAULT 0, disabled BOOLEAN NOT NULL DEFAULT FALSE, "
+                "created TEXT NOT NULL DEFAULT ") +
+                kUtcNow + ", created_by TEXT NOT NULL DEFAULT '')",
+            std::string("CREATE TABLE audit (id BIGSERIAL PRIMARY KEY, at TEXT NOT NULL DEFAULT ") + kUtcNow +
+                ", who TEXT NOT NULL, client TEXT NOT NULL, action TEXT NOT NULL, target TEXT NOT NULL, "
+                "detail TEXT NOT NULL)",
+            "CREATE INDEX audit_who ON audit (who, id)",
+            "CREATE INDEX audit_action ON audit (action, id)",
+            "CREATE INDEX audit_target ON audit (target, id)",
+            std::string("CREATE TABLE config_versions (version BIGSERIAL PRIMARY KEY, text TEXT NOT NULL, "
+                        "saved_at TEXT NOT NULL DEFAULT ") +
+                kUtcNow + ", saved_by TEXT NOT NULL)",
+        },
     };
     return steps;
 }
@@ -467,7 +488,7 @@ std::vector<StoredForm> PgStorage::FormsOf(const std::string& owner) {
 }
 
 bool PgStorage::ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to, const std::string& note,
-                             const std::string& session) {
+                             const std::string& session, const AuditEntry* audit) {
     return Transaction([&](Session& s) {
         // The status it is moved from is part of the condition: of two operators acting at once, at one
         // instance or two, one wins.
@@ -482,9 +503,11 @@ bool PgStorage::ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to
             return false;
         }
         s.Exec(
-            "INSERT INTO payout_history (form_id, session, from_status, to_status, note) VALUES ($1::bigint, "
-            "$2, $3, $4, $5)",
-            {std::to_string(id), session, PayoutStatusName(from), PayoutStatusName(to), note});
+            "INSERT INTO payout_history (form_id, session, from_status, to_status, note, by_name) VALUES "
+            "($1::bigint, $2, $3, $4, $5, $6)",
+            {std::to_string(id), session, PayoutStatusName(from), PayoutStatusName(to), note,
+             audit ? audit->who : std::string()});
+        if (audit) InsertAudit(s, *audit);
         return true;
     });
 }
@@ -493,16 +516,17 @@ std::vector<PayoutChange> PgStorage::History(std::int64_t id) {
     return Transaction([&](Session& s) {
         std::vector<PayoutChange> changes;
         Result r = s.Exec(
-            "SELECT at, session, from_status, to_status, note FROM payout_history WHERE form_id = $1::bigint "
-            "ORDER BY seq",
+            "SELECT at, session, by_name, from_status, to_status, note FROM payout_history WHERE form_id = "
+            "$1::bigint ORDER BY seq",
             {std::to_string(id)});
         const auto status = [&](int row, int col) {
             return PayoutStatusFromName(PQgetvalue(r.get(), row, col)).value_or(PayoutStatus::Received);
         };
         changes.reserve(static_cast<std::size_t>(PQntuples(r.get())));
         for (int i = 0; i < PQntuples(r.get()); ++i)
-            changes.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), status(i, 2),
-                               status(i, 3), PQgetvalue(r.get(), i, 4)});
+            changes.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1),
+                               PQgetvalue(r.get(), i, 2), status(i, 3), status(i, 4),
+                               PQgetvalue(r.get(), i, 5)});
         return changes;
     });
 }
@@ -603,7 +627,7 @@ std::string Real(double v) {
 }  // namespace
 
 void PgStorage::OpenConsoleSession(const std::string& digest, const std::string& label, std::int64_t now,
-                                   std::int64_t idleMs, std::size_t most) {
+                                   std::int64_t idleMs, std::size_t most, const std::string& account) {
     Transaction([&](Session& s) {
         // Sessions opened at two instances at once take turns, so that the cap holds.
         s.Exec("SELECT pg_advisory_xact_lock(hashtext('console_sessions'))");
@@ -613,21 +637,24 @@ void PgStorage::OpenConsoleSession(const std::string& digest, const std::string&
             "last_used DESC, digest OFFSET $1::bigint)",
             {std::to_string(most > 0 ? most - 1 : 0)});
         s.Exec(
-            "INSERT INTO console_sessions (digest, label, last_used) VALUES ($1, $2, $3::bigint) ON CONFLICT "
-            "(digest) DO UPDATE SET label = EXCLUDED.label, last_used = EXCLUDED.last_used",
-            {digest, label, std::to_string(now)});
+            "INSERT INTO console_sessions (digest, label, last_used, account) VALUES ($1, $2, $3::bigint, "
+            "$4) "
+            "ON CONFLICT (digest) DO UPDATE SET label = EXCLUDED.label, last_used = EXCLUDED.last_used, "
+            "account = EXCLUDED.account",
+            {digest, label, std::to_string(now), account});
         return 0;
     });
 }
 
 std::optional<std::string> PgStorage::UseConsoleSession(const std::string& digest, std::int64_t now,
-                                                        std::int64_t idleMs) {
+                                                        std::int64_t idleMs, std::string* account) {
     return Transaction([&](Session& s) -> std::optional<std::string> {
         Result r = s.Exec(
             "UPDATE console_sessions SET last_used = GREATEST(last_used, $1::bigint) WHERE digest = $2 AND "
-            "last_used > $3::bigint RETURNING label",
+            "last_used > $3::bigint RETURNING label, account",
             {std::to_string(now), digest, std::to_string(now - idleMs)});
         if (PQntuples(r.get()) == 0) return std::nullopt;
+        if (account) *account = PQgetvalue(r.get(), 0, 1);
         return std::string(PQgetvalue(r.get(), 0, 0));
     });
 }
@@ -731,6 +758,182 @@ void PgStorage::ForgetFullBuckets(const std::string& kind, const Allowance& allo
             "$4::float8",
             {kind, std::to_string(now), Real(allowance.perMs), Real(allowance.capacity)});
         return 0;
+    });
+}
+
+void PgStorage::InsertAudit(Session& s, const AuditEntry& e) {
+    s.Exec("INSERT INTO audit (who, client, action, target, detail) VALUES ($1, $2, $3, $4, $5)",
+           {e.who, e.client, e.action, e.target, e.detail});
+}
+
+namespace {
+constexpr const char* kOperatorColumns =
+    "name, role, password_hash, totp_secret, totp_pending, totp_step, disabled, created, created_by";
+
+std::vector<OperatorAccount> OperatorRows(PGresult* r) {
+    std::vector<OperatorAccount> all;
+    for (int i = 0; i < PQntuples(r); ++i)
+        all.push_back({PQgetvalue(r, i, 0), PQgetvalue(r, i, 1), PQgetvalue(r, i, 2), PQgetvalue(r, i, 3),
+                       PQgetvalue(r, i, 4), std::stoll(PQgetvalue(r, i, 5)),
+                       std::string(PQgetvalue(r, i, 6)) == "t", PQgetvalue(r, i, 7), PQgetvalue(r, i, 8)});
+    return all;
+}
+}  // namespace
+
+bool PgStorage::AddOperator(const OperatorAccount& a, const AuditEntry& audit) {
+    return Transaction([&](Session& s) {
+        Result r = s.Exec(
+            "INSERT INTO operators (name, role, password_hash, totp_secret, totp_pending, disabled, "
+            "created_by) VALUES ($1, $2, $3, $4, $5, $6::boolean, $7) ON CONFLICT (name) DO NOTHING",
+            {a.name, a.role, a.passwordHash, a.totpSecret, a.totpPending, a.disabled ? "true" : "false",
+             a.createdBy});
+        if (std::string(PQcmdTuples(r.get())) == "0") {
+            s.rollback = true;
+            return false;
+        }
+        InsertAudit(s, audit);
+        return true;
+    });
+}
+
+std::optional<OperatorAccount> PgStorage::OperatorByName(const std::string& name) {
+    return Transaction([&](Session& s) -> std::optional<OperatorAccount> {
+        Result r =
+            s.Exec(std::string("SELECT ") + kOperatorColumns + " FROM operators WHERE name = $1", {name});
+        auto all = OperatorRows(r.get());
+        if (all.empty()) return std::nullopt;
+        return std::move(all.front());
+    });
+}
+
+std::vector<OperatorAccount> PgStorage::Operators() {
+    return Transaction([&](Session& s) {
+        Result r = s.Exec(std::string("SELECT ") + kOperatorColumns + " FROM operators ORDER BY name");
+        return OperatorRows(r.get());
+    });
+}
+
+bool PgStorage::UpdateOperator(const OperatorAccount& a, bool endSessions, const AuditEntry* audit) {
+    return Transaction([&](Session& s) {
+        Result r = s.Exec(
+            "UPDATE operators SET role = $1, password_hash = $2, totp_secret = $3, totp_pending = $4, "
+            "disabled = $5::boolean WHERE name = $6",
+            {a.role, a.passwordHash, a.totpSecret, a.totpPending, a.disabled ? "true" : "false", a.name});
+        if (std::string(PQcmdTuples(r.get())) == "0") {
+            s.rollback = true;
+            return false;
+        }
+        // Every instance reads the sessions from here at each call: they end everywhere with this commit.
+        if (endSessions) s.Exec("DELETE FROM console_sessions WHERE account = $1", {a.name});
+        if (audit) InsertAudit(s, *audit);
+        return true;
+    });
+}
+
+bool PgStorage::TakeTotpStep(const std::string& name, std::int64_t step) {
+    return Transaction([&](Session& s) {
+        Result r =
+            s.Exec("UPDATE operators SET totp_step = $1::bigint WHERE name = $2 AND totp_step < $1::bigint",
+                   {std::to_string(step), name});
+        return std::string(PQcmdTuples(r.get())) != "0";
+    });
+}
+
+void PgStorage::Audit(const AuditEntry& entry) {
+    Transaction([&](Session& s) {
+        InsertAudit(s, entry);
+        return 0;
+    });
+}
+
+std::pair<std::vector<AuditEntry>, std::int64_t> PgStorage::AuditLog(const AuditQuery& q) {
+    return Transaction([&](Session& s) {
+        const std::string where =
+            " FROM audit WHERE ($1 = '' OR who = $1) AND ($2 = '' OR action = $2) AND ($3 = '' OR target = "
+            "$3) AND ($4 = '' OR at >= $4) AND ($5 = '' OR at < $5)";
+        const std::vector<std::string> params = {q.who, q.action, q.target, q.from,
+                                                 q.to.empty() ? "" : q.to + "T99"};
+        Result count = s.Exec("SELECT COUNT(*)" + where, params);
+        const std::int64_t total = std::stoll(PQgetvalue(count.get(), 0, 0));
+        auto paged = params;
+        paged.push_back(std::to_string(q.limit));
+        paged.push_back(std::to_string(q.offset));
+        Result r = s.Exec("SELECT id, at, who, client, action, target, detail" + where +
+                              " ORDER BY id DESC LIMIT $6::bigint OFFSET $7::bigint",
+                          paged);
+        std::vector<AuditEntry> entries;
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            entries.push_back({std::stoll(PQgetvalue(r.get(), i, 0)), PQgetvalue(r.get(), i, 1),
+                               PQgetvalue(r.get(), i, 2), PQgetvalue(r.get(), i, 3),
+                               PQgetvalue(r.get(), i, 4), PQgetvalue(r.get(), i, 5),
+                               PQgetvalue(r.get(), i, 6)});
+        return std::make_pair(std::move(entries), total);
+    });
+}
+
+std::int64_t PgStorage::InsertConfigVersion(Session& s, const std::string& text, const std::string& by,
+                                            const AuditEntry* audit) {
+    Result r =
+        s.Exec("INSERT INTO config_versions (text, saved_by) VALUES ($1, $2) RETURNING version", {text, by});
+    const std::int64_t version = std::stoll(PQgetvalue(r.get(), 0, 0));
+    if (audit) {
+        AuditEntry e = *audit;
+        if (e.target.empty()) e.target = std::to_string(version);
+        InsertAudit(s, e);
+    }
+    return version;
+}
+
+std::int64_t PgStorage::AddConfigVersion(const std::string& text, const std::string& by,
+                                         const AuditEntry* audit) {
+    return Transaction([&](Session& s) {
+        MakeRoom(s, text.size());
+        return InsertConfigVersion(s, text, by, audit);
+    });
+}
+
+std::int64_t PgStorage::KeepConfigRecorded(const std::string& text, const std::string& by,
+                                           const AuditEntry* audit) {
+    return Transaction([&](Session& s) {
+        MakeRoom(s, 2 * text.size());
+        // The served text and its place in the history commit together: no version is served unrecorded.
+        Result r = s.Exec(
+            "INSERT INTO remote_config (version, text) VALUES (1, $1) ON CONFLICT (id) DO UPDATE SET version "
+            "= "
+            "remote_config.version + 1, text = EXCLUDED.text, replaced = EXCLUDED.replaced RETURNING version",
+            {text});
+        InsertConfigVersion(s, text, by, audit);
+        return static_cast<std::int64_t>(std::stoll(PQgetvalue(r.get(), 0, 0)));
+    });
+}
+
+std::pair<std::vector<ConfigVersion>, std::int64_t> PgStorage::ConfigVersions(std::size_t offset,
+                                                                              std::size_t limit) {
+    return Transaction([&](Session& s) {
+        Result count = s.Exec("SELECT COUNT(*) FROM config_versions");
+        const std::int64_t total = std::stoll(PQgetvalue(count.get(), 0, 0));
+        Result r = s.Exec(
+            "SELECT version, octet_length(text), saved_at, saved_by FROM config_versions ORDER BY version "
+            "DESC "
+            "LIMIT $1::bigint OFFSET $2::bigint",
+            {std::to_string(limit), std::to_string(offset)});
+        std::vector<ConfigVersion> versions;
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            versions.push_back({std::stoll(PQgetvalue(r.get(), i, 0)), "", PQgetvalue(r.get(), i, 2),
+                                PQgetvalue(r.get(), i, 3), std::stoll(PQgetvalue(r.get(), i, 1))});
+        return std::make_pair(std::move(versions), total);
+    });
+}
+
+std::optional<ConfigVersion> PgStorage::ConfigVersionOf(std::int64_t version) {
+    return Transaction([&](Session& s) -> std::optional<ConfigVersion> {
+        Result r =
+            s.Exec("SELECT version, text, saved_at, saved_by FROM config_versions WHERE version = $1::bigint",
+                   {std::to_string(version)});
+        if (PQntuples(r.get()) == 0) return std::nullopt;
+        const std::string text = PQgetvalue(r.get(), 0, 1);
+        return ConfigVersion{std::stoll(PQgetvalue(r.get(), 0, 0)), text, PQgetvalue(r.get(), 0, 2),
+                             PQgetvalue(r.get(), 0, 3), static_cast<std::int64_t>(text.size())};
     });
 }
 

@@ -101,8 +101,6 @@ class ServicesRouter {
     HttpReply Payouts(const HttpRequest& r);
     HttpReply Operator(const HttpRequest& r, const std::string& what);
     HttpReply OperatorStatus(const HttpRequest& r, const std::string& idText);
-    /// PUT /operator/config: the body replaces the remote configuration once it checks.
-    HttpReply OperatorConfig(const HttpRequest& r);
     std::optional<std::string> Bearer(const HttpRequest& r) const;
     std::optional<std::string> UserOf(const HttpRequest& r, AccountKind kind);
 

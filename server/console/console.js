@@ -195,7 +195,9 @@ async function showRequest(id) {
 
 async function setStatus(status, note) {
   const id = state.current.id;
-  const r = await api('POST', 'requests/' + id + '/status', { status, note });
+  // The status shown is part of the decision: the server acts only while it still holds.
+  const r = await api('POST', 'requests/' + id + '/status',
+    { status, note, expected: state.current.status, confirm: true });
   if (r.status === 200) {
     await showRequest(id);
     say('action-message', r.data.message, true);

@@ -186,7 +186,8 @@ TEST_F(ConsoleTest, AChangeWithoutThisSessionsCsrfTokenIsRefused) {
     }
     EXPECT_EQ(storage.FormById(id)->status, server::PayoutStatus::Received);
     EXPECT_EQ(Get(s, "/console/api/session").status, 200) << "still signed in";
-    EXPECT_EQ(Post(s, target, {{"status", "approved"}}).status, 200);
+    EXPECT_EQ(Post(s, target, {{"status", "approved"}, {"expected", "received"}, {"confirm", true}}).status,
+              200);
     EXPECT_EQ(storage.FormById(id)->status, server::PayoutStatus::Approved);
     EXPECT_EQ(storage.History(id).at(0).session.rfind("console session ", 0), 0u);
 }
@@ -239,7 +240,10 @@ TEST_F(ConsoleTest, ASessionEndsTwelveHoursAfterItsLastUseOrAtSignOut) {
 TEST_F(ConsoleTest, TheQueueIsNewestFirstFilteredByStatusAndPaged) {
     for (int i = 1; i <= 27; ++i) Form("p" + std::to_string(i) + "@example.com", kReport);
     const Session s = SignIn();
-    ASSERT_EQ(Post(s, "/console/api/requests/5/status", {{"status", "refused"}, {"note", "no"}}).status, 200);
+    ASSERT_EQ(Post(s, "/console/api/requests/5/status",
+                   {{"status", "refused"}, {"note", "no"}, {"expected", "received"}})
+                  .status,
+              200);
     auto ids = [&](const std::string& query) {
         const json j = json::parse(Get(s, "/console/api/requests" + query).body);
         std::vector<int> out;
@@ -270,7 +274,9 @@ TEST_F(ConsoleTest, TheCsvExportDefusesEveryCellASpreadsheetWouldRunAsAFormula) 
     Form("=HYPERLINK(\"http://x\")@example.com", kReport, "+cmd|' /C calc'!A0", "-2+3");
     Form("@SUM(1)", kReport, "\tTab", "ok \"quoted\"");
     const Session s = SignIn();
-    ASSERT_EQ(Post(s, "/console/api/requests/2/status", {{"status", "refused"}, {"note", "=1+1"}}).status,
+    ASSERT_EQ(Post(s, "/console/api/requests/2/status",
+                   {{"status", "refused"}, {"note", "=1+1"}, {"expected", "received"}})
+                  .status,
               200);
     const HttpReply all = Get(s, "/console/api/export.csv?status=all");
     ASSERT_EQ(all.status, 200);
@@ -289,7 +295,10 @@ TEST_F(ConsoleTest, ARequestPageHasTheFieldsTheDecodedReportAndTheHistoryButNeve
     const auto id = Form("pat@example.com", kReport, "PayPal", "DE44500105175407324931");
     const Session s = SignIn();
     const std::string base = "/console/api/requests/" + std::to_string(id);
-    ASSERT_EQ(Post(s, base + "/status", {{"status", "refused"}, {"note", "<b>no</b>"}}).status, 200);
+    ASSERT_EQ(
+        Post(s, base + "/status", {{"status", "refused"}, {"note", "<b>no</b>"}, {"expected", "received"}})
+            .status,
+        200);
     const json d = json::parse(Get(s, base).body);
     EXPECT_EQ(d["email"], "pat@example.com");
     EXPECT_EQ(d["account_masked"], "************4931");
@@ -329,7 +338,8 @@ TEST_F(ConsoleTest, APlayerSeesOnlyTheirOwnRequestsNewestFirst) {
     EXPECT_NE(log.end()[-2].find("a token that is no player's"), std::string::npos) << log.end()[-2];
 
     const Session s = SignIn();
-    ASSERT_EQ(Post(s, "/console/api/requests/1/status", {{"status", "refused"}, {"note", "Too few adverts."}})
+    ASSERT_EQ(Post(s, "/console/api/requests/1/status",
+                   {{"status", "refused"}, {"note", "Too few adverts."}, {"expected", "received"}})
                   .status,
               200);
     auto payouts = [&](const std::string& token) {

@@ -246,7 +246,8 @@ TEST_F(SharedDatabaseTest, TheConfigurationReplacedAtOneIsServedByBothAndOutlast
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(Said(*two, "changed, but it is not read")) << "the edit is answered in the log";
 
-    const WebResponse replaced = put(R"({"game_version_Android": 777, "game_promocode": {"promocode": []}})");
+    const WebResponse replaced = put(
+        R"({"game_version_Android": 777, "game_promocode": {"promocode": []}, "game_payout_data": {"payout_country": [{"Country": "Other", "Min": 1, "Max": 10, "ToUSD": 0.2, "NeedWatch": 4}]}})");
     ASSERT_EQ(replaced.status, 200) << replaced.body;
     EXPECT_EQ(ServedUntil(*two, token, version(777))["game_promocode"], "{\"promocode\":[]}");
 
