@@ -579,7 +579,8 @@ HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what
     if (what.starts_with("forms/")) {
         const auto id = PayoutDesk::RequestId(what.substr(6));
         const nlohmann::json current = id ? desk_->CurrentState(*id) : nlohmann::json(nullptr);
-        if (current.is_null()) return HttpReply::Error(404, "no such request");
+        if (current.is_null())
+            return HttpReply::Error(404, id ? "no request " + std::to_string(*id) : "no such request");
         return HttpReply::Json(200, nlohmann::json{{"id", *id},
                                                    {"status", current["status"]},
                                                    {"changed_by", current["by"]},

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/OperatorSecrets.h"
+#include "server/PgStorage.h"
 #include "server/SharedRemoteConfig.h"
 #include "support/PgCluster.h"
 #include "support/RawHttp.h"
@@ -277,10 +279,13 @@ TEST_F(SharedDatabaseTest, TheConfigurationReplacedAtOneIsServedByBothAndOutlast
         EXPECT_EQ(r.status, 503) << made << ": " << r.body;
         EXPECT_EQ(r.body.find("game_version_Android"), std::string::npos) << r.body;
     }
-    EXPECT_EQ(put(R"({"game_version_Android": 778})").status, 503)
-        << "a replace that cannot be kept is refused";
+    const auto whole = [](int v) {
+        return R"({"game_version_Android": )" + std::to_string(v) +
+               R"(, "game_promocode": {"promocode": []}, "game_payout_data": {"payout_country": [{"Country": "Other", "Min": 1, "Max": 10, "ToUSD": 0.2, "NeedWatch": 4}]}})";
+    };
+    EXPECT_EQ(put(whole(778)).status, 503) << "a replace that cannot be kept is refused";
     cluster->Start();
-    ASSERT_EQ(put(R"({"game_version_Android": 779})").status, 200);
+    ASSERT_EQ(put(whole(779)).status, 200);
     EXPECT_EQ(ServedUntil(*two, token, version(779))["game_version_Android"], 779);
 }
 
@@ -378,6 +383,77 @@ TEST_F(SharedDatabaseTest, AnInstanceWithAnotherTokenIsRefusedUnlessItReplacesTh
     }
     EXPECT_EQ(SignIn(*one, second).status, 200);
     for (const auto& line : log) EXPECT_EQ(line.find(second), std::string::npos) << "never logged: " << line;
+}
+
+TEST_F(SharedDatabaseTest, DecisionsAtTwoInstancesOnOneRequestHaveOneWinnerAndADisabledAccountEndsAtBoth) {
+    namespace secrets = server::operator_secrets;
+    const std::vector<std::uint8_t> seed(20, 9);
+    server::PgStorage direct(url, 1);
+    for (const auto& [name, role] :
+         {std::pair{"ana", "payer"}, std::pair{"bob", "payer"}, std::pair{"root", "admin"}}) {
+        server::OperatorAccount a;
+        a.name = name;
+        a.role = role;
+        a.passwordHash = secrets::HashPassword("a long enough password");
+        a.totpSecret = secrets::Hex(seed);
+        ASSERT_TRUE(direct.AddOperator(a, {0, "", "(test)", "", "operator-add", name, "{}"}));
+    }
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    struct Signed {
+        std::string cookie, csrf;
+    };
+    auto signIn = [&](ServicesWorld& w, const std::string& name) {
+        const Answer a = Call(w, "POST", "/console/api/signin",
+                              json{{"name", name},
+                                   {"password", "a long enough password"},
+                                   {"code", secrets::CodeAt(seed, seconds / 30)}}
+                                  .dump(),
+                              {"Content-Type: application/json"});
+        EXPECT_EQ(a.status, 200) << a.body;
+        const std::string c = a.Header("Set-Cookie");
+        return Signed{c.substr(0, c.find(';')), json::parse(a.body).value("csrf", "")};
+    };
+    auto post = [&](ServicesWorld& w, const Signed& s, const std::string& path, const json& body) {
+        return Call(w, "POST", path, body.dump(),
+                    {"Content-Type: application/json", "Cookie: " + s.cookie, "X-CSRF-Token: " + s.csrf});
+    };
+    const Signed ana = signIn(*one, "ana");
+    const Signed bob = signIn(*two, "bob");
+    const Signed root = signIn(*one, "root");
+
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const auto id = direct.AddForm({{"emailAddress", "a@example.com"}});
+        const std::string path = "/console/api/requests/" + std::to_string(id) + "/status";
+        Answer approved, refused;
+        std::thread a([&] {
+            approved =
+                post(*one, ana, path, {{"status", "approved"}, {"expected", "received"}, {"confirm", true}});
+        });
+        std::thread b([&] {
+            refused =
+                post(*two, bob, path, {{"status", "refused"}, {"note", "no"}, {"expected", "received"}});
+        });
+        a.join();
+        b.join();
+        const bool anaWon = approved.status == 200;
+        EXPECT_EQ(anaWon ? refused.status : approved.status, 409) << approved.body << refused.body;
+        EXPECT_EQ(anaWon ? approved.status : refused.status, 200);
+        const json lost = json::parse(anaWon ? refused.body : approved.body);
+        EXPECT_EQ(lost["current"]["status"], anaWon ? "approved" : "refused");
+        EXPECT_EQ(lost["current"]["by"], anaWon ? "ana" : "bob");
+        EXPECT_EQ(direct.History(id).size(), 1u) << "one change, the winner's";
+    }
+
+    // Bob's session works at both instances until an admin at one disables him; then at neither.
+    EXPECT_EQ(Call(*one, "GET", "/console/api/requests", "", {"Cookie: " + bob.cookie}).status, 200);
+    ASSERT_EQ(post(*one, root, "/console/api/operators/bob", {{"disabled", true}}).status, 200);
+    for (ServicesWorld* w : {one.get(), two.get()})
+        EXPECT_EQ(Call(*w, "GET", "/console/api/requests", "", {"Cookie: " + bob.cookie}).status, 401);
+    EXPECT_EQ(Call(*two, "GET", "/console/api/requests", "", {"Cookie: " + ana.cookie}).status, 200)
+        << "the others go on";
 }
 
 }  // namespace

@@ -470,6 +470,128 @@ TEST_P(StorageTest, CallsRacingAtOnceTakeNoMoreThanABucketHoldsOrASignInWaitAllo
     EXPECT_EQ(tried.load(), 1) << "the first attempt counts at once, and the others wait for it";
 }
 
+TEST_P(StorageTest, AnOperatorAccountIsAddedOnceAndDisablingItEndsItsSessionsOnly) {
+    server::OperatorAccount ana{"ana", "payer", "$argon2id$hash", "", "", 0, false, "", "root"};
+    server::AuditEntry made{0, "", "root", "10.0.0.1", "operator-add", "ana", R"({"role":"payer"})"};
+    EXPECT_TRUE(storage->AddOperator(ana, made));
+    EXPECT_FALSE(storage->AddOperator(ana, made)) << "a name is taken once";
+    const auto found = storage->OperatorByName("ana");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->role, "payer");
+    EXPECT_EQ(found->passwordHash, "$argon2id$hash");
+    EXPECT_EQ(found->createdBy, "root");
+    EXPECT_FALSE(storage->OperatorByName("bob"));
+
+    storage->OpenConsoleSession("d-ana", "ana's", 0, 60000, 100, "ana");
+    storage->OpenConsoleSession("d-bob", "bob's", 0, 60000, 100, "bob");
+    storage->OpenConsoleSession("d-token", "token's", 0, 60000, 100);
+    std::string account;
+    EXPECT_EQ(storage->UseConsoleSession("d-ana", 1, 60000, &account), "ana's");
+    EXPECT_EQ(account, "ana");
+    EXPECT_EQ(storage->UseConsoleSession("d-token", 1, 60000, &account), "token's");
+    EXPECT_EQ(account, "");
+
+    // A code's time step is taken once, and an older one never after a newer.
+    EXPECT_TRUE(storage->TakeTotpStep("ana", 100));
+    EXPECT_FALSE(storage->TakeTotpStep("ana", 100));
+    EXPECT_FALSE(storage->TakeTotpStep("ana", 99));
+    EXPECT_TRUE(storage->TakeTotpStep("ana", 101));
+
+    server::OperatorAccount off = *storage->OperatorByName("ana");
+    off.disabled = true;
+    server::AuditEntry disabled{0, "", "root", "10.0.0.1", "operator-disable", "ana", "{}"};
+    ASSERT_TRUE(storage->UpdateOperator(off, true, &disabled));
+    EXPECT_EQ(storage->UseConsoleSession("d-ana", 2, 60000), std::nullopt) << "ended with the account";
+    EXPECT_EQ(storage->UseConsoleSession("d-bob", 2, 60000), "bob's");
+    EXPECT_EQ(storage->UseConsoleSession("d-token", 2, 60000), "token's");
+    EXPECT_TRUE(storage->OperatorByName("ana")->disabled);
+    off.name = "nobody";
+    EXPECT_FALSE(storage->UpdateOperator(off, true, nullptr));
+
+    const auto [log, total] = storage->AuditLog({});
+    ASSERT_EQ(total, 2);
+    EXPECT_EQ(log[0].action, "operator-disable") << "newest first";
+    EXPECT_EQ(log[1].action, "operator-add");
+    EXPECT_EQ(log[1].client, "10.0.0.1");
+    EXPECT_EQ(log[1].detail, R"({"role":"payer"})");
+    EXPECT_TRUE(std::regex_match(log[1].at, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << log[1].at;
+}
+
+TEST_P(StorageTest, AStatusChangeAndItsAuditLineCommitTogetherOrNotAtAll) {
+    const auto id = storage->AddForm({{"emailAddress", "a@example.com"}});
+    server::AuditEntry who{0, "", "ana", "10.0.0.2", "status", std::to_string(id), R"({"to":"approved"})"};
+    EXPECT_TRUE(storage->ChangeStatus(id, server::PayoutStatus::Received, server::PayoutStatus::Approved, "",
+                                      "ana (console session 1)", &who));
+    EXPECT_FALSE(storage->ChangeStatus(id, server::PayoutStatus::Received, server::PayoutStatus::Refused,
+                                       "no", "bob (console session 2)", &who))
+        << "no longer in the status it was seen in";
+    const auto history = storage->History(id);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].by, "ana");
+    const auto [log, total] = storage->AuditLog({});
+    EXPECT_EQ(total, 1) << "the refused change left no line";
+    EXPECT_EQ(log.at(0).target, std::to_string(id));
+}
+
+TEST_P(StorageTest, TheAuditLogIsFilteredAndPagedNewestFirst) {
+    for (int i = 0; i < 30; ++i)
+        storage->Audit(
+            {0, "", i % 3 == 0 ? "ana" : "bob", "c", i % 2 ? "status" : "signin", std::to_string(i), "{}"});
+    struct Case {
+        server::AuditQuery query;
+        std::int64_t total;
+        std::vector<std::string> targets;
+    };
+    server::AuditQuery ana;
+    ana.who = "ana";
+    ana.limit = 3;
+    server::AuditQuery anaSignIns = ana;
+    anaSignIns.action = "signin";
+    server::AuditQuery secondPage;
+    secondPage.limit = 25;
+    secondPage.offset = 25;
+    server::AuditQuery one;
+    one.target = "7";
+    server::AuditQuery future;
+    future.from = "2999-01-01";
+    server::AuditQuery past;
+    past.to = "2000-01-01";
+    const Case cases[] = {
+        {ana, 10, {"27", "24", "21"}},
+        {anaSignIns, 5, {"24", "18", "12"}},
+        {secondPage, 30, {"4", "3", "2", "1", "0"}},
+        {one, 1, {"7"}},
+        {future, 0, {}},
+        {past, 0, {}},
+    };
+    for (const auto& c : cases) {
+        const auto [entries, total] = storage->AuditLog(c.query);
+        EXPECT_EQ(total, c.total);
+        std::vector<std::string> targets;
+        for (const auto& e : entries) targets.push_back(e.target);
+        EXPECT_EQ(targets, c.targets);
+    }
+}
+
+TEST_P(StorageTest, EveryConfigurationVersionIsKeptWithWhoSavedIt) {
+    server::AuditEntry audit{0, "", "ana", "c", "config", "", "{}"};
+    const auto first = storage->AddConfigVersion("{\"a\": 1}", "ana", &audit);
+    const auto second = storage->AddConfigVersion("{\"a\": 22}", "bob", nullptr);
+    EXPECT_LT(first, second);
+    const auto [versions, total] = storage->ConfigVersions(0, 10);
+    EXPECT_EQ(total, 2);
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_EQ(versions[0].version, second) << "newest first";
+    EXPECT_EQ(versions[0].savedBy, "bob");
+    EXPECT_EQ(versions[0].bytes, 9);
+    EXPECT_EQ(versions[0].text, "") << "a list leaves the texts out";
+    EXPECT_EQ(storage->ConfigVersionOf(first)->text, "{\"a\": 1}");
+    EXPECT_FALSE(storage->ConfigVersionOf(second + 1));
+    const auto [log, lines] = storage->AuditLog({});
+    ASSERT_EQ(lines, 1);
+    EXPECT_EQ(log[0].target, std::to_string(first)) << "the line names the version it made";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          BackendName);
 
