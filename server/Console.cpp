@@ -1,7 +1,9 @@
 #include "server/Console.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/util/BoundedJson.h"
 #include "server/ConfigSchema.h"
@@ -69,12 +71,6 @@ std::string CsvCell(const std::string& text) {
     return out + "\"";
 }
 
-std::string Text(const nlohmann::json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_null()) return "";
-    if (v.is_boolean()) return v.get<bool>() ? "yes" : "no";
-    return v.dump();
-}
 
 int Rank(const std::string& role) {
     if (role == "admin") return 2;
@@ -674,70 +670,152 @@ HttpReply Console::ConfigApi(const HttpRequest& r, const std::string& what, cons
     return HttpReply::Error(404, "not found");
 }
 
-HttpReply Console::Queue(const HttpRequest& r) {
+namespace {
+
+/// The queue's view from the query: the filters, the order and the page. An error names the parameter.
+std::optional<FormQuery> QueueQuery(const HttpRequest& r, std::string& why, bool paged) {
+    FormQuery q;
     std::optional<PayoutStatus> status;
-    if (!StatusFilter(r, status))
-        return HttpReply::Error(400, "status is one of all, received, approved, refused, paid");
-    long page = 1;
-    if (auto it = r.query.find("page"); it != r.query.end()) {
-        char* end = nullptr;
-        page = std::strtol(it->second.c_str(), &end, 10);
-        if (it->second.empty() || *end != '\0' || page < 1 || page > 1'000'000)
-            return HttpReply::Error(400, "page is a whole number from 1");
+    if (!StatusFilter(r, status)) {
+        why = "status is one of all, received, approved, refused, paid";
+        return std::nullopt;
     }
-    const PayoutDesk::Snapshot all = desk_.Take();
-    std::vector<std::size_t> shown;
-    for (std::size_t i = all.forms.size(); i-- > 0;)
-        if (!status || all.forms[i].status == *status) shown.push_back(i);
-    const std::size_t pages = std::max<std::size_t>(1, (shown.size() + kPageSize - 1) / kPageSize);
+    q.status = status;
+    q.text = QueryText(r, "q");
+    while (!q.text.empty() && q.text.back() == ' ') q.text.pop_back();
+    while (!q.text.empty() && q.text.front() == ' ') q.text.erase(0, 1);
+    if (q.text.size() > 200) {
+        why = "q (the search) is at most 200 bytes";
+        return std::nullopt;
+    }
+    q.from = QueryText(r, "from");
+    q.to = QueryText(r, "to");
+    if (!GoodDate(q.from) || !GoodDate(q.to)) {
+        why = "from and to are dates YYYY-MM-DD";
+        return std::nullopt;
+    }
+    for (const char* key : {"min", "max"}) {
+        const std::string v = QueryText(r, key);
+        if (v.empty()) continue;
+        char* end = nullptr;
+        const double n = std::strtod(v.c_str(), &end);
+        if (*end != '\0' || v.size() > 30 || !std::isfinite(n)) {
+            why = std::string(key) + " is a number";
+            return std::nullopt;
+        }
+        (std::string(key) == "min" ? q.min : q.max) = n;
+    }
+    for (const char* key : {"signs", "covered"}) {
+        const std::string v = QueryText(r, key);
+        std::optional<bool>& to = std::string(key) == "signs" ? q.hasSigns : q.covered;
+        if (v.empty() || v == "all") continue;
+        if (v != "yes" && v != "no") {
+            why = std::string(key) + " is yes or no";
+            return std::nullopt;
+        }
+        to = v == "yes";
+    }
+    q.sort = QueryText(r, "sort");
+    if (q.sort.empty()) q.sort = "id";
+    static const char* const kSorts[] = {"id", "received", "email", "payment_system", "asked", "covered", "signs", "status"};
+    if (std::find_if(std::begin(kSorts), std::end(kSorts), [&](const char* k) { return q.sort == k; }) == std::end(kSorts)) {
+        why = "sort is one of id, received, email, payment_system, asked, covered, signs, status";
+        return std::nullopt;
+    }
+    const std::string order = QueryText(r, "order");
+    if (!order.empty() && order != "asc" && order != "desc") {
+        why = "order is asc or desc";
+        return std::nullopt;
+    }
+    q.ascending = order == "asc";
+    if (paged) {
+        const auto size = QueryNumber(r, "size", 25, 25, 100);
+        if (!size || (*size != 25 && *size != 50 && *size != 100)) {
+            why = "size is 25, 50 or 100";
+            return std::nullopt;
+        }
+        const auto page = QueryNumber(r, "page", 1, 1, 1'000'000);
+        if (!page) {
+            why = "page is a whole number from 1";
+            return std::nullopt;
+        }
+        q.limit = static_cast<std::size_t>(*size);
+        q.offset = static_cast<std::size_t>(*page - 1) * q.limit;
+    }
+    return q;
+}
+
+}  // namespace
+
+HttpReply Console::Queue(const HttpRequest& r) {
+    std::string why;
+    const auto q = QueueQuery(r, why, true);
+    if (!q) return HttpReply::Error(400, why);
+    desk_.RefreshFacts();
+    const auto [found, total] = storage_.QueryForms(*q);
     nlohmann::json rows = nlohmann::json::array();
-    for (std::size_t k = (static_cast<std::size_t>(page) - 1) * kPageSize;
-         k < shown.size() && k < static_cast<std::size_t>(page) * kPageSize; ++k)
-        rows.push_back(desk_.Row(all, shown[k]));
+    for (const auto& row : found) rows.push_back(PayoutDesk::RowOf(row));
+    const auto size = static_cast<std::int64_t>(q->limit);
     return Json(200, {{"requests", rows},
-                      {"page", page},
-                      {"pages", pages},
-                      {"total", shown.size()},
-                      {"size", kPageSize},
+                      {"page", static_cast<std::int64_t>(q->offset) / size + 1},
+                      {"pages", std::max<std::int64_t>(1, (total + size - 1) / size)},
+                      {"total", total},
+                      {"size", size},
                       {"decoding", desk_.CanDecode()},
                       {"why_undecoded", desk_.WhyUndecoded()}});
 }
 
 HttpReply Console::Export(const HttpRequest& r, const Actor& actor) {
-    std::optional<PayoutStatus> status;
-    if (!StatusFilter(r, status))
-        return HttpReply::Error(400, "status is one of all, received, approved, refused, paid");
-    const PayoutDesk::Snapshot all = desk_.Take();
-    std::string csv =
-        "\"id\",\"received\",\"status\",\"e-mail\",\"payment system\",\"account\",\"asked\",\"currency\","
-        "\"covered by the adverts\",\"warning signs\",\"reason\",\"reference\"\r\n";
-    std::size_t rows = 0;
-    for (std::size_t i = all.forms.size(); i-- > 0;) {
-        const StoredForm& f = all.forms[i];
-        if (status && f.status != *status) continue;
-        const nlohmann::json row = desk_.Row(all, i);
-        std::string signs;
-        for (const auto& s : desk_.Signs(all, i))
-            signs += (signs.empty() ? "" : " ") + s["text"].get<std::string>();
-        const std::string cells[] = {Text(row["id"]),
-                                     f.received,
-                                     PayoutStatusName(f.status),
-                                     f.Field("emailAddress"),
-                                     f.Field("entry.1417047358"),
-                                     PayoutDesk::Masked(f.Field("entry.1143269957")),
-                                     Text(row["asked_text"]),
-                                     Text(row["currency"]),
-                                     Text(row["covered"]),
-                                     signs,
-                                     f.reason,
-                                     f.reference};
-        for (std::size_t c = 0; c < std::size(cells); ++c) csv += (c ? "," : "") + CsvCell(cells[c]);
-        csv += "\r\n";
-        ++rows;
-    }
-    storage_.Audit(
-        Entry(actor, "export", "", {{"status", status ? PayoutStatusName(*status) : "all"}, {"rows", rows}}));
-    HttpReply reply = HttpReply::Text(200, csv, "text/csv; charset=utf-8");
+    std::string why;
+    auto q = QueueQuery(r, why, false);
+    if (!q) return HttpReply::Error(400, why);
+    desk_.RefreshFacts();
+    nlohmann::json filter = nlohmann::json::object();
+    for (const auto& [k, v] : r.query)
+        if (k.size() <= 20 && v.size() <= 200) filter[k] = v;
+    // Recorded before anything is sent: an export the log could not keep is not made.
+    storage_.Audit(Entry(actor, "export", "", {{"filter", filter}}));
+    // Read a thousand rows at a time as the answer goes out: the memory it takes does not grow with the queue.
+    struct Cursor {
+        Storage* storage;
+        FormQuery query;
+        bool headed = false;
+        bool done = false;
+    };
+    auto cursor = std::make_shared<Cursor>(Cursor{&storage_, *q});
+    cursor->query.limit = 1000;
+    cursor->query.offset = 0;
+    HttpReply reply = HttpReply::Text(200, "", "text/csv; charset=utf-8");
+    reply.stream = [cursor]() -> std::string {
+        if (!cursor->headed) {
+            cursor->headed = true;
+            return "\"id\",\"received\",\"status\",\"e-mail\",\"payment system\",\"account\",\"asked\",\"currency\","
+                   "\"covered by the adverts\",\"warning signs\",\"reason\",\"reference\"\r\n";
+        }
+        if (cursor->done) return "";
+        const auto rows = cursor->storage->QueryForms(cursor->query).first;
+        cursor->query.offset += rows.size();
+        if (rows.size() < cursor->query.limit) cursor->done = true;
+        std::string csv;
+        for (const QueueRow& f : rows) {
+            const std::string cells[] = {std::to_string(f.id),
+                                         f.received,
+                                         PayoutStatusName(f.status),
+                                         f.email,
+                                         f.paymentSystem,
+                                         PayoutDesk::Masked(f.account),
+                                         f.asked ? f.askedText : "",
+                                         f.currencies,
+                                         f.covered ? (*f.covered ? "yes" : "no") : "",
+                                         f.signsText,
+                                         f.reason,
+                                         f.reference};
+            for (std::size_t c = 0; c < std::size(cells); ++c) csv += (c ? "," : "") + CsvCell(cells[c]);
+            csv += "\r\n";
+        }
+        // An empty chunk ends the answer; a page with no rows has nothing more to send.
+        return csv;
+    };
     reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"payout-requests.csv\"");
     return reply;
 }
@@ -774,12 +852,9 @@ HttpReply Console::Request(const HttpRequest& r, const std::string& rest, const 
         return Json(200, {{"account", form->Field("entry.1143269957")}});
     }
     if (!tail.empty()) return HttpReply::Error(404, "not found");
-    const PayoutDesk::Snapshot all = desk_.Take();
-    auto it =
-        std::find_if(all.forms.begin(), all.forms.end(), [&](const StoredForm& f) { return f.id == *id; });
-    if (it == all.forms.end()) return HttpReply::Error(404, "no such request");
-    const auto index = static_cast<std::size_t>(it - all.forms.begin());
-    return Json(200, desk_.Detail(all, index));
+    const nlohmann::json detail = desk_.DetailOf(*id);
+    if (detail.is_null()) return HttpReply::Error(404, "no such request");
+    return Json(200, detail);
 }
 
 }  // namespace gorlanth::server

@@ -93,6 +93,7 @@ PayoutDesk::Decoded PayoutDesk::Decode(const StoredForm& form) const {
 }
 
 PayoutDesk::Snapshot PayoutDesk::Take() const {
+    RefreshFacts();
     Snapshot s;
     s.forms = storage_.Forms();
     s.decoded.reserve(s.forms.size());
@@ -123,7 +124,7 @@ nlohmann::json PayoutDesk::Row(const Snapshot& all, std::size_t index) const {
                           {"asked_text", ""},
                           {"currency", ""},
                           {"covered", nullptr},
-                          {"signs", Signs(all, index).size()}};
+                          {"signs", SignsFor(f, d).size()}};
     row["currency_code"] = "";
     row["asked_display"] = "?";
     if (d.figures) {
@@ -138,8 +139,10 @@ nlohmann::json PayoutDesk::Row(const Snapshot& all, std::size_t index) const {
 }
 
 nlohmann::json PayoutDesk::Signs(const Snapshot& all, std::size_t index) const {
-    const StoredForm& f = all.forms[index];
-    const Decoded& d = all.decoded[index];
+    return SignsFor(all.forms[index], all.decoded[index]);
+}
+
+nlohmann::json PayoutDesk::SignsFor(const StoredForm& f, const Decoded& d) const {
     nlohmann::json signs = nlohmann::json::array();
     auto sign = [&](const char* kind, const std::string& text, const std::vector<std::int64_t>& ids = {}) {
         signs.push_back({{"kind", kind}, {"text", text}, {"requests", Ids(ids)}});
@@ -152,22 +155,23 @@ nlohmann::json PayoutDesk::Signs(const Snapshot& all, std::size_t index) const {
                                 d.figures->revenueSinceText + ") does not cover the " + d.figures->moneyText +
                                 " asked.");
 
-    // Others asking with the same device, address, e-mail or account.
+    // Others asking with the same device, address, e-mail or account: looked up by their kept keys.
     const std::string device = d.decoded ? ReportDeviceId(d.report) : "";
     const std::string address = d.decoded ? ReportAddress(d.report) : "";
     const std::string email = Lower(Trimmed(f.Field(kEmail)));
     const std::string account = AccountKey(f.Field(kAccount));
-    std::vector<std::int64_t> sameDevice, sameAddress, sameEmail, sameAccount;
-    for (std::size_t i = 0; i < all.forms.size(); ++i) {
-        if (i == index) continue;
-        const StoredForm& o = all.forms[i];
-        const Decoded& od = all.decoded[i];
-        if (!device.empty() && od.decoded && ReportDeviceId(od.report) == device) sameDevice.push_back(o.id);
-        const bool sameReportAddress = !address.empty() && od.decoded && ReportAddress(od.report) == address;
-        if (sameReportAddress || (Telling(f.client) && o.client == f.client)) sameAddress.push_back(o.id);
-        if (!email.empty() && Lower(Trimmed(o.Field(kEmail))) == email) sameEmail.push_back(o.id);
-        if (!account.empty() && AccountKey(o.Field(kAccount)) == account) sameAccount.push_back(o.id);
+    auto sharing = [&](const char* key, const std::string& value) {
+        return value.empty() ? std::vector<std::int64_t>{} : storage_.FormsSharing(key, value, f.id);
+    };
+    const std::vector<std::int64_t> sameDevice = sharing("device", device);
+    std::vector<std::int64_t> sameAddress = sharing("address", address);
+    if (Telling(f.client)) {
+        for (auto id : sharing("client", f.client)) sameAddress.push_back(id);
+        std::sort(sameAddress.begin(), sameAddress.end());
+        sameAddress.erase(std::unique(sameAddress.begin(), sameAddress.end()), sameAddress.end());
     }
+    const std::vector<std::int64_t> sameEmail = sharing("email", email);
+    const std::vector<std::int64_t> sameAccount = sharing("account", account);
     if (!sameDevice.empty())
         sign("same-device", "Same device id as request " + IdList(sameDevice) + ".", sameDevice);
     if (!sameAddress.empty())
@@ -191,14 +195,12 @@ nlohmann::json PayoutDesk::Signs(const Snapshot& all, std::size_t index) const {
     std::int64_t after = 0;
     std::optional<std::int64_t> upTo;
     double starsAsked = 0;
-    for (std::size_t i = 0; i < all.forms.size(); ++i) {
-        const StoredForm& o = all.forms[i];
-        if (o.owner != f.owner) continue;
+    for (const OwnerForm& o : storage_.OwnerForms(f.owner)) {
         if (o.id < f.id) after = o.eventsBefore;
         if (o.id > f.id && !upTo) upTo = o.eventsBefore;
-        if (o.id <= f.id && all.decoded[i].figures)
-            starsAsked += all.decoded[i].figures->units * kStarsPerUnit;
+        if (o.id < f.id && o.units) starsAsked += *o.units * kStarsPerUnit;
     }
+    if (d.figures) starsAsked += d.figures->units * kStarsPerUnit;
     double recorded = storage_.SumOfEvents(f.owner, "ad_impression", "value", after, upTo, 0);
     double seconds = storage_.SumOfEvents(f.owner, "DataUser_TimePlayed", "Value", 0, upTo, 1);
     // A player can send any number; a sum past what a double holds weighs as nothing recorded.
@@ -227,6 +229,112 @@ nlohmann::json PayoutDesk::Signs(const Snapshot& all, std::size_t index) const {
         }
     }
     return signs;
+}
+
+FormFacts PayoutDesk::FactsOf(const StoredForm& f, const Decoded& d) const {
+    FormFacts facts;
+    facts.email = f.Field(kEmail);
+    facts.emailKey = Lower(Trimmed(facts.email));
+    facts.paymentSystem = f.Field(kSystem);
+    facts.account = f.Field(kAccount);
+    facts.accountKey = AccountKey(facts.account);
+    if (d.decoded) {
+        facts.device = ReportDeviceId(d.report);
+        facts.address = ReportAddress(d.report);
+    }
+    if (d.figures) {
+        facts.asked = d.figures->money;
+        facts.units = d.figures->units;
+        facts.askedText = d.figures->moneyText;
+        facts.currencies = d.figures->currencies;
+        facts.covered = d.figures->Covered();
+    }
+    return facts;
+}
+
+void PayoutDesk::RefreshFacts(std::size_t most) const {
+    std::size_t done = 0;
+    while (done < most) {
+        const auto ids = storage_.FormsNeedingFacts(std::min<std::size_t>(500, most - done));
+        if (ids.empty()) return;
+        // First every one's keys, so that requests read together find each other; then their signs.
+        std::vector<std::pair<StoredForm, Decoded>> read;
+        for (auto id : ids) {
+            auto form = storage_.FormById(id);
+            if (!form) continue;
+            Decoded d = Decode(*form);
+            FormFacts facts = FactsOf(*form, d);
+            storage_.SetFormFacts(id, facts);
+            read.emplace_back(std::move(*form), std::move(d));
+        }
+        std::vector<std::int64_t> again;
+        for (const auto& [form, d] : read) {
+            FormFacts facts = FactsOf(form, d);
+            const nlohmann::json signs = SignsFor(form, d);
+            facts.signs = static_cast<std::int64_t>(signs.size());
+            for (const auto& s : signs) facts.signsText += (facts.signsText.empty() ? "" : " ") + s["text"].get<std::string>();
+            storage_.SetFormFacts(form.id, facts);
+            // Those it names now name it too; a crowd sharing one key (a carrier's address) is left with the
+            // count it has, as weighing each of them again at every new request would grow with their square.
+            std::vector<std::int64_t> named;
+            for (const auto& s : signs)
+                for (const auto& other : s["requests"]) named.push_back(other.get<std::int64_t>());
+            if (named.size() <= kMostReweighed)
+                for (auto other : named)
+                    if (other < form.id) again.push_back(other);
+            if (!form.owner.empty()) {
+                const auto mine = storage_.OwnerForms(form.owner);
+                for (std::size_t i = 1; i < mine.size(); ++i)
+                    if (mine[i].id == form.id) again.push_back(mine[i - 1].id);
+            }
+        }
+        std::sort(again.begin(), again.end());
+        again.erase(std::unique(again.begin(), again.end()), again.end());
+        for (auto id : again) {
+            if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
+            auto form = storage_.FormById(id);
+            if (!form) continue;
+            const Decoded d = Decode(*form);
+            FormFacts facts = FactsOf(*form, d);
+            const nlohmann::json signs = SignsFor(*form, d);
+            facts.signs = static_cast<std::int64_t>(signs.size());
+            for (const auto& s : signs) facts.signsText += (facts.signsText.empty() ? "" : " ") + s["text"].get<std::string>();
+            storage_.SetFormFacts(id, facts);
+        }
+        done += ids.size();
+    }
+}
+
+nlohmann::json PayoutDesk::RowOf(const QueueRow& r) {
+    nlohmann::json row = {{"id", r.id},
+                          {"received", r.received},
+                          {"email", r.email},
+                          {"payment_system", r.paymentSystem},
+                          {"status", PayoutStatusName(r.status)},
+                          {"owned", r.owned},
+                          {"asked", nullptr},
+                          {"asked_text", r.askedText},
+                          {"currency", r.currencies},
+                          {"currency_code", r.currencies.substr(0, r.currencies.find('/'))},
+                          {"asked_display", "?"},
+                          {"covered", nullptr},
+                          {"signs", r.signs}};
+    if (r.asked) {
+        row["asked"] = *r.asked;
+        row["asked_display"] = r.askedText + " " + row["currency_code"].get<std::string>();
+    }
+    if (r.covered) row["covered"] = *r.covered;
+    return row;
+}
+
+nlohmann::json PayoutDesk::DetailOf(std::int64_t id) const {
+    RefreshFacts();
+    auto form = storage_.FormById(id);
+    if (!form) return nullptr;
+    Snapshot one;
+    one.forms.push_back(std::move(*form));
+    one.decoded.push_back(Decode(one.forms[0]));
+    return Detail(one, 0);
 }
 
 nlohmann::json PayoutDesk::Detail(const Snapshot& all, std::size_t index) const {

@@ -24,6 +24,8 @@ class PayoutDesk {
     static constexpr double kStarsPerSecond = 110;
     static constexpr std::size_t kMaxReason = 500;
     static constexpr std::size_t kMaxReference = 200;
+    /// The most requests one new request names that are weighed again with it.
+    static constexpr std::size_t kMostReweighed = 100;
 
     /// `passPhrase` "" : reports are not decoded. Throws PassPhraseError for one that is not usable.
     PayoutDesk(Storage& storage, const std::string& passPhrase);
@@ -57,6 +59,19 @@ class PayoutDesk {
     nlohmann::json ForPlayer(const StoredForm& form) const;
     /// The warning signs of one request, each {"kind", "text", "requests": [ids]}.
     nlohmann::json Signs(const Snapshot& all, std::size_t index) const;
+    /// The same for one request and its decoded report, weighed against the others through the storage's
+    /// kept facts and the player's recorded events: no other request is decoded.
+    nlohmann::json SignsFor(const StoredForm& form, const Decoded& decoded) const;
+    /// What the queue and the export read of a request, kept beside it.
+    FormFacts FactsOf(const StoredForm& form, const Decoded& decoded) const;
+    /// Reads the facts of the requests that have none or stale ones (new, older than the columns, or with
+    /// new events of their player), at most `most`; each one's new neighbours (same e-mail, account, device
+    /// or address) and the player's previous request are weighed again with it.
+    void RefreshFacts(std::size_t most = 1'000'000) const;
+    /// A queue row from its kept facts, in the shape of Row.
+    static nlohmann::json RowOf(const QueueRow& row);
+    /// Everything the console shows of request `id`; null when there is none.
+    nlohmann::json DetailOf(std::int64_t id) const;
 
     /// Moves request `id` to `to` for `session`; `note` is the reason of a refusal or the reference of a
     /// payment. Returns an HTTP status (200, 400 a bad note, 404 no such request, 409 not from its status)

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include "server/FormQuerySql.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -26,6 +28,23 @@ constexpr long long kMigrationLock = 0x676f726c616e7468;  // "gorlanth"
 constexpr long long kEventsLock = kMigrationLock + 1;
 
 constexpr const char* kUtcNow = "to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')";
+
+/// Step 6: what the desk reads once of each request, so that the queue is found in the database. The old
+/// requests gain the columns unread; the desk reads them at its next look.
+std::vector<std::string> FactsStep() {
+    std::vector<std::string> step;
+    std::string add = "ALTER TABLE forms";
+    for (const auto& c : kFactColumns) {
+        // Read from the end byte by byte: its last characters are a range of the index.
+        const std::string declaration = std::string(c.name) == "account_rev"
+                                            ? std::string("TEXT COLLATE \"C\" NOT NULL DEFAULT ''")
+                                            : std::string(c.declaration);
+        add += std::string(&c == kFactColumns ? "" : ",") + " ADD COLUMN " + c.name + " " + declaration;
+    }
+    step.push_back(add);
+    for (const char* index : kFactIndexes) step.emplace_back(index);
+    return step;
+}
 
 /// The schema, one step per version; a step is never changed once released, only followed by another.
 const std::vector<std::vector<std::string>>& Migrations() {
@@ -105,6 +124,7 @@ const std::vector<std::vector<std::string>>& Migrations() {
                         "saved_at TEXT NOT NULL DEFAULT ") +
                 kUtcNow + ", saved_by TEXT NOT NULL)",
         },
+        FactsStep(),
     };
     return steps;
 }
@@ -934,6 +954,124 @@ std::optional<ConfigVersion> PgStorage::ConfigVersionOf(std::int64_t version) {
         const std::string text = PQgetvalue(r.get(), 0, 1);
         return ConfigVersion{std::stoll(PQgetvalue(r.get(), 0, 0)), text, PQgetvalue(r.get(), 0, 2),
                              PQgetvalue(r.get(), 0, 3), static_cast<std::int64_t>(text.size())};
+    });
+}
+
+namespace {
+std::string OrNull(const std::optional<double>& v) {
+    if (!v) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", *v);
+    return text;
+}
+}  // namespace
+
+void PgStorage::SetFormFacts(std::int64_t id, const FormFacts& f) {
+    Transaction([&](Session& s) {
+        s.Exec(
+            "UPDATE forms SET facts_fresh = 1, email = $1, email_key = $2, payment_system = $3, account = $4, "
+            "account_key = $5, account_rev = $6, device = $7, report_address = $8, asked = NULLIF($9, '')::float8, "
+            "asked_sort = $10::float8, units = NULLIF($11, '')::float8, asked_text = $12, currencies = $13, "
+            "covered = $14::integer, signs = $15::integer, signs_text = $16 WHERE id = $17::bigint",
+            {f.email, f.emailKey, f.paymentSystem, f.account, f.accountKey, Reversed(f.accountKey), f.device,
+             f.address, OrNull(f.asked), OrNull(f.asked.value_or(-1)), OrNull(f.units), f.askedText, f.currencies,
+             std::to_string(f.covered ? (*f.covered ? 1 : 0) : -1), std::to_string(f.signs), f.signsText,
+             std::to_string(id)});
+        return 0;
+    });
+}
+
+std::vector<std::int64_t> PgStorage::FormsNeedingFacts(std::size_t limit) {
+    return Transaction([&](Session& s) {
+        Result r = s.Exec("SELECT id FROM forms WHERE facts_fresh = 0 ORDER BY id LIMIT $1::bigint",
+                          {std::to_string(limit)});
+        std::vector<std::int64_t> ids;
+        for (int i = 0; i < PQntuples(r.get()); ++i) ids.push_back(std::stoll(PQgetvalue(r.get(), i, 0)));
+        return ids;
+    });
+}
+
+void PgStorage::MarkFactsStale(const std::string& owner) {
+    Transaction([&](Session& s) {
+        // Lost with a crash of the database server, it leaves the console the signs it showed before, which
+        // new events can only take away: not worth a flush of its own at every batch.
+        s.Exec("SET LOCAL synchronous_commit = off");
+        s.Exec("UPDATE forms SET facts_fresh = 0 WHERE owner = $1 AND owner <> '' AND facts_fresh = 1 AND status IN "
+               "('received', 'approved')",
+               {owner});
+        return 0;
+    });
+}
+
+std::vector<std::int64_t> PgStorage::FormsSharing(const std::string& key, const std::string& value,
+                                                  std::int64_t except) {
+    const char* column = SharedKeyColumn(key);
+    if (!column) throw std::logic_error("storage: no such key of a form: " + key);
+    return Transaction([&](Session& s) {
+        Result r = s.Exec(std::string("SELECT id FROM forms WHERE ") + column + " = $1 AND id <> $2::bigint ORDER BY id",
+                          {value, std::to_string(except)});
+        std::vector<std::int64_t> ids;
+        for (int i = 0; i < PQntuples(r.get()); ++i) ids.push_back(std::stoll(PQgetvalue(r.get(), i, 0)));
+        return ids;
+    });
+}
+
+std::vector<OwnerForm> PgStorage::OwnerForms(const std::string& owner) {
+    return Transaction([&](Session& s) {
+        Result r = s.Exec("SELECT id, events_before, units FROM forms WHERE owner = $1 AND owner <> '' ORDER BY id",
+                          {owner});
+        std::vector<OwnerForm> forms;
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            OwnerForm f{std::stoll(PQgetvalue(r.get(), i, 0)), std::stoll(PQgetvalue(r.get(), i, 1)), std::nullopt};
+            if (!PQgetisnull(r.get(), i, 2)) f.units = std::stod(PQgetvalue(r.get(), i, 2));
+            forms.push_back(f);
+        }
+        return forms;
+    });
+}
+
+std::pair<std::vector<QueueRow>, std::int64_t> PgStorage::QueryForms(const FormQuery& q) {
+    const FormQuerySql sql = BuildFormQuery(q, true);
+    std::vector<std::string> params;
+    for (const auto& v : sql.params) {
+        if (const auto* t = std::get_if<std::string>(&v)) params.push_back(*t);
+        else if (const auto* d = std::get_if<double>(&v)) params.push_back(OrNull(*d));
+        else params.push_back(std::to_string(std::get<std::int64_t>(v)));
+    }
+    return Transaction([&](Session& s) {
+        Result count = s.Exec("SELECT COUNT(*) FROM forms WHERE " + sql.where, params);
+        const std::int64_t total = std::stoll(PQgetvalue(count.get(), 0, 0));
+        auto paged = params;
+        paged.push_back(std::to_string(q.limit));
+        paged.push_back(std::to_string(q.offset));
+        const std::string n = std::to_string(params.size());
+        Result r = s.Exec(std::string("SELECT ") + kQueueColumns + " FROM forms WHERE " + sql.where + " ORDER BY " +
+                              sql.order + " LIMIT $" + std::to_string(params.size() + 1) + "::bigint OFFSET $" +
+                              std::to_string(params.size() + 2) + "::bigint",
+                          paged);
+        std::vector<QueueRow> rows;
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            auto at = [&](int c) { return std::string(PQgetvalue(r.get(), i, c)); };
+            QueueRow row;
+            row.id = std::stoll(at(0));
+            row.received = at(1);
+            row.email = at(2);
+            row.paymentSystem = at(3);
+            row.account = at(4);
+            row.status = PayoutStatusFromName(at(5)).value_or(PayoutStatus::Received);
+            row.owned = at(6) == "t";
+            if (!PQgetisnull(r.get(), i, 7)) row.asked = std::stod(at(7));
+            row.askedText = at(8);
+            row.currencies = at(9);
+            const int covered = std::stoi(at(10));
+            if (covered >= 0) row.covered = covered == 1;
+            row.signs = std::stoll(at(11));
+            row.signsText = at(12);
+            row.reason = at(13);
+            row.reference = at(14);
+            rows.push_back(std::move(row));
+        }
+        return std::make_pair(std::move(rows), total);
     });
 }
 

@@ -444,6 +444,13 @@ HttpReply ServicesRouter::Form(const HttpRequest& r) {
                      ClientOf(r) + ")");
     }
     const std::int64_t id = storage_.AddForm(fields, owner, r.client);
+    // Read once as it is filed, so that the queue finds it in the database; what fails here is read again
+    // at the console's next look, and the player's request stands either way.
+    try {
+        desk_->RefreshFacts(100);
+    } catch (const std::exception& e) {
+        if (log_) log_("form-facts", std::string("form: the request's facts are read later: ") + e.what());
+    }
     if (log_)
         log_("form:" + ClientOf(r), "form: payout request " + std::to_string(id) + " stored" +
                                         (owner.empty() ? "" : " for its player"));
@@ -504,6 +511,13 @@ HttpReply ServicesRouter::AnalyticsBatch(const HttpRequest& r) {
     }
     if (auto refused = Spend(r, 2, limits_.eventsPerMinute, batch.size())) return *refused;
     const std::size_t added = storage_.AddEvents(batch);
+    // The player's open requests are weighed against these events: the console reads them again.
+    if (added > 0 && !owner.empty()) {
+        const bool weighed = std::any_of(batch.begin(), batch.end(), [](const StoredEvent& e) {
+            return e.name == "ad_impression" || e.name == "DataUser_TimePlayed";
+        });
+        if (weighed) storage_.MarkFactsStale(owner);
+    }
     return HttpReply::Json(
         200, nlohmann::json{{"accepted", added}, {"duplicates", batch.size() - added}}.dump(-1, ' ', false,
                                                                                             kReplace));

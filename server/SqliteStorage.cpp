@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "server/FormQuerySql.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -190,6 +192,10 @@ void SqliteStorage::SetUp(std::uint64_t maxBytes, bool verify) {
     Exec("CREATE INDEX IF NOT EXISTS events_owner ON events (owner, name)");
     Exec("CREATE INDEX IF NOT EXISTS payout_history_form ON payout_history (form_id)");
     AddColumn("payout_history", "by_name", "TEXT NOT NULL DEFAULT ''");
+    // What the desk reads once of each request, so that the queue is found in the database; an older
+    // database's requests gain the columns unread and are read at the desk's next look.
+    for (const auto& c : kFactColumns) AddColumn("forms", c.name, c.declaration);
+    for (const char* index : kFactIndexes) Exec(index);
     // Named operators, what people did, and every version of the remote configuration: kept on disk, as
     // they must outlive a restart.
     Exec(
@@ -880,6 +886,118 @@ std::optional<ConfigVersion> SqliteStorage::ConfigVersionOf(std::int64_t version
     if (!s.Step()) return std::nullopt;
     const std::string text = s.Text(1);
     return ConfigVersion{s.Int(0), text, s.Text(2), s.Text(3), static_cast<std::int64_t>(text.size())};
+}
+
+void SqliteStorage::SetFormFacts(std::int64_t id, const FormFacts& f) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "UPDATE forms SET facts_fresh = 1, email = ?, email_key = ?, payment_system = ?, account = ?, "
+                "account_key = ?, account_rev = ?, device = ?, report_address = ?, asked = ?, asked_sort = ?, "
+                "units = ?, asked_text = ?, currencies = ?, covered = ?, signs = ?, signs_text = ? WHERE id = ?");
+    s.Bind(1, f.email)
+        .Bind(2, f.emailKey)
+        .Bind(3, f.paymentSystem)
+        .Bind(4, f.account)
+        .Bind(5, f.accountKey)
+        .Bind(6, Reversed(f.accountKey))
+        .Bind(7, f.device)
+        .Bind(8, f.address);
+    if (f.asked) s.Bind(9, *f.asked);
+    s.Bind(10, f.asked.value_or(-1));
+    if (f.units) s.Bind(11, *f.units);
+    s.Bind(12, f.askedText)
+        .Bind(13, f.currencies)
+        .Bind(14, std::int64_t{f.covered ? (*f.covered ? 1 : 0) : -1})
+        .Bind(15, f.signs)
+        .Bind(16, f.signsText)
+        .Bind(17, id)
+        .Run();
+}
+
+std::vector<std::int64_t> SqliteStorage::FormsNeedingFacts(std::size_t limit) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT id FROM forms WHERE facts_fresh = 0 ORDER BY id LIMIT ?");
+    s.Bind(1, static_cast<std::int64_t>(limit));
+    std::vector<std::int64_t> ids;
+    while (s.Step()) ids.push_back(s.Int(0));
+    return ids;
+}
+
+void SqliteStorage::MarkFactsStale(const std::string& owner) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, Kept("UPDATE forms SET facts_fresh = 0 WHERE owner = ? AND owner <> '' AND facts_fresh = 1 AND "
+                        "status IN ('received', 'approved')"))
+        .Bind(1, owner)
+        .Run();
+}
+
+std::vector<std::int64_t> SqliteStorage::FormsSharing(const std::string& key, const std::string& value,
+                                                      std::int64_t except) {
+    const char* column = SharedKeyColumn(key);
+    if (!column) throw std::logic_error("storage: no such key of a form: " + key);
+    std::lock_guard lock(mutex_);
+    Statement s(db_, (std::string("SELECT id FROM forms WHERE ") + column + " = ? AND id <> ? ORDER BY id").c_str());
+    s.Bind(1, value).Bind(2, except);
+    std::vector<std::int64_t> ids;
+    while (s.Step()) ids.push_back(s.Int(0));
+    return ids;
+}
+
+std::vector<OwnerForm> SqliteStorage::OwnerForms(const std::string& owner) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT id, events_before, units FROM forms WHERE owner = ? AND owner <> '' ORDER BY id");
+    s.Bind(1, owner);
+    std::vector<OwnerForm> forms;
+    while (s.Step()) {
+        OwnerForm f{s.Int(0), s.Int(1), std::nullopt};
+        if (!s.IsNull(2)) f.units = s.Real(2);
+        forms.push_back(f);
+    }
+    return forms;
+}
+
+std::pair<std::vector<QueueRow>, std::int64_t> SqliteStorage::QueryForms(const FormQuery& q) {
+    const FormQuerySql sql = BuildFormQuery(q, false);
+    auto bind = [&](Statement& s) {
+        int i = 0;
+        for (const auto& v : sql.params) {
+            ++i;
+            if (const auto* t = std::get_if<std::string>(&v)) s.Bind(i, *t);
+            else if (const auto* d = std::get_if<double>(&v)) s.Bind(i, *d);
+            else s.Bind(i, std::get<std::int64_t>(v));
+        }
+        return i;
+    };
+    std::lock_guard lock(mutex_);
+    Statement count(db_, ("SELECT COUNT(*) FROM forms WHERE " + sql.where).c_str());
+    bind(count);
+    const std::int64_t total = count.Step() ? count.Int(0) : 0;
+    Statement s(db_, (std::string("SELECT ") + kQueueColumns + " FROM forms WHERE " + sql.where + " ORDER BY " +
+                      sql.order + " LIMIT ? OFFSET ?")
+                         .c_str());
+    const int n = bind(s);
+    s.Bind(n + 1, static_cast<std::int64_t>(q.limit)).Bind(n + 2, static_cast<std::int64_t>(q.offset));
+    std::vector<QueueRow> rows;
+    while (s.Step()) {
+        QueueRow r;
+        r.id = s.Int(0);
+        r.received = s.Text(1);
+        r.email = s.Text(2);
+        r.paymentSystem = s.Text(3);
+        r.account = s.Text(4);
+        r.status = StatusOf(s.Text(5));
+        r.owned = s.Int(6) != 0;
+        if (!s.IsNull(7)) r.asked = s.Real(7);
+        r.askedText = s.Text(8);
+        r.currencies = s.Text(9);
+        if (s.Int(10) >= 0) r.covered = s.Int(10) == 1;
+        r.signs = s.Int(11);
+        r.signsText = s.Text(12);
+        r.reason = s.Text(13);
+        r.reference = s.Text(14);
+        rows.push_back(std::move(r));
+    }
+    return {std::move(rows), total};
 }
 
 }  // namespace gorlanth::server

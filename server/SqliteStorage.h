@@ -48,6 +48,13 @@ class SqliteStorage : public Storage {
     bool ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to, const std::string& note,
                       const std::string& session, const AuditEntry* audit = nullptr) override;
     std::vector<PayoutChange> History(std::int64_t id) override;
+    void SetFormFacts(std::int64_t id, const FormFacts& facts) override;
+    std::vector<std::int64_t> FormsNeedingFacts(std::size_t limit) override;
+    void MarkFactsStale(const std::string& owner) override;
+    std::vector<std::int64_t> FormsSharing(const std::string& key, const std::string& value,
+                                           std::int64_t except) override;
+    std::vector<OwnerForm> OwnerForms(const std::string& owner) override;
+    std::pair<std::vector<QueueRow>, std::int64_t> QueryForms(const FormQuery& query) override;
     std::size_t AddEvents(const std::vector<StoredEvent>& events) override;
     std::vector<StoredEvent> Events() override;
     double SumOfEvents(const std::string& owner, const std::string& name, const std::string& param,

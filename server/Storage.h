@@ -144,6 +144,74 @@ struct ConfigVersion {
     std::int64_t bytes = 0;
 };
 
+/// What the desk reads once from a payout request and keeps beside it, so that the queue is searched,
+/// filtered, sorted and exported in the database rather than by decoding every request at every call.
+struct FormFacts {
+    std::string email;
+    /// The e-mail trimmed and in lower case; the account without spaces, dashes and dots, in lower case.
+    std::string emailKey;
+    std::string paymentSystem;
+    std::string account;
+    std::string accountKey;
+    /// The report's device id and IP address; "" when it is not decoded.
+    std::string device;
+    std::string address;
+    std::optional<double> asked;
+    std::optional<double> units;
+    std::string askedText;
+    std::string currencies;
+    std::optional<bool> covered;
+    /// How many warning signs, and their texts joined by a space.
+    std::int64_t signs = 0;
+    std::string signsText;
+};
+
+/// Which requests the queue shows, in which order, and which page of them.
+struct FormQuery {
+    std::optional<PayoutStatus> status;
+    /// Matched against the request id (all digits), the e-mail (a part of it, any case), the account's last
+    /// characters, the device id and the player id; "" matches all.
+    std::string text;
+    /// UTC dates "YYYY-MM-DD", both included; "" for no bound.
+    std::string from;
+    std::string to;
+    std::optional<double> min;
+    std::optional<double> max;
+    std::optional<bool> hasSigns;
+    std::optional<bool> covered;
+    /// "id", "received", "email", "payment_system", "asked", "covered", "signs" or "status".
+    std::string sort = "id";
+    bool ascending = false;
+    std::size_t offset = 0;
+    std::size_t limit = 25;
+};
+
+/// A request as the queue and the export show it, read from its kept facts.
+struct QueueRow {
+    std::int64_t id = 0;
+    std::string received;
+    std::string email;
+    std::string paymentSystem;
+    std::string account;
+    PayoutStatus status = PayoutStatus::Received;
+    bool owned = false;
+    std::optional<double> asked;
+    std::string askedText;
+    std::string currencies;
+    std::optional<bool> covered;
+    std::int64_t signs = 0;
+    std::string signsText;
+    std::string reason;
+    std::string reference;
+};
+
+/// One of a player's requests, as the weighing of the next one needs it.
+struct OwnerForm {
+    std::int64_t id = 0;
+    std::int64_t eventsBefore = 0;
+    std::optional<double> units;
+};
+
 /// Whom a token belongs to. The services platform and the cloud keep separate anonymous accounts.
 enum class AccountKind { Services, Cloud };
 
@@ -220,6 +288,20 @@ class Storage {
     /// `audit`, when given, is recorded in the same transaction (its `who` also names the change's maker).
     virtual bool ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to, const std::string& note,
                               const std::string& session, const AuditEntry* audit = nullptr) = 0;
+    /// Keeps what the desk read of form `id`; the form counts as up to date until marked stale again.
+    virtual void SetFormFacts(std::int64_t id, const FormFacts& facts) = 0;
+    /// Up to `limit` forms whose facts were never read or have gone stale, oldest first.
+    virtual std::vector<std::int64_t> FormsNeedingFacts(std::size_t limit) = 0;
+    /// The open requests of `owner` have new events to be weighed against: their facts are stale.
+    virtual void MarkFactsStale(const std::string& owner) = 0;
+    /// The ids of the forms other than `except` whose `key` ("email", "account", "device", "address" or
+    /// "client") is `value`, oldest first.
+    virtual std::vector<std::int64_t> FormsSharing(const std::string& key, const std::string& value,
+                                                   std::int64_t except) = 0;
+    /// The forms of `owner`, oldest first.
+    virtual std::vector<OwnerForm> OwnerForms(const std::string& owner) = 0;
+    /// The page of forms `query` asks for, from their kept facts, and how many match in all.
+    virtual std::pair<std::vector<QueueRow>, std::int64_t> QueryForms(const FormQuery& query) = 0;
     /// The changes of form `id`, oldest first.
     virtual std::vector<PayoutChange> History(std::int64_t id) = 0;
 

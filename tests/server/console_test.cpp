@@ -69,6 +69,9 @@ class ConsoleTest : public ::testing::Test {
         r.client = client;
         r.secure = secure;
         HttpReply reply = router.Handle(r);
+        // A streamed answer is read whole, as a client would.
+        reply.body = reply.Drained();
+        reply.stream = nullptr;
         bodies.push_back(reply.body);
         return reply;
     }
