@@ -332,7 +332,8 @@ async function showQueue(params) {
     body.append(tr);
   }
   show('queue-empty', d.requests.length === 0);
-  $('queue-count').textContent = plural(d.total, 'request', 'requests') + (d.total ? ' match' + (d.total === 1 ? 'es' : '') : '');
+  $('queue-count').textContent = d.total === 0 ? 'No requests match.' :
+    plural(d.total, 'request matches', 'requests match') + '.';
   $('page-label').textContent = 'Page ' + d.page + ' of ' + d.pages;
   $('previous').disabled = d.page <= 1;
   $('next').disabled = d.page >= d.pages;

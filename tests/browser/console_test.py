@@ -255,8 +255,11 @@ class Services:
                    "params": {"value": revenue / 2, "currency": "USD"}} for i in range(2)]
         events += [{"id": f"{device}-t-{i}", "name": "DataUser_TimePlayed", "params": {"Value": 1}}
                    for i in range(seconds)]
-        status, body = self.call("POST", "/analytics/batch", json.dumps({"device": device, "events": events}), token)
-        assert status == 200, body
+        # In batches the size the game's are bounded to.
+        for start in range(0, len(events), 1000):
+            status, body = self.call("POST", "/analytics/batch",
+                                     json.dumps({"device": device, "events": events[start:start + 1000]}), token)
+            assert status == 200, body
 
     def post_request(self, email, enciphered, system, account, token=None):
         """A payout request posted as the game posts it: the four form fields, with the player's token when
@@ -486,6 +489,7 @@ class DecisionTest(ConsoleTest):
         self.browser.find_element(By.ID, "refuse").click()
         self.wait_text("action-message", "changed since you opened it: now approved by ana at ")
         self.assertRegex(self.text("action-message"), r"now approved by ana at \d\d:\d\d\b")
+        self.screenshot("request-conflict-1366.png")
         self.assertEqual(s.status_of(5), "approved", "the refusal was not made")
         # The page now shows what holds, and keeps what was typed.
         self.assertIn("approved", self.text("d-status"))
@@ -511,6 +515,7 @@ class DecisionTest(ConsoleTest):
         self.browser.find_element(By.ID, "refuse").click()
         self.wait_text("action-message", "The refusal was not made: the server's database is unavailable")
         self.assertIn("try again", self.text("action-message").lower())
+        self.screenshot("request-503-1366.png")
         self.assertEqual(field.get_attribute("value"), reason)
         self.gate.heal()
         self.assertEqual(s.status_of(2), "received")
@@ -579,6 +584,7 @@ class AdminTest(ConsoleTest):
         self.wait_text("config-message", "The configuration is refused")
         self.assertIn("game_payout_data", self.text("config-message"))
         self.assertFalse(self.browser.find_element(By.ID, "config-save").is_enabled())
+        self.screenshot("config-refused-1366.png")
         self.assertEqual(json.loads(s.call("GET", "/operator/config", token=s.operator_token)[1]), served)
 
         changed = dict(config, game_version_Android=7)
@@ -705,6 +711,8 @@ class PagesTest(ConsoleTest):
         self.browser.get(self.base + "/console")
         self.assertIn("The console needs JavaScript", self.browser.find_element(By.TAG_NAME, "main").text)
         self.screenshot("noscript-390.png")
+        self.browser.set_window_size(*WIDE)
+        self.screenshot("noscript-1366.png")
         self.browser.execute_cdp_cmd("Emulation.setScriptExecutionDisabled", {"value": False})
 
 
