@@ -182,6 +182,7 @@ function signedOut(message, ended) {
   show('who', false);
   show('nav', false);
   show('undecoded', false);
+  say('page-message', '');
   showSection('signin');
   say('signin-message', message || '');
   $('signin-password').value = '';
@@ -878,8 +879,14 @@ document.addEventListener('DOMContentLoaded', async () => {
     else { say('enrol-message', failure('The second factor is not on yet', r)); $('enrol-code').focus(); }
   });
   $('signout').addEventListener('click', async () => {
-    await api('POST', 'signout', {});
-    signedOut('Signed out.');
+    const r = await api('POST', 'signout', {});
+    if (r.status === 200) signedOut('Signed out.');
+    else if (r.status !== 401) {
+      // Not said to be signed out while the session may still be open.
+      say('page-message', failure('Signing out failed, so the session may still be open', r));
+      $('page-message').setAttribute('tabindex', '-1');
+      $('page-message').focus();
+    }
   });
   document.querySelector('.skip').addEventListener('click', (event) => {
     event.preventDefault();

@@ -628,6 +628,10 @@ class AdminTest(ConsoleTest):
         self.assertEqual(cy.call("GET", "session")[0], 401, "a disabled operator's session ends at once")
         self.browser.find_element(By.CSS_SELECTOR, row + " button[aria-label='Enable cy']").click()
         self.wait_text("operators-message", "cy may sign in again")
+        Select(self.browser.find_element(By.CSS_SELECTOR, row + " select")).select_by_value("payer")
+        self.browser.find_element(By.CSS_SELECTOR, row + " button[aria-label='Change the role of cy']").click()
+        self.wait_text("operators-message", "cy is now payer")
+        self.assertEqual(ApiSession(s).sign_in(viewer).call("GET", "session")[1]["operator"]["role"], "payer")
         self.browser.find_element(By.CSS_SELECTOR, row + " button[aria-label='Reset the password of cy']").click()
         self.browser.find_element(By.ID, "reset-password").send_keys("cy-second-pass-2")
         self.browser.find_element(By.ID, "reset-send").click()
@@ -635,7 +639,7 @@ class AdminTest(ConsoleTest):
         viewer.password = "cy-second-pass-2"
         ApiSession(s).sign_in(viewer)
         actions = [(e[1], e[3]) for e in self.audit()]
-        for action in ("operator-add", "operator-disable", "operator-enable", "operator-reset"):
+        for action in ("operator-add", "operator-disable", "operator-enable", "operator-change", "operator-reset"):
             self.assertIn(("ana", action), actions)
 
 
@@ -775,9 +779,15 @@ class SafetyTest(ConsoleTest):
         self.assertIn(("ana", "reveal-account"), actions)
         self.assertIn(("ana", "status"), actions)
 
-        # Signing out ends the session.
+        # Signing out ends the session; a sign-out that does not reach the server does not say it did.
+        self.gate.fail("drop", r"/console/api/signout$")
+        self.browser.find_element(By.ID, "signout").click()
+        self.wait_text("page-message", "Signing out failed, so the session may still be open")
+        self.assertTrue(self.browser.find_element(By.ID, "who").is_displayed())
+        self.gate.heal()
         self.browser.find_element(By.ID, "signout").click()
         self.wait.until(ec.visibility_of_element_located((By.ID, "signin")))
+        self.assertFalse(self.browser.find_element(By.ID, "page-message").is_displayed())
         self.browser.get(self.base + "/console")
         self.wait.until(ec.visibility_of_element_located((By.ID, "signin-name")))
         self.assertFalse(self.browser.find_element(By.ID, "queue").is_displayed())
