@@ -104,7 +104,8 @@ def totp(secret, counter):
 
 class Operator:
     """A named operator the test made, with what it needs to sign in. A code is taken once, so each sign-in
-    takes the next time step the server still accepts (it accepts one step either side of now)."""
+    takes the next time step the server still accepts (it accepts one step either side of now), waiting
+    for the clock when both are used."""
 
     def __init__(self, name, role, password):
         self.name, self.role, self.password = name, role, password
@@ -116,7 +117,8 @@ class Operator:
             return ""
         while True:
             now = int(time.time()) // 30
-            for step in (now - 1, now, now + 1):
+            # Not the step before: it would be two behind if the server's clock passed a step meanwhile.
+            for step in (now, now + 1):
                 if step > self.used:
                     self.used = step
                     return totp(self.secret, step)
@@ -800,12 +802,13 @@ class SafetyTest(ConsoleTest):
         self.fill_sign_in(Operator("ana", "admin", "not-her-password"))
         self.wait_text("signin-message", "wrong name, password or code")
         self.assertFalse(self.browser.find_element(By.ID, "queue").is_displayed())
-        # At once again, even with the right password: slowed down. (Typed in one go: the wait is a second.)
+        # At once again, even with the right password: slowed down before anything is checked. (Typed in
+        # one go: the wait is a second.)
         self.script("""
             document.getElementById('signin-name').value = arguments[0];
             document.getElementById('signin-password').value = arguments[1];
             document.getElementById('signin-code').value = arguments[2];
-            document.getElementById('signin-button').click();""", admin.name, admin.password, admin.code())
+            document.getElementById('signin-button').click();""", admin.name, admin.password, "000000")
         self.wait_text("signin-message", "too many failed sign-ins")
         time.sleep(1.1)
         self.sign_in_as(admin, address=None)
