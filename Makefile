@@ -39,6 +39,7 @@ bench: release-build
 	-./$(RELEASE_DIR)/gorlanth_net_bench
 	-./$(RELEASE_DIR)/gorlanth_startup_bench
 	-./$(RELEASE_DIR)/gorlanth_decoder_bench
+	-./$(RELEASE_DIR)/gorlanth_console_bench
 	-bash bench/services_vs_nginx $(RELEASE_DIR)
 	-bash bench/services_on_postgres $(RELEASE_DIR)
 

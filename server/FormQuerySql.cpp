@@ -30,16 +30,23 @@ FormQuerySql BuildFormQuery(const FormQuery& q, bool postgres) {
     if (q.status) conditions.push_back("status = " + bind(std::string(PayoutStatusName(*q.status))));
     if (!q.text.empty()) {
         std::vector<std::string> any;
-        const bool digits = q.text.size() <= 18 && q.text.find_first_not_of("0123456789") == std::string::npos;
+        const bool digits =
+            q.text.size() <= 18 && q.text.find_first_not_of("0123456789") == std::string::npos;
         if (digits) any.push_back("id = " + bind(static_cast<std::int64_t>(std::stoll(q.text))));
-        any.push_back((postgres ? "strpos(email_key, " : "instr(email_key, ") + bind(Lower(q.text)) + ") > 0");
+        // A range of an index each: every key that begins with the text, up to it followed by the highest
+        // character. The e-mail from its beginning (a whole address, or its first letters), the account from
+        // its end (its last digits).
+        const std::string collate = postgres ? " COLLATE \"C\"" : "";
+        auto prefix = [&](const char* column, const std::string& start) {
+            // One at a time: the placeholders are numbered in the order the values are bound.
+            const std::string low = bind(start);
+            const std::string high = bind(start + "\xf4\x8f\xbf\xbf");
+            any.push_back(std::string("(") + column + collate + " >= " + low + " AND " + column + collate +
+                          " < " + high + ")");
+        };
+        prefix("email_key", Lower(q.text));
         const std::string tail = Reversed(AccountKeyOf(q.text));
-        if (!tail.empty()) {
-            // Every key that begins with the reversed tail: from it up to it followed by the highest character.
-            const std::string collate = postgres ? " COLLATE \"C\"" : "";
-            any.push_back("(account_rev" + collate + " >= " + bind(tail) + " AND account_rev" + collate + " < " +
-                          bind(tail + "\xf4\x8f\xbf\xbf") + ")");
-        }
+        if (!tail.empty()) prefix("account_rev", tail);
         any.push_back("device = " + bind(q.text));
         any.push_back("(owner = " + bind(q.text) + " AND owner <> '')");
         std::string joined;

@@ -16,14 +16,22 @@ struct FactColumn {
     const char* declaration;
 };
 inline constexpr FactColumn kFactColumns[] = {
-    {"facts_fresh", "INTEGER NOT NULL DEFAULT 0"}, {"email", "TEXT NOT NULL DEFAULT ''"},
-    {"email_key", "TEXT NOT NULL DEFAULT ''"},     {"payment_system", "TEXT NOT NULL DEFAULT ''"},
-    {"account", "TEXT NOT NULL DEFAULT ''"},       {"account_key", "TEXT NOT NULL DEFAULT ''"},
-    {"account_rev", "TEXT NOT NULL DEFAULT ''"},   {"device", "TEXT NOT NULL DEFAULT ''"},
-    {"report_address", "TEXT NOT NULL DEFAULT ''"}, {"asked", "DOUBLE PRECISION"},
-    {"asked_sort", "DOUBLE PRECISION NOT NULL DEFAULT -1"}, {"units", "DOUBLE PRECISION"},
-    {"asked_text", "TEXT NOT NULL DEFAULT ''"},    {"currencies", "TEXT NOT NULL DEFAULT ''"},
-    {"covered", "INTEGER NOT NULL DEFAULT -1"},    {"signs", "INTEGER NOT NULL DEFAULT 0"},
+    {"facts_fresh", "INTEGER NOT NULL DEFAULT 0"},
+    {"email", "TEXT NOT NULL DEFAULT ''"},
+    {"email_key", "TEXT NOT NULL DEFAULT ''"},
+    {"payment_system", "TEXT NOT NULL DEFAULT ''"},
+    {"account", "TEXT NOT NULL DEFAULT ''"},
+    {"account_key", "TEXT NOT NULL DEFAULT ''"},
+    {"account_rev", "TEXT NOT NULL DEFAULT ''"},
+    {"device", "TEXT NOT NULL DEFAULT ''"},
+    {"report_address", "TEXT NOT NULL DEFAULT ''"},
+    {"asked", "DOUBLE PRECISION"},
+    {"asked_sort", "DOUBLE PRECISION NOT NULL DEFAULT -1"},
+    {"units", "DOUBLE PRECISION"},
+    {"asked_text", "TEXT NOT NULL DEFAULT ''"},
+    {"currencies", "TEXT NOT NULL DEFAULT ''"},
+    {"covered", "INTEGER NOT NULL DEFAULT -1"},
+    {"signs", "INTEGER NOT NULL DEFAULT 0"},
     {"signs_text", "TEXT NOT NULL DEFAULT ''"},
 };
 inline constexpr const char* kFactIndexes[] = {
@@ -40,6 +48,8 @@ inline constexpr const char* kFactIndexes[] = {
     "CREATE INDEX IF NOT EXISTS forms_covered ON forms (covered, id)",
     "CREATE INDEX IF NOT EXISTS forms_system ON forms (payment_system, id)",
     "CREATE INDEX IF NOT EXISTS forms_received ON forms (received, id)",
+    // The filters together, so that counting what matches reads the index alone.
+    "CREATE INDEX IF NOT EXISTS forms_filters ON forms (status, signs, covered, asked)",
 };
 
 /// The column of a key FormsSharing looks up; nullptr for any other name (never a name from outside).
@@ -72,7 +82,8 @@ FormQuerySql BuildFormQuery(const FormQuery& q, bool postgres);
 
 /// The columns a queue row is read from, in QueueRow's order.
 inline constexpr const char* kQueueColumns =
-    "id, received, email, payment_system, account, status, owner <> '', asked, asked_text, currencies, covered, "
+    "id, received, email, payment_system, account, status, owner <> '', asked, asked_text, currencies, "
+    "covered, "
     "signs, signs_text, reason, reference";
 
 }  // namespace gorlanth::server

@@ -253,56 +253,55 @@ FormFacts PayoutDesk::FactsOf(const StoredForm& f, const Decoded& d) const {
 }
 
 void PayoutDesk::RefreshFacts(std::size_t most) const {
-    std::size_t done = 0;
-    while (done < most) {
-        const auto ids = storage_.FormsNeedingFacts(std::min<std::size_t>(500, most - done));
-        if (ids.empty()) return;
-        // First every one's keys, so that requests read together find each other; then their signs.
-        std::vector<std::pair<StoredForm, Decoded>> read;
-        for (auto id : ids) {
-            auto form = storage_.FormById(id);
-            if (!form) continue;
-            Decoded d = Decode(*form);
-            FormFacts facts = FactsOf(*form, d);
-            storage_.SetFormFacts(id, facts);
-            read.emplace_back(std::move(*form), std::move(d));
-        }
-        std::vector<std::int64_t> again;
-        for (const auto& [form, d] : read) {
-            FormFacts facts = FactsOf(form, d);
-            const nlohmann::json signs = SignsFor(form, d);
-            facts.signs = static_cast<std::int64_t>(signs.size());
-            for (const auto& s : signs) facts.signsText += (facts.signsText.empty() ? "" : " ") + s["text"].get<std::string>();
-            storage_.SetFormFacts(form.id, facts);
-            // Those it names now name it too; a crowd sharing one key (a carrier's address) is left with the
-            // count it has, as weighing each of them again at every new request would grow with their square.
-            std::vector<std::int64_t> named;
-            for (const auto& s : signs)
-                for (const auto& other : s["requests"]) named.push_back(other.get<std::int64_t>());
-            if (named.size() <= kMostReweighed)
-                for (auto other : named)
-                    if (other < form.id) again.push_back(other);
-            if (!form.owner.empty()) {
-                const auto mine = storage_.OwnerForms(form.owner);
-                for (std::size_t i = 1; i < mine.size(); ++i)
-                    if (mine[i].id == form.id) again.push_back(mine[i - 1].id);
-            }
-        }
-        std::sort(again.begin(), again.end());
-        again.erase(std::unique(again.begin(), again.end()), again.end());
-        for (auto id : again) {
-            if (std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
-            auto form = storage_.FormById(id);
-            if (!form) continue;
-            const Decoded d = Decode(*form);
-            FormFacts facts = FactsOf(*form, d);
-            const nlohmann::json signs = SignsFor(*form, d);
-            facts.signs = static_cast<std::int64_t>(signs.size());
-            for (const auto& s : signs) facts.signsText += (facts.signsText.empty() ? "" : " ") + s["text"].get<std::string>();
-            storage_.SetFormFacts(id, facts);
-        }
-        done += ids.size();
+    const auto ids = storage_.FormsNeedingFacts(most);
+    if (ids.empty()) return;
+    // First every one's keys, so that requests read together find each other without being weighed again;
+    // then their signs. A report is decoded in each pass: that is cheaper than holding them all.
+    for (auto id : ids) {
+        auto form = storage_.FormById(id);
+        if (form) storage_.SetFormFacts(id, FactsOf(*form, Decode(*form)));
     }
+    auto weigh = [&](const StoredForm& form, const Decoded& d) {
+        FormFacts facts = FactsOf(form, d);
+        const nlohmann::json signs = SignsFor(form, d);
+        facts.signs = static_cast<std::int64_t>(signs.size());
+        for (const auto& s : signs)
+            facts.signsText += (facts.signsText.empty() ? "" : " ") + s["text"].get<std::string>();
+        storage_.SetFormFacts(form.id, facts);
+        return signs;
+    };
+    std::vector<std::int64_t> again;
+    for (auto id : ids) {
+        auto form = storage_.FormById(id);
+        if (!form) continue;
+        const nlohmann::json signs = weigh(*form, Decode(*form));
+        // Those it names now name it too, and the player's previous request now has an end; a crowd sharing
+        // one key (a carrier's address) keeps the count it has, as weighing each of them again at every new
+        // request would grow with their square.
+        std::vector<std::int64_t> named;
+        for (const auto& s : signs)
+            for (const auto& other : s["requests"]) named.push_back(other.get<std::int64_t>());
+        if (named.size() <= kMostReweighed)
+            for (auto other : named)
+                if (other < form->id) again.push_back(other);
+        if (!form->owner.empty()) {
+            const auto mine = storage_.OwnerForms(form->owner);
+            for (std::size_t i = 1; i < mine.size(); ++i)
+                if (mine[i].id == form->id) again.push_back(mine[i - 1].id);
+        }
+    }
+    std::sort(again.begin(), again.end());
+    again.erase(std::unique(again.begin(), again.end()), again.end());
+    std::vector<std::int64_t> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    for (auto id : again) {
+        // Weighed in this pass already, with every other one's keys there.
+        if (std::binary_search(sorted.begin(), sorted.end(), id)) continue;
+        auto form = storage_.FormById(id);
+        if (form) weigh(*form, Decode(*form));
+    }
+    // A database from before, read at once: the planner learns what its new columns hold.
+    if (ids.size() >= 1000) storage_.AnalyzeForms();
 }
 
 nlohmann::json PayoutDesk::RowOf(const QueueRow& r) {

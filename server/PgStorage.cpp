@@ -35,10 +35,12 @@ std::vector<std::string> FactsStep() {
     std::vector<std::string> step;
     std::string add = "ALTER TABLE forms";
     for (const auto& c : kFactColumns) {
-        // Read from the end byte by byte: its last characters are a range of the index.
-        const std::string declaration = std::string(c.name) == "account_rev"
-                                            ? std::string("TEXT COLLATE \"C\" NOT NULL DEFAULT ''")
-                                            : std::string(c.declaration);
+        // Compared byte by byte, as SQLite does: a search by the beginning of an e-mail or the end of an
+        // account is a range of the index.
+        const std::string declaration =
+            std::string(c.name) == "account_rev" || std::string(c.name) == "email_key"
+                ? std::string("TEXT COLLATE \"C\" NOT NULL DEFAULT ''")
+                : std::string(c.declaration);
         add += std::string(&c == kFactColumns ? "" : ",") + " ADD COLUMN " + c.name + " " + declaration;
     }
     step.push_back(add);
@@ -969,14 +971,16 @@ std::string OrNull(const std::optional<double>& v) {
 void PgStorage::SetFormFacts(std::int64_t id, const FormFacts& f) {
     Transaction([&](Session& s) {
         s.Exec(
-            "UPDATE forms SET facts_fresh = 1, email = $1, email_key = $2, payment_system = $3, account = $4, "
-            "account_key = $5, account_rev = $6, device = $7, report_address = $8, asked = NULLIF($9, '')::float8, "
+            "UPDATE forms SET facts_fresh = 1, email = $1, email_key = $2, payment_system = $3, account = "
+            "$4, "
+            "account_key = $5, account_rev = $6, device = $7, report_address = $8, asked = NULLIF($9, "
+            "'')::float8, "
             "asked_sort = $10::float8, units = NULLIF($11, '')::float8, asked_text = $12, currencies = $13, "
             "covered = $14::integer, signs = $15::integer, signs_text = $16 WHERE id = $17::bigint",
             {f.email, f.emailKey, f.paymentSystem, f.account, f.accountKey, Reversed(f.accountKey), f.device,
-             f.address, OrNull(f.asked), OrNull(f.asked.value_or(-1)), OrNull(f.units), f.askedText, f.currencies,
-             std::to_string(f.covered ? (*f.covered ? 1 : 0) : -1), std::to_string(f.signs), f.signsText,
-             std::to_string(id)});
+             f.address, OrNull(f.asked), OrNull(f.asked.value_or(-1)), OrNull(f.units), f.askedText,
+             f.currencies, std::to_string(f.covered ? (*f.covered ? 1 : 0) : -1), std::to_string(f.signs),
+             f.signsText, std::to_string(id)});
         return 0;
     });
 }
@@ -996,9 +1000,11 @@ void PgStorage::MarkFactsStale(const std::string& owner) {
         // Lost with a crash of the database server, it leaves the console the signs it showed before, which
         // new events can only take away: not worth a flush of its own at every batch.
         s.Exec("SET LOCAL synchronous_commit = off");
-        s.Exec("UPDATE forms SET facts_fresh = 0 WHERE owner = $1 AND owner <> '' AND facts_fresh = 1 AND status IN "
-               "('received', 'approved')",
-               {owner});
+        s.Exec(
+            "UPDATE forms SET facts_fresh = 0 WHERE owner = $1 AND owner <> '' AND facts_fresh = 1 AND "
+            "status IN "
+            "('received', 'approved')",
+            {owner});
         return 0;
     });
 }
@@ -1008,8 +1014,9 @@ std::vector<std::int64_t> PgStorage::FormsSharing(const std::string& key, const 
     const char* column = SharedKeyColumn(key);
     if (!column) throw std::logic_error("storage: no such key of a form: " + key);
     return Transaction([&](Session& s) {
-        Result r = s.Exec(std::string("SELECT id FROM forms WHERE ") + column + " = $1 AND id <> $2::bigint ORDER BY id",
-                          {value, std::to_string(except)});
+        Result r = s.Exec(
+            std::string("SELECT id FROM forms WHERE ") + column + " = $1 AND id <> $2::bigint ORDER BY id",
+            {value, std::to_string(except)});
         std::vector<std::int64_t> ids;
         for (int i = 0; i < PQntuples(r.get()); ++i) ids.push_back(std::stoll(PQgetvalue(r.get(), i, 0)));
         return ids;
@@ -1018,11 +1025,13 @@ std::vector<std::int64_t> PgStorage::FormsSharing(const std::string& key, const 
 
 std::vector<OwnerForm> PgStorage::OwnerForms(const std::string& owner) {
     return Transaction([&](Session& s) {
-        Result r = s.Exec("SELECT id, events_before, units FROM forms WHERE owner = $1 AND owner <> '' ORDER BY id",
-                          {owner});
+        Result r =
+            s.Exec("SELECT id, events_before, units FROM forms WHERE owner = $1 AND owner <> '' ORDER BY id",
+                   {owner});
         std::vector<OwnerForm> forms;
         for (int i = 0; i < PQntuples(r.get()); ++i) {
-            OwnerForm f{std::stoll(PQgetvalue(r.get(), i, 0)), std::stoll(PQgetvalue(r.get(), i, 1)), std::nullopt};
+            OwnerForm f{std::stoll(PQgetvalue(r.get(), i, 0)), std::stoll(PQgetvalue(r.get(), i, 1)),
+                        std::nullopt};
             if (!PQgetisnull(r.get(), i, 2)) f.units = std::stod(PQgetvalue(r.get(), i, 2));
             forms.push_back(f);
         }
@@ -1034,9 +1043,12 @@ std::pair<std::vector<QueueRow>, std::int64_t> PgStorage::QueryForms(const FormQ
     const FormQuerySql sql = BuildFormQuery(q, true);
     std::vector<std::string> params;
     for (const auto& v : sql.params) {
-        if (const auto* t = std::get_if<std::string>(&v)) params.push_back(*t);
-        else if (const auto* d = std::get_if<double>(&v)) params.push_back(OrNull(*d));
-        else params.push_back(std::to_string(std::get<std::int64_t>(v)));
+        if (const auto* t = std::get_if<std::string>(&v))
+            params.push_back(*t);
+        else if (const auto* d = std::get_if<double>(&v))
+            params.push_back(OrNull(*d));
+        else
+            params.push_back(std::to_string(std::get<std::int64_t>(v)));
     }
     return Transaction([&](Session& s) {
         Result count = s.Exec("SELECT COUNT(*) FROM forms WHERE " + sql.where, params);
@@ -1045,9 +1057,9 @@ std::pair<std::vector<QueueRow>, std::int64_t> PgStorage::QueryForms(const FormQ
         paged.push_back(std::to_string(q.limit));
         paged.push_back(std::to_string(q.offset));
         const std::string n = std::to_string(params.size());
-        Result r = s.Exec(std::string("SELECT ") + kQueueColumns + " FROM forms WHERE " + sql.where + " ORDER BY " +
-                              sql.order + " LIMIT $" + std::to_string(params.size() + 1) + "::bigint OFFSET $" +
-                              std::to_string(params.size() + 2) + "::bigint",
+        Result r = s.Exec(std::string("SELECT ") + kQueueColumns + " FROM forms WHERE " + sql.where +
+                              " ORDER BY " + sql.order + " LIMIT $" + std::to_string(params.size() + 1) +
+                              "::bigint OFFSET $" + std::to_string(params.size() + 2) + "::bigint",
                           paged);
         std::vector<QueueRow> rows;
         for (int i = 0; i < PQntuples(r.get()); ++i) {
@@ -1072,6 +1084,13 @@ std::pair<std::vector<QueueRow>, std::int64_t> PgStorage::QueryForms(const FormQ
             rows.push_back(std::move(row));
         }
         return std::make_pair(std::move(rows), total);
+    });
+}
+
+void PgStorage::AnalyzeForms() {
+    Transaction([](Session& s) {
+        s.Exec("ANALYZE forms");
+        return 0;
     });
 }
 

@@ -74,6 +74,7 @@ class ServicesRouter {
 
     FaultTable& Faults() { return faults_; }
     gorlanth::server::Console& Console() { return *console_; }
+    PayoutDesk& Desk() { return *desk_; }
     void SetGeo(GeoAnswer answer);
     GeoAnswer Geo() const;
     /// The Unix time the time service answers from now on; nothing for the clock.

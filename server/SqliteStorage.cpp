@@ -196,6 +196,8 @@ void SqliteStorage::SetUp(std::uint64_t maxBytes, bool verify) {
     // database's requests gain the columns unread and are read at the desk's next look.
     for (const auto& c : kFactColumns) AddColumn("forms", c.name, c.declaration);
     for (const char* index : kFactIndexes) Exec(index);
+    // Statistics a planner needs that are missing or old are gathered again; cheap when there are none to do.
+    Exec("PRAGMA optimize");
     // Named operators, what people did, and every version of the remote configuration: kept on disk, as
     // they must outlive a restart.
     Exec(
@@ -890,10 +892,11 @@ std::optional<ConfigVersion> SqliteStorage::ConfigVersionOf(std::int64_t version
 
 void SqliteStorage::SetFormFacts(std::int64_t id, const FormFacts& f) {
     std::lock_guard lock(mutex_);
-    Statement s(db_,
-                "UPDATE forms SET facts_fresh = 1, email = ?, email_key = ?, payment_system = ?, account = ?, "
-                "account_key = ?, account_rev = ?, device = ?, report_address = ?, asked = ?, asked_sort = ?, "
-                "units = ?, asked_text = ?, currencies = ?, covered = ?, signs = ?, signs_text = ? WHERE id = ?");
+    Statement s(
+        db_,
+        "UPDATE forms SET facts_fresh = 1, email = ?, email_key = ?, payment_system = ?, account = ?, "
+        "account_key = ?, account_rev = ?, device = ?, report_address = ?, asked = ?, asked_sort = ?, "
+        "units = ?, asked_text = ?, currencies = ?, covered = ?, signs = ?, signs_text = ? WHERE id = ?");
     s.Bind(1, f.email)
         .Bind(2, f.emailKey)
         .Bind(3, f.paymentSystem)
@@ -925,8 +928,9 @@ std::vector<std::int64_t> SqliteStorage::FormsNeedingFacts(std::size_t limit) {
 
 void SqliteStorage::MarkFactsStale(const std::string& owner) {
     std::lock_guard lock(mutex_);
-    Statement(db_, Kept("UPDATE forms SET facts_fresh = 0 WHERE owner = ? AND owner <> '' AND facts_fresh = 1 AND "
-                        "status IN ('received', 'approved')"))
+    Statement(db_,
+              Kept("UPDATE forms SET facts_fresh = 0 WHERE owner = ? AND owner <> '' AND facts_fresh = 1 AND "
+                   "status IN ('received', 'approved')"))
         .Bind(1, owner)
         .Run();
 }
@@ -936,7 +940,8 @@ std::vector<std::int64_t> SqliteStorage::FormsSharing(const std::string& key, co
     const char* column = SharedKeyColumn(key);
     if (!column) throw std::logic_error("storage: no such key of a form: " + key);
     std::lock_guard lock(mutex_);
-    Statement s(db_, (std::string("SELECT id FROM forms WHERE ") + column + " = ? AND id <> ? ORDER BY id").c_str());
+    Statement s(
+        db_, (std::string("SELECT id FROM forms WHERE ") + column + " = ? AND id <> ? ORDER BY id").c_str());
     s.Bind(1, value).Bind(2, except);
     std::vector<std::int64_t> ids;
     while (s.Step()) ids.push_back(s.Int(0));
@@ -945,7 +950,8 @@ std::vector<std::int64_t> SqliteStorage::FormsSharing(const std::string& key, co
 
 std::vector<OwnerForm> SqliteStorage::OwnerForms(const std::string& owner) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT id, events_before, units FROM forms WHERE owner = ? AND owner <> '' ORDER BY id");
+    Statement s(db_,
+                "SELECT id, events_before, units FROM forms WHERE owner = ? AND owner <> '' ORDER BY id");
     s.Bind(1, owner);
     std::vector<OwnerForm> forms;
     while (s.Step()) {
@@ -962,9 +968,12 @@ std::pair<std::vector<QueueRow>, std::int64_t> SqliteStorage::QueryForms(const F
         int i = 0;
         for (const auto& v : sql.params) {
             ++i;
-            if (const auto* t = std::get_if<std::string>(&v)) s.Bind(i, *t);
-            else if (const auto* d = std::get_if<double>(&v)) s.Bind(i, *d);
-            else s.Bind(i, std::get<std::int64_t>(v));
+            if (const auto* t = std::get_if<std::string>(&v))
+                s.Bind(i, *t);
+            else if (const auto* d = std::get_if<double>(&v))
+                s.Bind(i, *d);
+            else
+                s.Bind(i, std::get<std::int64_t>(v));
         }
         return i;
     };
@@ -972,8 +981,8 @@ std::pair<std::vector<QueueRow>, std::int64_t> SqliteStorage::QueryForms(const F
     Statement count(db_, ("SELECT COUNT(*) FROM forms WHERE " + sql.where).c_str());
     bind(count);
     const std::int64_t total = count.Step() ? count.Int(0) : 0;
-    Statement s(db_, (std::string("SELECT ") + kQueueColumns + " FROM forms WHERE " + sql.where + " ORDER BY " +
-                      sql.order + " LIMIT ? OFFSET ?")
+    Statement s(db_, (std::string("SELECT ") + kQueueColumns + " FROM forms WHERE " + sql.where +
+                      " ORDER BY " + sql.order + " LIMIT ? OFFSET ?")
                          .c_str());
     const int n = bind(s);
     s.Bind(n + 1, static_cast<std::int64_t>(q.limit)).Bind(n + 2, static_cast<std::int64_t>(q.offset));
@@ -998,6 +1007,11 @@ std::pair<std::vector<QueueRow>, std::int64_t> SqliteStorage::QueryForms(const F
         rows.push_back(std::move(r));
     }
     return {std::move(rows), total};
+}
+
+void SqliteStorage::AnalyzeForms() {
+    std::lock_guard lock(mutex_);
+    Exec("ANALYZE forms");
 }
 
 }  // namespace gorlanth::server

@@ -55,6 +55,7 @@ class SqliteStorage : public Storage {
                                            std::int64_t except) override;
     std::vector<OwnerForm> OwnerForms(const std::string& owner) override;
     std::pair<std::vector<QueueRow>, std::int64_t> QueryForms(const FormQuery& query) override;
+    void AnalyzeForms() override;
     std::size_t AddEvents(const std::vector<StoredEvent>& events) override;
     std::vector<StoredEvent> Events() override;
     double SumOfEvents(const std::string& owner, const std::string& name, const std::string& param,

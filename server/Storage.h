@@ -300,6 +300,9 @@ class Storage {
                                                    std::int64_t except) = 0;
     /// The forms of `owner`, oldest first.
     virtual std::vector<OwnerForm> OwnerForms(const std::string& owner) = 0;
+    /// Brings the database's statistics of the forms up to date after many of their facts were written, so
+    /// that the queue's filters and orders take the index that suits them.
+    virtual void AnalyzeForms() {}
     /// The page of forms `query` asks for, from their kept facts, and how many match in all.
     virtual std::pair<std::vector<QueueRow>, std::int64_t> QueryForms(const FormQuery& query) = 0;
     /// The changes of form `id`, oldest first.

@@ -808,5 +808,68 @@ TEST_F(OperatorConsoleTest, TheRequestCarriesThePlayersLanguageAndASummaryInOneC
     EXPECT_EQ(d["currency_code"], "EUR");
 }
 
+TEST_F(ConsoleTest, TheQueueIsSearchedFilteredSortedAndSizedWithEveryBadParameterNamed) {
+    const std::string covered = "ID - 1$ - 2.5(EUR/EUR)\n$Profit - [1*1]\n$Revenue - 4.000*3.000";
+    const std::string short_ = "ID - 2$ - 9.5(EUR/EUR)\n$Profit - [1*1]\n$Revenue - 4.000*0.100";
+    Form("ana@example.com", covered, "PayPal", "DE44 5001 0517 5407 3249 31");
+    Form("bob@example.com", short_, "Bank", "12345678");
+    for (int i = 0; i < 60; ++i)
+        Form("p" + std::to_string(i) + "@x.org", covered, "PayPal", "99" + std::to_string(i));
+    const Session s = SignIn();
+    auto ids = [&](const std::string& query) {
+        const HttpReply r = Get(s, "/console/api/requests" + query);
+        EXPECT_EQ(r.status, 200) << query << " " << r.body;
+        std::vector<std::int64_t> out;
+        const json j = json::parse(r.body);
+        for (const auto& row : j["requests"]) out.push_back(row["id"]);
+        return out;
+    };
+    EXPECT_EQ(ids("?q=ANA@"), std::vector<std::int64_t>{1});
+    EXPECT_EQ(ids("?q=4931"), std::vector<std::int64_t>{1}) << "the account's last digits";
+    EXPECT_EQ(ids("?q=62"), (std::vector<std::int64_t>{62})) << "an id is a whole match";
+    EXPECT_EQ(ids("?q=2").size(), 7u) << "request 2 and the accounts that end in 2";
+    EXPECT_EQ(ids("?covered=no"), std::vector<std::int64_t>{2});
+    EXPECT_EQ(ids("?min=5"), std::vector<std::int64_t>{2});
+    EXPECT_EQ(ids("?sort=asked&size=25").front(), 2);
+    EXPECT_EQ(ids("?sort=email&order=asc").front(), 1);
+    EXPECT_EQ(ids("?size=50").size(), 50u);
+    EXPECT_EQ(ids("?size=100").size(), 62u);
+    EXPECT_EQ(ids("?size=25&page=3").size(), 12u);
+    const json page = json::parse(Get(s, "/console/api/requests?size=50").body);
+    EXPECT_EQ(page["pages"], 2);
+    EXPECT_EQ(page["size"], 50);
+    // Every request came without a sign-in: each has the no-player sign, and the two that share an account
+    // number with no other do not share one.
+    EXPECT_EQ(ids("?signs=no").size(), 0u);
+    for (const char* bad : {"?size=30", "?page=0", "?sort=account", "?order=up", "?signs=maybe", "?covered=1",
+                            "?min=lots", "?from=2027-1-1", "?status=lost"}) {
+        const HttpReply r = Get(s, std::string("/console/api/requests") + bad);
+        EXPECT_EQ(r.status, 400) << bad;
+        const std::string name = std::string(bad).substr(1, std::string(bad).find('=') - 1);
+        EXPECT_NE(json::parse(r.body)["error"].get<std::string>().find(name), std::string::npos) << r.body;
+    }
+    const HttpReply csv = Get(s, "/console/api/export.csv?covered=no");
+    EXPECT_EQ(std::count(csv.body.begin(), csv.body.end(), '\n'), 2) << csv.body;
+    EXPECT_NE(csv.body.find("bob@example.com"), std::string::npos);
+}
+
+TEST_F(ConsoleTest, ANewRequestThatSharesAnEmailGivesTheOlderOneTheSignInTheQueue) {
+    const auto first = Form("same@example.com", kReport, "PayPal", "111");
+    const Session s = SignIn();
+    auto signsOf = [&](std::int64_t id) {
+        const json j = json::parse(Get(s, "/console/api/requests").body);
+        for (const auto& row : j["requests"])
+            if (row["id"] == id) return row["signs"].get<int>();
+        return -1;
+    };
+    const int before = signsOf(first);
+    const auto second = Form(" SAME@example.com ", kReport, "PayPal", "222");
+    EXPECT_EQ(signsOf(first), before + 1) << "weighed again when the second was filed";
+    EXPECT_EQ(signsOf(second), before + 1);
+    const HttpReply filtered = Get(s, "/console/api/export.csv");
+    EXPECT_NE(filtered.body.find("Same e-mail as request " + std::to_string(second)), std::string::npos)
+        << filtered.body;
+}
+
 }  // namespace
 }  // namespace gorlanth

@@ -456,5 +456,35 @@ TEST_F(SharedDatabaseTest, DecisionsAtTwoInstancesOnOneRequestHaveOneWinnerAndAD
         << "the others go on";
 }
 
+TEST_F(SharedDatabaseTest, TheExportOfRequestsFiledAtOneIsStreamedWholeByTheOther) {
+    const std::string body =
+        "emailAddress=a%40example.com&entry.785109500=x&entry.1417047358=PayPal&entry.1143269957=";
+    for (int i = 0; i < 2500; ++i)
+        ASSERT_EQ(Call(*one, "POST", "/forms/payout/formResponse", body + std::to_string(1000000 + i),
+                       {"Content-Type: application/x-www-form-urlencoded"})
+                      .status,
+                  200);
+    const Answer in = SignIn(*one, one->OperatorToken());
+    ASSERT_EQ(in.status, 200) << in.body;
+    const std::string cookie = in.Header("Set-Cookie").substr(0, in.Header("Set-Cookie").find(';'));
+    const Answer csv =
+        Call(*two, "GET", "/console/api/export.csv?sort=id&order=asc", "", {"Cookie: " + cookie});
+    ASSERT_EQ(csv.status, 200) << csv.head;
+    EXPECT_NE(csv.head.find("Transfer-Encoding: chunked"), std::string::npos) << csv.head;
+    std::string text;
+    for (std::size_t at = 0;;) {
+        const auto eol = csv.body.find("\r\n", at);
+        ASSERT_NE(eol, std::string::npos);
+        const std::size_t size = std::stoul(csv.body.substr(at, eol - at), nullptr, 16);
+        if (size == 0) break;
+        text += csv.body.substr(eol + 2, size);
+        at = eol + 2 + size + 2;
+    }
+    // Every row, the last of one thousand-row page and the first of the next included.
+    for (const char* account : {"\"***0000\"", "\"***0999\"", "\"***1000\"", "\"***2499\""})
+        EXPECT_NE(text.find(account), std::string::npos) << account;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2501);
+}
+
 }  // namespace
 }  // namespace gorlanth

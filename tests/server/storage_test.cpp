@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/FormQuerySql.h"
 #include "server/PgStorage.h"
 #include "server/SqliteStorage.h"
 #include "support/PgCluster.h"
@@ -590,6 +591,116 @@ TEST_P(StorageTest, EveryConfigurationVersionIsKeptWithWhoSavedIt) {
     const auto [log, lines] = storage->AuditLog({});
     ASSERT_EQ(lines, 1);
     EXPECT_EQ(log[0].target, std::to_string(first)) << "the line names the version it made";
+}
+
+TEST_P(StorageTest, TheQueueIsSearchedFilteredSortedAndPagedFromTheKeptFacts) {
+    struct Made {
+        const char* email;
+        const char* account;
+        const char* device;
+        const char* owner;
+        std::optional<double> asked;
+        std::optional<bool> covered;
+        std::int64_t signs;
+    };
+    const Made made[] = {
+        {"Ana@Example.com", "DE44 5001 0517 5407 3249 31", "dev-a", "p1", 2.5, true, 0},
+        {"bob@example.com", "4111-1111-1111-4931", "dev-b", "", 10, false, 2},
+        {"cy@other.org", "12345678", "dev-a", "p2", std::nullopt, std::nullopt, 1},
+        {"dee@other.org", "87654321", "", "", 0.5, true, 3},
+    };
+    std::vector<std::int64_t> ids;
+    for (const auto& m : made) {
+        const auto id = storage->AddForm({{"emailAddress", m.email}}, m.owner);
+        ids.push_back(id);
+        server::FormFacts f;
+        f.email = m.email;
+        f.emailKey = m.email;
+        for (char& c : f.emailKey) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        f.account = m.account;
+        for (char c : std::string(m.account))
+            if (c != ' ' && c != '-') f.accountKey += c;
+        f.device = m.device;
+        f.asked = m.asked;
+        f.askedText = m.asked ? std::to_string(*m.asked) : "";
+        f.currencies = "EUR/EUR";
+        f.covered = m.covered;
+        f.signs = m.signs;
+        f.signsText = m.signs ? "a sign" : "";
+        storage->SetFormFacts(id, f);
+    }
+    ASSERT_TRUE(storage->ChangeStatus(ids[1], server::PayoutStatus::Received, server::PayoutStatus::Refused,
+                                      "no", "s"));
+    EXPECT_TRUE(storage->FormsNeedingFacts(10).empty());
+    auto query = [](auto set) {
+        server::FormQuery q;
+        set(q);
+        return q;
+    };
+    const std::pair<server::FormQuery, std::vector<std::size_t>> cases[] = {
+        {query([](auto&) {}), {3, 2, 1, 0}},
+        {query([](auto& q) { q.text = "BOB@"; }), {1}},
+        {query([](auto& q) { q.text = "ana@example.com"; }), {0}},
+        {query([](auto& q) { q.text = "example"; }), {}},
+        {query([](auto& q) { q.text = "4931"; }), {1, 0}},
+        {query([](auto& q) { q.text = "5678"; }), {2}},
+        {query([](auto& q) { q.text = "dev-a"; }), {2, 0}},
+        {query([](auto& q) { q.text = "p2"; }), {2}},
+        {query([](auto& q) { q.text = "nothing like it"; }), {}},
+        {query([](auto& q) { q.status = server::PayoutStatus::Refused; }), {1}},
+        {query([](auto& q) { q.min = 1; }), {1, 0}},
+        {query([](auto& q) { q.max = 2.5; }), {3, 0}},
+        {query([](auto& q) { q.hasSigns = true; }), {3, 2, 1}},
+        {query([](auto& q) { q.hasSigns = false; }), {0}},
+        {query([](auto& q) { q.covered = false; }), {1}},
+        {query([](auto& q) { q.covered = true; }), {3, 0}},
+        {query([](auto& q) { q.from = "2999-01-01"; }), {}},
+        {query([](auto& q) { q.to = "2999-01-01"; }), {3, 2, 1, 0}},
+        {query([](auto& q) { q.sort = "asked"; }), {1, 0, 3, 2}},
+        {query([](auto& q) {
+             q.sort = "asked";
+             q.ascending = true;
+         }),
+         {2, 3, 0, 1}},
+        {query([](auto& q) {
+             q.sort = "email";
+             q.ascending = true;
+         }),
+         {0, 1, 2, 3}},
+        {query([](auto& q) { q.sort = "signs"; }), {3, 1, 2, 0}},
+        {query([](auto& q) {
+             q.sort = "status";
+             q.ascending = true;
+         }),
+         {0, 2, 3, 1}},
+        {query([](auto& q) {
+             q.limit = 2;
+             q.offset = 2;
+         }),
+         {1, 0}},
+    };
+    for (const auto& [q, expected] : cases) {
+        const auto [rows, total] = storage->QueryForms(q);
+        std::vector<std::int64_t> got, want;
+        for (const auto& r : rows) got.push_back(r.id);
+        for (auto i : expected) want.push_back(ids[i]);
+        EXPECT_EQ(got, want) << "text=" << q.text << " sort=" << q.sort;
+        if (q.limit == 25) {
+            EXPECT_EQ(total, static_cast<std::int64_t>(expected.size()));
+        }
+    }
+    const auto all = storage->QueryForms({}).first;
+    EXPECT_EQ(all[3].account, "DE44 5001 0517 5407 3249 31");
+    EXPECT_EQ(all[3].asked, 2.5);
+    EXPECT_EQ(all[1].asked, std::nullopt);
+    EXPECT_EQ(all[1].covered, std::nullopt);
+    EXPECT_TRUE(all[3].owned);
+    EXPECT_EQ(all[2].reason, "no");
+    EXPECT_EQ(storage->FormsSharing("device", "dev-a", ids[0]), std::vector<std::int64_t>{ids[2]});
+    EXPECT_THROW(storage->FormsSharing("reason", "no", 0), std::logic_error) << "only the kept keys";
+    // New events of a player make their open requests' facts stale, and only theirs.
+    storage->MarkFactsStale("p1");
+    EXPECT_EQ(storage->FormsNeedingFacts(10), std::vector<std::int64_t>{ids[0]});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
