@@ -562,6 +562,142 @@ class DecisionTest(ConsoleTest):
         self.assertEqual(s.status_of(1), "received")
 
 
+class FindingTest(ConsoleTest):
+    """Finding a request with the keyboard alone, and the queue's view kept in the address."""
+
+    def test_a_keyboard_only_operator_signs_in_finds_a_request_by_email_and_approves_it(self):
+        s = self.services
+        self.post(30)
+        s.post_request("Wanted.Player@Example.com", encipher(report(2, 1.0, "0.100", device="w")), "PayPal",
+                       "DE4450010517540732499")
+        s.operator("ana", "admin")
+        payer = s.operator("bo", "payer")
+        ApiSession(s).sign_in(payer)  # The second factor, set up earlier.
+        self.browser.get(self.base + "/console")
+        self.wait.until(ec.visibility_of_element_located((By.ID, "signin-name")))
+        keys = ActionChains(self.browser)
+        self.assertEqual(self.script("return document.activeElement.id"), "signin-name")
+        keys.send_keys(payer.name, Keys.TAB, payer.password, Keys.TAB, payer.code(), Keys.ENTER).perform()
+        self.wait.until(lambda b: self.queue_ids())
+        self.assertEqual(self.script("return document.activeElement.id"), "main")
+
+        def tab_until(test, limit=60):
+            for _ in range(limit):
+                ActionChains(self.browser).send_keys(Keys.TAB).perform()
+                if self.script("const e = document.activeElement; return " + test):
+                    # What has the focus is seen to have it.
+                    self.assertNotEqual(self.script("return getComputedStyle(document.activeElement).outlineStyle"),
+                                        "none")
+                    return
+            self.fail("Tab never reached " + test)
+
+        tab_until("e.id === 'q'")
+        ActionChains(self.browser).send_keys("wanted.player@example", Keys.ENTER).perform()
+        self.wait.until(lambda b: self.queue_ids() == ["31"])
+        self.assertIn("q=wanted.player%40example", self.browser.current_url)
+        tab_until("e.classList.contains('row-link')")
+        ActionChains(self.browser).send_keys(Keys.ENTER).perform()
+        self.wait_text("detail-title", "Request 31")
+        self.wait_for_request()
+        self.assertEqual(self.script("return document.activeElement.id"), "detail-title")
+        tab_until("e.id === 'approve'")
+        ActionChains(self.browser).send_keys(Keys.ENTER).perform()
+        # It has warning signs (no sign-in came with it, and the adverts do not cover it): asked once.
+        self.wait.until(ec.visibility_of_element_located((By.ID, "approve-confirm")))
+        self.assertIn("warning signs", self.text("approve-confirm-text"))
+        self.assertEqual(self.script("return document.activeElement.id"), "approve-anyway")
+        self.assertEqual(s.status_of(31), "received", "nothing sent before the confirmation")
+        self.screenshot("request-confirm-1366.png")
+        ActionChains(self.browser).send_keys(Keys.ENTER).perform()
+        self.wait_text("action-message", "request 31 is approved")
+        self.assertEqual(self.script("return document.activeElement.id"), "action-message")
+        self.assertEqual(s.status_of(31), "approved")
+        self.assertIn("by bo", self.text("d-status"))
+        self.assertEqual([(e[1], e[3]) for e in self.audit(request="31")], [("bo", "status")])
+
+    def test_the_queue_filters_sorts_and_keeps_its_view_in_the_address(self):
+        s = self.services
+        player = s.player()
+        # 1: a player the server saw watch enough adverts and play long enough: no warning sign at all.
+        s.played(player, revenue=1.0, seconds=18400, device="rich")
+        s.post_request("covered@example.com", encipher(report(1, 0.5, "0.900", device="rich", ip="192.0.2.1")),
+                       "PayPal", "DE11112222333344445555", player)
+        # 2..4: not covered; 5: large.
+        for i in range(3):
+            s.post_request(f"short{i}@example.com", encipher(report(1, 0.5, "0.100", device=f"s{i}")), "QIWI",
+                           f"7900000000{i}")
+        s.post_request("big@example.com", encipher(report(20, 10.0, "0.100", device="big")), "PayPal", "99887766")
+        s.operator("ana", "admin")
+        payer = s.operator("bo", "payer")
+        self.sign_in_as(payer)
+        self.queue_rows()
+        self.assertEqual(self.queue_ids(), ["5", "4", "3", "2", "1"], "newest first")
+
+        for (action, want, hash_part) in (
+                (lambda: Select(self.browser.find_element(By.ID, "sort")).select_by_value("email"), None, "sort=email"),
+                (lambda: Select(self.browser.find_element(By.ID, "order")).select_by_value("asc"),
+                 ["5", "1", "2", "3", "4"], "order=asc"),
+                (lambda: self.browser.find_element(By.ID, "uncovered").click(), ["5", "2", "3", "4"], "covered=no"),
+                (lambda: self.browser.find_element(By.ID, "min").send_keys("5", Keys.ENTER), ["5"], "min=5")):
+            action()
+            if want:
+                self.wait.until(lambda b: self.queue_ids() == want)
+            self.assertIn(hash_part, self.browser.current_url)
+        # The export is of this filter.
+        export = self.browser.find_element(By.ID, "export").get_attribute("href")
+        self.assertIn("covered=no", export)
+        self.assertIn("min=5", export)
+        csv = self.browser.execute_async_script(
+            "fetch(arguments[0]).then(r => r.text()).then(arguments[arguments.length - 1])", export)
+        lines = csv.strip().splitlines()
+        self.assertEqual(len(lines), 2, csv)
+        self.assertIn("big@example.com", lines[1])
+        shared = self.browser.current_url
+
+        # The column heading sorts too; Back returns to the view before, a reload and a shared link show it.
+        self.browser.find_element(By.ID, "clear-filters").click()
+        self.wait.until(lambda b: self.queue_ids() == ["5", "4", "3", "2", "1"])
+        self.browser.find_element(By.CSS_SELECTOR, 'th[data-sort="asked"] button').click()
+        self.wait.until(lambda b: self.queue_ids()[:1] == ["5"] and "sort=asked" in b.current_url)
+        self.assertEqual(self.browser.find_element(By.CSS_SELECTOR, 'th[data-sort="asked"]').get_attribute("aria-sort"),
+                         "descending")
+        self.browser.back()
+        self.browser.back()
+        self.wait.until(lambda b: self.queue_ids() == ["5"])
+        self.browser.refresh()
+        self.wait.until(lambda b: self.queue_ids() == ["5"])
+        self.assertTrue(self.browser.find_element(By.ID, "uncovered").is_selected())
+        first = (self.browser, self.wait)
+        self.browser = self.start_browser()
+        self.wait = WebDriverWait(self.browser, 10)
+        self.sign_in_as(payer, shared[len(self.base):])
+        self.wait.until(lambda b: self.queue_ids() == ["5"])
+        self.assertEqual(self.browser.find_element(By.ID, "min").get_attribute("value"), "5")
+        self.browser, self.wait = first
+
+        # Search by the account's last digits, the request number, the device; then page size.
+        for q, want in (("5555", ["1"]), ("3", ["3"]), ("s1", ["3"])):
+            self.go("#queue?q=" + q)
+            self.wait.until(lambda b: self.queue_ids() == want)
+        for address, want in (("#queue?signs=yes&sort=id&order=asc", ["2", "3", "4", "5"]),
+                              ("#queue?signs=no", ["1"]),
+                              ("#queue?from=2000-01-01&to=2000-12-31", []),
+                              ("#queue?max=0.5&status=received", ["4", "3", "2", "1"])):
+            self.go(address)
+            self.wait.until(lambda b: self.queue_ids() == want and "match" in self.text("queue-count"))
+        self.go("#queue?size=50")
+        self.wait.until(lambda b: len(self.queue_ids()) == 5)
+        self.assertEqual(Select(self.browser.find_element(By.ID, "page-size")).first_selected_option.text, "50")
+
+        # With the server away, a new filter shows an error and none of the rows of the old one.
+        self.gate.fail("drop", r"/console/api/requests\?")
+        Select(self.browser.find_element(By.ID, "filter")).select_by_value("refused")
+        self.wait_text("queue-message", "The requests cannot be shown: the server cannot be reached")
+        self.assertEqual(self.queue_ids(), [])
+        self.screenshot("queue-server-away-1366.png")
+        self.gate.heal()
+
+
 class AdminTest(ConsoleTest):
     """What an admin does: operators and the configuration, and what the audit log then says."""
 
