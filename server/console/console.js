@@ -737,7 +737,10 @@ function configMessage(text, ok) {
 }
 
 function refusedText(what, r) {
-  if (r.status === 400 && r.data.field) return what + ': ' + r.data.error + ' (field ' + r.data.field + '). Correct it and check again.';
+  if (r.status === 400 && r.data.field) {
+    const named = String(r.data.error).includes(r.data.field) ? '' : ' (field ' + r.data.field + ')';
+    return what + ': ' + r.data.error + named + '. Correct it and check again.';
+  }
   return failure(what, r);
 }
 
@@ -779,6 +782,9 @@ async function showConfig(message, ok) {
       $('versions-body').append(tr);
     }
   }
+  const none = versions.status === 200 && versions.data.versions.length === 0;
+  show('versions-empty', none);
+  show('versions-table', !none);
   if (message) configMessage(message, ok);
   else if (versions.status !== 200) configMessage(failure('The earlier versions cannot be shown', versions));
 }
@@ -805,6 +811,10 @@ function lineDiff(a, b) {
 
 function linesOf(value) {
   if (value === null || value === undefined) return [];
+  // The game keeps its tables as texts holding JSON: shown laid out, one value a line, to be read.
+  if (typeof value === 'string' && /^\s*[[{]/.test(value)) {
+    try { return ['(kept as a text; laid out here)'].concat(JSON.stringify(JSON.parse(value), null, 2).split('\n')); } catch (e) { /* as it is */ }
+  }
   return JSON.stringify(value, null, 2).split('\n');
 }
 

@@ -725,11 +725,20 @@ class AdminTest(ConsoleTest):
         self.screenshot("config-refused-1366.png")
         self.assertEqual(json.loads(s.call("GET", "/operator/config", token=s.operator_token)[1]), served)
 
-        changed = dict(config, game_version_Android=7)
+        # A new version number and one price changed inside the price table (a text holding JSON, as the
+        # game reads it): the difference shows that one line, not the whole table as one.
+        table = json.loads(config["game_payout_data"])
+        table["payout_country"][0]["ToUSD"] = 0.55
+        changed = dict(config, game_version_Android=7, game_payout_data=json.dumps(table))
         submit(changed)
         self.wait_text("config-message", "It checks")
-        self.assertIn("+ 7", self.text("config-diff"))
-        self.assertIn("game_version_Android", self.text("config-diff"))
+        diff = self.text("config-diff").splitlines()
+        self.assertIn("+ 7", diff)
+        self.assertIn("game_version_Android (changed):", diff)
+        self.assertEqual([" ".join(line.split()).rstrip(",") for line in diff
+                          if "ToUSD" in line and line[0] in "+-"],
+                         ['- "ToUSD": ' + str(json.loads(config["game_payout_data"])["payout_country"][0]["ToUSD"]),
+                          '+ "ToUSD": 0.55'])
         self.screenshot("config-diff-1366.png")
         self.browser.find_element(By.ID, "config-save").click()
         self.wait_text("config-message", "Saved as version")
