@@ -5,11 +5,11 @@
 // `shown` numbers the views asked for: an answer to an older one that arrives late is dropped.
 // `current` is the request on screen, or null while none is loaded: no decision can be sent without it.
 const state = {
-  csrf: '', operator: null, enrol: false, current: null, shown: 0, view: '', pages: 1, auditPages: 1,
+  csrf: '', operator: null, enrol: false, reEnrol: false, current: null, shown: 0, view: '', pages: 1, auditPages: 1,
   configText: null, checkedText: null, resetName: '',
 };
 
-const SECTIONS = ['signin', 'enrol', 'queue', 'detail', 'audit', 'operators', 'config'];
+const SECTIONS = ['signin', 'enrol', 'queue', 'detail', 'audit', 'operators', 'config', 'account'];
 const QUEUE_DEFAULTS = { q: '', status: 'all', from: '', to: '', min: '', max: '', signs: '', covered: '',
   sort: 'id', order: 'desc', size: '25', page: '1' };
 const AUDIT_DEFAULTS = { who: '', action: '', request: '', from: '', to: '', page: '1' };
@@ -116,7 +116,7 @@ function showSection(name) {
   state.view = name;
   for (const s of SECTIONS) show(s, s === name);
   for (const [link, view] of [['nav-queue', 'queue'], ['nav-audit', 'audit'], ['nav-operators', 'operators'],
-    ['nav-config', 'config']]) {
+    ['nav-config', 'config'], ['session-label', 'account']]) {
     if (view === name || (name === 'detail' && view === 'queue')) $(link).setAttribute('aria-current', 'page');
     else $(link).removeAttribute('aria-current');
   }
@@ -132,7 +132,7 @@ function focusTitle(id) {
 
 function route(fromSignIn) {
   if (!state.csrf) return;
-  if (state.enrol) { startEnrol(); return; }
+  if (state.enrol || state.reEnrol) { startEnrol(); return; }
   const { path, params } = parseHash();
   // The skip link's own target, not a view.
   if (path === 'main') return;
@@ -144,6 +144,8 @@ function route(fromSignIn) {
     showOperators(); title = 'operators-title';
   } else if (path === 'config' && isAdmin()) {
     showConfig(); title = 'config-title';
+  } else if (path === 'account') {
+    showAccount(); title = 'account-title';
   } else if (/^request\//.test(path)) {
     showRequest(null, path.slice(8)); title = 'detail-title';
   } else { showQueue(params); title = 'queue-title'; }
@@ -156,6 +158,7 @@ function route(fromSignIn) {
 
 function signedIn(session) {
   state.csrf = session.csrf;
+  state.reEnrol = false;
   state.operator = session.operator || { name: session.session, role: 'admin' };
   state.enrol = !!session.enrol;
   const role = state.operator.role;
@@ -726,6 +729,31 @@ function openReset(name) {
   $('reset-password').focus();
 }
 
+// ---- The operator's own account
+
+function accountMessage(text, ok) {
+  const m = $('account-message');
+  m.textContent = text;
+  m.classList.toggle('ok', !!ok);
+  m.hidden = !text;
+  if (text) m.focus();
+}
+
+function showAccount() {
+  showSection('account');
+  accountMessage('');
+  const token = state.operator && state.operator.name === 'operator token';
+  // The operator token has no password or second factor of its own.
+  $('password-send').disabled = token;
+  $('re-enrol').disabled = token;
+  if (token) accountMessage('Signed in with the operator token: add operators, then sign in with a name.');
+  const has = !!(state.operator && state.operator.totp);
+  $('re-enrol').textContent = has ? 'Set it up again' : 'Set it up';
+  $('re-enrol-note').textContent = has ?
+    'A new phone, or a code you think someone saw: set the second factor up again. The old one works until the new one is turned on.' :
+    'Your role does not need one, but a one-time code at each sign-in keeps a guessed password from being enough.';
+}
+
 // ---- The configuration
 
 function configMessage(text, ok) {
@@ -885,7 +913,11 @@ document.addEventListener('DOMContentLoaded', async () => {
     event.preventDefault();
     const r = await api('POST', 'me/totp/confirm', { code: $('enrol-code').value.trim() });
     $('enrol-code').value = '';
-    if (r.status === 200) signedIn(r.data);
+    const again = state.reEnrol;
+    if (r.status === 200) {
+      signedIn(r.data);
+      if (again && state.view === 'account') accountMessage('The second factor is set up: sign in with its codes from now on.', true);
+    }
     else { say('enrol-message', failure('The second factor is not on yet', r)); $('enrol-code').focus(); }
   });
   $('signout').addEventListener('click', async () => {
@@ -988,6 +1020,18 @@ document.addEventListener('DOMContentLoaded', async () => {
     } else operatorMessage(failure(name + ' was not reset', r));
   });
   $('reset-cancel').addEventListener('click', () => { show('reset-form', false); operatorMessage(''); });
+
+  $('password-form').addEventListener('submit', async (event) => {
+    event.preventDefault();
+    const r = await api('POST', 'me/password', { old: $('old-password').value, new: $('new-own-password').value });
+    $('old-password').value = '';
+    $('new-own-password').value = '';
+    if (r.status === 200) accountMessage(r.data.message ? r.data.message.charAt(0).toUpperCase() +
+      r.data.message.slice(1) + '.' : 'Your password is changed.', true);
+    else accountMessage(failure('The password was not changed', r));
+  });
+  $('re-enrol').addEventListener('click', () => { state.reEnrol = true; startEnrol(); });
+  $('session-label').addEventListener('click', () => { state.focusNext = true; });
 
   $('config-check').addEventListener('click', checkConfig);
   $('config-save').addEventListener('click', saveConfig);

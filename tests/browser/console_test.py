@@ -414,7 +414,7 @@ class ConsoleTest(unittest.TestCase):
         small = self.script("""
             const out = [];
             for (const e of document.querySelectorAll(
-                'button, select, input:not([type=checkbox]), textarea, a.button, a.row-link, #nav a, summary')) {
+                'button, select, input:not([type=checkbox]), textarea, a.button, a.row-link, header a, summary')) {
               const r = e.getBoundingClientRect();
               if (r.width && r.height < 43.5) out.push((e.id || e.textContent.trim()) + ' ' + r.height);
             }
@@ -790,6 +790,42 @@ class AdminTest(ConsoleTest):
             self.assertIn(("ana", action), actions)
 
 
+    def test_an_operator_changes_their_password_and_sets_up_a_second_factor(self):
+        s = self.services
+        s.operator("ana", "admin")
+        viewer = s.operator("cy", "viewer")
+        self.sign_in_as(viewer)
+        self.browser.find_element(By.ID, "session-label").click()
+        self.wait.until(lambda b: b.find_element(By.ID, "account").is_displayed())
+        self.browser.find_element(By.ID, "old-password").send_keys("not the password")
+        self.browser.find_element(By.ID, "new-own-password").send_keys("cy-second-pass-2")
+        self.browser.find_element(By.ID, "password-send").click()
+        self.wait_text("account-message", "The password was not changed")
+        self.browser.find_element(By.ID, "old-password").send_keys(viewer.password)
+        self.browser.find_element(By.ID, "new-own-password").send_keys("cy-second-pass-2")
+        self.browser.find_element(By.ID, "password-send").click()
+        self.wait_text("account-message", "password is changed")
+        viewer.password = "cy-second-pass-2"
+
+        # A viewer needs none, but may take one.
+        self.assertEqual(self.text("re-enrol"), "Set it up")
+        self.browser.find_element(By.ID, "re-enrol").click()
+        self.wait.until(lambda b: self.text("enrol-secret"))
+        viewer.secret = self.text("enrol-secret")
+        self.browser.find_element(By.ID, "enrol-code").send_keys(viewer.code())
+        self.browser.find_element(By.ID, "enrol-button").click()
+        self.wait_text("account-message", "The second factor is set up")
+        # Now the new password and the code sign in, and the password alone does not.
+        status, body = ApiSession(s).call("POST", "signin", {"name": "cy", "password": viewer.password})
+        self.assertEqual(status, 401, body)
+        self.assertTrue(body.get("need_code"), body)
+        time.sleep(1.1)  # That counted as a failed sign-in.
+        ApiSession(s).sign_in(viewer)
+        actions = [(e[1], e[3]) for e in self.audit(who="cy")]
+        self.assertIn(("cy", "password-changed"), actions)
+        self.assertIn(("cy", "totp-enrolled"), actions)
+
+
 class PagesTest(ConsoleTest):
     """Every page at a wide screen and at a phone's: nothing scrolls sideways, controls are big enough, axe
     finds nothing; each is kept as a screenshot when asked."""
@@ -818,6 +854,7 @@ class PagesTest(ConsoleTest):
             ("audit", "#audit", lambda b: b.find_elements(By.CSS_SELECTOR, "#audit-body tr")),
             ("operators", "#operators", lambda b: b.find_elements(By.CSS_SELECTOR, "#operators-body tr")),
             ("config", "#config", lambda b: b.find_elements(By.CSS_SELECTOR, "#versions-body tr")),
+            ("account", "#account", visible("password-form")),
         ]
 
         def at_both_sizes(name):
