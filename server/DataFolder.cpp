@@ -41,6 +41,9 @@ int OpenShared(const std::filesystem::path& file) {
         problem = "it is " + FileKind(st.st_mode) + ", not a regular file";
     else if (st.st_uid != ::geteuid())
         problem = "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    else if (st.st_nlink > 1)
+        // As for the private files: a second name is a second place that sees and changes it.
+        problem = "it has " + std::to_string(st.st_nlink) + " names (hard links); it must have only this one";
     if (!problem.empty()) {
         ::close(fd);
         throw Refused(file, problem);
