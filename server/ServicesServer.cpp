@@ -628,6 +628,10 @@ void ServicesServer::Start() {
     // The folder's own name may be a link the operator chose; nothing inside it may be. Checked before
     // anything is written there, the log file included.
     PrepareDataFolder(options_.dataDir, true);
+    // Before anything is written there: a second server on the folder changes nothing of the first's.
+    // PostgreSQL keeps what instances share in the database; the game's own server holds its file alone.
+    if (options_.databaseUrl.empty() && !options_.dataForThisProcessOnly && !folderLock_)
+        folderLock_ = std::make_unique<FolderLock>(options_.dataDir);
     if (!logger_) {
         ServerLogger::Options lo;
         lo.sink = options_.log;
@@ -919,6 +923,7 @@ void ServicesServer::Stop() {
     }
     if (main_) MHD_stop_daemon(main_);
     main_ = nullptr;
+    folderLock_.reset();
 }
 
 int ServicesServer::Port(Listener listener) const {

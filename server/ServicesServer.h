@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/DataFolder.h"
 #include "server/Fault.h"
 #include "server/HttpExchange.h"
 #include "server/ServerLog.h"
@@ -217,6 +218,8 @@ class ServicesServer {
     std::string HostOf(int port) const;
 
     ServicesServerOptions options_;
+    /// With SQLite, outside the game: the data folder is this server's alone while it runs.
+    std::unique_ptr<FolderLock> folderLock_;
     std::unique_ptr<ServerLogger> logger_;
     std::mutex lastErrorMutex_;
     std::string lastHttpError_;
