@@ -129,12 +129,41 @@ constexpr std::size_t kConnectionMemoryBytes = 8 * 1024;
 constexpr std::size_t kMaxRequestHeadBytes = 6 * 1024;
 constexpr std::size_t kHeaderRecordBytes = 64;
 
-/// Every Content-Length and Transfer-Encoding header, repeats included, and how many headers came.
+/// Every Content-Length and Transfer-Encoding header, repeats included, how many headers came, and what is
+/// wrong with the head's syntax (nullptr: nothing).
+///
+/// MHD reads the head into its buffer and parses it in place, ending each name and value with a NUL where
+/// the colon and the line break were; the names and values it hands over point into that buffer, in the
+/// order they came. So what lies between one value's end and the next name is what the client sent there,
+/// seen through those NULs: only spaces, tabs and the line break belong there. A fold (a line that starts
+/// with a space or a tab), a NUL inside a value, or a name MHD had to move elsewhere shows there, which
+/// MHD's own parse would let through and a proxy in front would read another way.
 struct Framing {
     std::vector<std::string> lengths;
     std::vector<std::string> encodings;
     std::size_t headers = 0;
+    /// The head as received: from its request line, header_size bytes.
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    /// Where the last value (or name) seen ends; nullptr before the first header.
+    const char* seen = nullptr;
+    const char* malformed = nullptr;
 };
+
+/// Whether `c` may be in a header name (a token: RFC 9110 5.6.2).
+bool TokenChar(unsigned char c) {
+    static constexpr std::string_view kMarks = "!#$%&'*+-.^_`|~";
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c != 0 && kMarks.find(static_cast<char>(c)) != std::string_view::npos);
+}
+
+/// Whether [from, to) holds only what may be left between two header fields (or around a value): the
+/// NULs MHD wrote over colons and line breaks, and spaces and tabs.
+bool OnlyBetweenFields(const char* from, const char* to) {
+    for (const char* p = from; p < to; ++p)
+        if (*p != '\0' && *p != ' ' && *p != '\t') return false;
+    return true;
+}
 
 /// Whether `name` is `lower` in any case of A to Z; no locale is consulted, nor anything allocated.
 bool NameIs(const char* name, std::string_view lower) {
@@ -143,12 +172,41 @@ bool NameIs(const char* name, std::string_view lower) {
     return *name == '\0';
 }
 
-MHD_Result CollectFraming(void* cls, MHD_ValueKind, const char* key, const char* value) {
-    auto* framing = static_cast<Framing*>(cls);
-    ++framing->headers;
+MHD_Result CollectFraming(void* cls, MHD_ValueKind, const char* key, std::size_t keySize, const char* value,
+                          std::size_t valueSize) {
+    auto* f = static_cast<Framing*>(cls);
+    ++f->headers;
     if (!key) return MHD_YES;
-    if (NameIs(key, "content-length")) framing->lengths.emplace_back(value ? value : "");
-    if (NameIs(key, "transfer-encoding")) framing->encodings.emplace_back(value ? value : "");
+    if (!f->malformed && f->begin) {
+        const auto inside = [f](const char* p) { return p >= f->begin && p <= f->end; };
+        if (!inside(key) || !inside(key + keySize) || (f->seen && key < f->seen)) {
+            f->malformed = "a header line folded onto the one before it";
+        } else if (f->seen && !OnlyBetweenFields(f->seen, key)) {
+            f->malformed = "a header line folded onto the one before it, or a NUL inside a header value";
+        } else {
+            for (std::size_t i = 0; i < keySize && !f->malformed; ++i) {
+                const auto c = static_cast<unsigned char>(key[i]);
+                if (c == ' ' || c == '\t')
+                    f->malformed = "whitespace between a header name and its colon";
+                else if (!TokenChar(c))
+                    f->malformed = "a header name with a character a name may not hold";
+            }
+        }
+        f->seen = key + keySize;
+        if (!f->malformed && value && valueSize > 0) {
+            if (!inside(value) || !inside(value + valueSize) || value < f->seen ||
+                !OnlyBetweenFields(f->seen, value)) {
+                f->malformed = "a header line folded onto the one before it";
+            } else {
+                for (std::size_t i = 0; i < valueSize && !f->malformed; ++i)
+                    if (value[i] == '\0' || value[i] == '\r' || value[i] == '\n')
+                        f->malformed = "a NUL, CR or LF inside a header value";
+                f->seen = value + valueSize;
+            }
+        }
+    }
+    if (NameIs(key, "content-length")) f->lengths.emplace_back(value ? value : "");
+    if (NameIs(key, "transfer-encoding")) f->encodings.emplace_back(value ? value : "");
     return MHD_YES;
 }
 
@@ -167,14 +225,25 @@ HttpReply Closing(HttpReply reply) {
 
 /// Nothing when the request's head is sound, else the reply that refuses it. Two lengths that differ or a
 /// length beside a coding would frame the body one way here and another way in a proxy in front.
-std::optional<HttpReply> CheckHead(MHD_Connection* connection, std::size_t maxBody, std::size_t* length) {
+std::optional<HttpReply> CheckHead(MHD_Connection* connection, const char* method, std::size_t maxBody,
+                                   std::size_t* length) {
     Framing f;
-    MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectFraming, &f);
-    *length = 0;
     const MHD_ConnectionInfo* head =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    // The method is where MHD keeps the request line, at the start of the head it read.
+    if (head && method) {
+        f.begin = method;
+        f.end = method + head->header_size;
+    }
+    MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &CollectFraming, &f);
+    if (!f.malformed && f.seen && !OnlyBetweenFields(f.seen, f.end))
+        f.malformed = "a header line folded onto the one before it, or a NUL inside a header value";
+    *length = 0;
     if (head && head->header_size + f.headers * kHeaderRecordBytes > kMaxRequestHeadBytes)
         return Closing(HttpReply::Error(431, "the request headers are too large"));
+    // The syntax first: the framing below is only as good as the fields it reads.
+    if (f.malformed)
+        return Closing(HttpReply::Error(400, std::string("malformed request head: ") + f.malformed));
     if (!f.encodings.empty()) {
         if (f.encodings.size() > 1 || AsciiLower(Trimmed(f.encodings[0])) != "chunked")
             return Closing(HttpReply::Error(501, "only the chunked transfer coding is supported"));
@@ -276,7 +345,7 @@ struct ServerCallbacks {
         if (!pending) {
             *context = &gNothingKept;
             std::size_t length = 0;
-            if (auto refused = CheckHead(connection, s.options_.maxBodyBytes, &length)) {
+            if (auto refused = CheckHead(connection, method, s.options_.maxBodyBytes, &length)) {
                 s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
                 return Queue(connection, *refused);
             }

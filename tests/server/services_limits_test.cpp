@@ -84,6 +84,63 @@ TEST(ServicesFramingTest, AmbiguousFramingIsRefusedAtOnceAndNothingHiddenRuns) {
     EXPECT_EQ(RawHttp::Status(same.ReadAnswer(1)), 200);
 }
 
+TEST(ServicesFramingTest, AHeadOfLenientSyntaxGetsOne400AndItsBodyIsNeverRead) {
+    ServicesWorld world;
+    // Each would frame the body one way here and another way in a proxy in front; the body holds a
+    // request of its own that must never run.
+    const std::string hidden = "GET /probe HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string batch = Batch(1);
+    const std::string start = "POST /analytics/batch HTTP/1.1\r\nHost: x\r\n";
+    struct Case {
+        const char* what;
+        std::string fields;
+    };
+    const Case cases[] = {
+        {"a space before the colon, beside a length",
+         "Content-Length : " + std::to_string(batch.size() + hidden.size()) +
+             "\r\nContent-Length: " + std::to_string(batch.size()) + "\r\n"},
+        {"a space before the colon of the coding",
+         "Transfer-Encoding : chunked\r\nContent-Length: " + std::to_string(batch.size()) + "\r\n"},
+        {"a tab before the colon of the coding",
+         "Transfer-Encoding\t: chunked\r\nContent-Length: " + std::to_string(batch.size()) + "\r\n"},
+        {"a length folded onto a second line",
+         "Content-Length: " + std::to_string(batch.size()) + "\r\n 0\r\n"},
+        {"a length folded with a tab, before another field",
+         "Content-Length: " + std::to_string(batch.size()) + "\r\n\t0\r\nX-After: 1\r\n"},
+        {"another field folded",
+         "X-Note: one\r\n two\r\nContent-Length: " + std::to_string(batch.size()) + "\r\n"},
+        {"a NUL inside the length",
+         "Content-Length: " + std::to_string(batch.size()) + std::string(1, '\0') + "0\r\n"},
+        {"a NUL inside a field before the length",
+         "X-Note: a" + std::string(1, '\0') + "b\r\nContent-Length: " + std::to_string(batch.size()) +
+             "\r\n"},
+        {"a CR inside a value", "X-Note: a\rb\r\nContent-Length: " + std::to_string(batch.size()) + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawHttp raw(MainPort(world));
+        ASSERT_TRUE(raw.Send(start + c.fields + "\r\n" + batch + hidden));
+        const std::string answer = raw.Read(3);
+        EXPECT_EQ(RawHttp::Status(answer), 400) << answer;
+        EXPECT_NE(answer.find("malformed request head"), std::string::npos) << answer;
+        EXPECT_TRUE(raw.PeerClosed()) << "answered at once and closed";
+        EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << "a second answer came: " << answer;
+    }
+    EXPECT_TRUE(world.server->AnalyticsEvents().empty()) << "no body was taken";
+
+    // What the syntax allows is served: spaces and tabs around values, an empty value, a cookie, a name
+    // of every token character, a line ended by LF alone.
+    const std::string sound = start +
+                              "X-Spaces:   a b  \r\nX-Tabs:\tc\t\r\nX-Empty:\r\nCookie: a=1; b=2\r\n"
+                              "X-!#$%&'*+-.^_`|~09az: 1\nContent-Type: application/json\r\nContent-Length: " +
+                              std::to_string(batch.size()) + "\r\n\r\n" + batch;
+    RawHttp fine(MainPort(world));
+    ASSERT_TRUE(fine.Send(sound + sound));
+    const std::string both = fine.Read(2);
+    EXPECT_EQ(RawHttp::Status(both), 200) << both;
+    EXPECT_NE(both.find("HTTP/1.1 200", 1), std::string::npos) << "the second, pipelined: " << both;
+}
+
 /// A GET of `path` whose head (request line, headers, blank line) is `bytes` long, padded in its last
 /// header, after `fields` headers of its own besides Host.
 std::string HeadOf(const std::string& path, std::size_t bytes, const std::vector<std::string>& fields = {}) {
