@@ -38,8 +38,12 @@ namespace {
 struct PendingRequest {
     std::string body;
     bool held = false;
-    /// Bytes counted against the bound of all unfinished bodies, given back when the request ends.
+    /// Bytes counted against the bound of all unfinished bodies and the client's share of it, given back
+    /// when the request ends; `inFlight` once the body counts as one of the client's.
     std::size_t counted = 0;
+    bool inFlight = false;
+    /// The address the body is counted for (behind a trusted proxy, the one it names).
+    std::string client;
 };
 
 /// Stands for the PendingRequest of a request whose head was checked and that has kept nothing yet: most
@@ -337,6 +341,25 @@ unsigned UsableProcessors() {
 }  // namespace
 
 struct ServerCallbacks {
+    /// The address a body counts for: the client's, or behind a trusted proxy the one it names, so that
+    /// the players behind one proxy do not share one share.
+    static std::string BodyClient(ServicesServer& s, MHD_Connection* connection) {
+        const ServicesServer::Watched* watched = ServicesServer::WatchedOf(connection);
+        const std::string peer = watched ? watched->client : ClientAddress(connection);
+        if (s.options_.trustedProxies.empty()) return peer;
+        // The last header of the name, as the router reads it.
+        std::optional<std::string> forwarded;
+        MHD_get_connection_values(
+            connection, MHD_HEADER_KIND,
+            [](void* cls, MHD_ValueKind, const char* key, const char* value) {
+                if (key && NameIs(key, "x-forwarded-for"))
+                    *static_cast<std::optional<std::string>*>(cls) = value ? value : "";
+                return MHD_YES;
+            },
+            &forwarded);
+        return ClientBehindProxy(peer, forwarded ? &*forwarded : nullptr, s.options_.trustedProxies);
+    }
+
     static MHD_Result OnAccess(void* cls, MHD_Connection* connection, const char* url, const char* method,
                                const char*, const char* upload, std::size_t* uploadSize, void** context) {
         auto* lc = static_cast<ServicesServer::ListenerContext*>(cls);
@@ -350,19 +373,20 @@ struct ServerCallbacks {
                 return Queue(connection, *refused);
             }
             // A declared length counts in full at once, so that bodies that never finish cannot
-            // together hold more than the bound.
+            // together hold more than the bound, nor one address more than its share.
             if (length > 0) {
                 pending = Keeping(context);
-                const std::size_t before = s.pendingBodyBytes_.fetch_add(length);
-                pending->counted = length;
-                if (before + length > s.options_.maxPendingBodyBytes) {
-                    s.Log("busy", "http: unfinished request bodies hold " + std::to_string(before) +
-                                      " bytes; refused one more with 503");
+                pending->client = BodyClient(s, connection);
+                std::string refusal;
+                if (!s.TakeBodyBytes(pending->client, length, true, &refusal)) {
+                    s.LogBusy(refusal);
                     s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
                     HttpReply busy = Closing(HttpReply::Error(503, "the server is busy; try again shortly"));
                     busy.headers.emplace_back("Retry-After", "5");
                     return Queue(connection, busy);
                 }
+                pending->counted = length;
+                pending->inFlight = true;
             }
             s.SetPhase(connection, ServicesServer::Watched::Phase::Body);
             return MHD_YES;
@@ -374,10 +398,17 @@ struct ServerCallbacks {
             // A body sent without a length that runs past the limit: drop the connection.
             if (pending->body.size() + *uploadSize > s.options_.maxBodyBytes) return MHD_NO;
             if (pending->body.size() + *uploadSize > pending->counted) {
+                // A body without a length (chunked) counts as it comes; past a bound it cannot be answered
+                // in turn, so the connection goes.
                 const std::size_t more = pending->body.size() + *uploadSize - pending->counted;
-                const std::size_t before = s.pendingBodyBytes_.fetch_add(more);
+                if (!pending->inFlight) pending->client = BodyClient(s, connection);
+                std::string refusal;
+                if (!s.TakeBodyBytes(pending->client, more, !pending->inFlight, &refusal)) {
+                    s.LogBusy(refusal);
+                    return MHD_NO;
+                }
                 pending->counted += more;
-                if (before + more > s.options_.maxPendingBodyBytes) return MHD_NO;
+                pending->inFlight = true;
             }
             pending->body.append(upload, *uploadSize);
             *uploadSize = 0;
@@ -405,10 +436,11 @@ struct ServerCallbacks {
             ForwardedOverTls(peer, request.Header("x-forwarded-proto"), s.options_.trustedProxies);
         if (pending != &gNothingKept) {
             request.body = std::move(pending->body);
-            // Only when counted: the bound is shared by every worker, and touching it for nothing at each
-            // request would pass its cache line from core to core.
-            if (pending->counted > 0) s.pendingBodyBytes_.fetch_sub(pending->counted);
+            // Only when counted: the bound is shared by every worker, and taking its lock for nothing at
+            // each request would pass its cache line from core to core.
+            if (pending->inFlight) s.GiveBackBodyBytes(pending->client, pending->counted, true);
             pending->counted = 0;
+            pending->inFlight = false;
         }
         // The request is whole: however long the answer takes, the body's deadline is past concern.
         s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
@@ -442,7 +474,7 @@ struct ServerCallbacks {
         auto* pending = static_cast<PendingRequest*>(*context);
         auto* s = static_cast<ServicesServer*>(cls);
         if (pending == &gNothingKept) pending = nullptr;
-        if (pending && pending->counted > 0) s->pendingBodyBytes_.fetch_sub(pending->counted);
+        if (pending && pending->inFlight) s->GiveBackBodyBytes(pending->client, pending->counted, true);
         delete pending;
         *context = nullptr;
         // The next request on this connection has its own deadline for its headers.
@@ -501,6 +533,68 @@ void ServicesServer::Log(const std::string& line) {
 
 void ServicesServer::Log(const std::string& key, const std::string& line) {
     if (logger_) logger_->Write(key, line);
+}
+
+std::size_t ServicesServer::ClientBodyShare() const {
+    if (options_.maxPendingBodyBytesPerClient > 0) return options_.maxPendingBodyBytesPerClient;
+    return std::min(options_.maxPendingBodyBytes,
+                    std::max(options_.maxPendingBodyBytes / 4, options_.maxBodyBytes));
+}
+
+bool ServicesServer::TakeBodyBytes(const std::string& client, std::size_t bytes, bool newBody,
+                                   std::string* refusal) {
+    const std::size_t share = ClientBodyShare();
+    std::lock_guard lock(bodiesMutex_);
+    BodyShare& mine = bodyShares_[client];
+    const bool tooMany = newBody && mine.bodies >= options_.pendingBodiesPerClient;
+    const bool pastShare = mine.bytes + bytes > share;
+    const bool pastAll = pendingBodyBytes_ + bytes > options_.maxPendingBodyBytes;
+    if (tooMany || pastShare || pastAll) {
+        *refusal = "http: refused a request body from " + (client.empty() ? std::string("?") : client) +
+                   " with 503: its unfinished bodies hold " + std::to_string(mine.bytes) + " bytes in " +
+                   std::to_string(mine.bodies) + (mine.bodies == 1 ? " request" : " requests") +
+                   " (an address may hold " + std::to_string(share) + " in " +
+                   std::to_string(options_.pendingBodiesPerClient) + "), all of them " +
+                   std::to_string(pendingBodyBytes_) + " of " + std::to_string(options_.maxPendingBodyBytes);
+        if (mine.bodies == 0) bodyShares_.erase(client);
+        return false;
+    }
+    mine.bytes += bytes;
+    if (newBody) ++mine.bodies;
+    pendingBodyBytes_ += bytes;
+    return true;
+}
+
+void ServicesServer::GiveBackBodyBytes(const std::string& client, std::size_t bytes, bool wasBody) {
+    std::lock_guard lock(bodiesMutex_);
+    pendingBodyBytes_ -= std::min(pendingBodyBytes_, bytes);
+    const auto it = bodyShares_.find(client);
+    if (it == bodyShares_.end()) return;
+    it->second.bytes -= std::min(it->second.bytes, bytes);
+    if (wasBody && it->second.bodies > 0) --it->second.bodies;
+    if (it->second.bodies == 0) bodyShares_.erase(it);
+}
+
+void ServicesServer::LogBusy(const std::string& refusal) {
+    std::string line;
+    {
+        std::lock_guard lock(bodiesMutex_);
+        const auto now = std::chrono::steady_clock::now();
+        const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(options_.logRepeatSeconds));
+        // One line a while whoever is refused: each address would otherwise be a kind of its own.
+        if (lastBusyLine_ != std::chrono::steady_clock::time_point{} && now - lastBusyLine_ < interval) {
+            ++busyUnlogged_;
+            return;
+        }
+        line = refusal;
+        if (busyUnlogged_ > 0)
+            line += "; " + std::to_string(busyUnlogged_) + " more refused since the last such line";
+        busyUnlogged_ = 0;
+        lastBusyLine_ = now;
+    }
+    // Its own kind for the logger, which then writes it as given.
+    Log("busy", line);
 }
 
 ServicesServer::Watched* ServicesServer::WatchedOf(MHD_Connection* connection) {
