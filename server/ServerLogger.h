@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/log/BoundedFile.h"
+#include "platform/util/BoundedFile.h"
 #include "server/ServerLog.h"
 
 namespace gorlanth::server {
