@@ -256,10 +256,10 @@ TEST(RewardButtonsViewTest, TheStatusSaysHowLongTheWaitLastsOrThatAVideoIsLoadin
     ViewWorld w;
     w.Open();
     const WaitCase cases[] = {
-        {false, 0, false, "Ready in 10 s", "Через 10 с"},
-        {false, 0.5f, true, "Ready in 10 s", "Через 10 с"},
-        {false, 3.01f, false, "Ready in 7 s", "Через 7 с"},
-        {false, 9.99f, false, "Ready in 1 s", "Через 1 с"},
+        {false, 0, false, "Ready in 10\u00A0s", "Через 10\u00A0с"},
+        {false, 0.5f, true, "Ready in 10\u00A0s", "Через 10\u00A0с"},
+        {false, 3.01f, false, "Ready in 7\u00A0s", "Через 7\u00A0с"},
+        {false, 9.99f, false, "Ready in 1\u00A0s", "Через 1\u00A0с"},
         {false, 10, false, "Video loading…", "Загрузка видео…"},
         {false, 25, false, "Video loading…", "Загрузка видео…"},
         {false, 10, true, "", ""},  // the next step enables the buttons
@@ -283,7 +283,7 @@ TEST(RewardButtonsViewTest, TheButtonsShowTheirWaitUntilTheyWork) {
     w.Run(3.1);
     for (Label* l : view.Status) {
         EXPECT_TRUE(l->Object().ActiveInHierarchy());
-        EXPECT_EQ(l->Text(), "Ready in 7 s");
+        EXPECT_EQ(l->Text(), "Ready in 7\u00A0s");
     }
     w.ads->ForceAvailability(false);
     w.Run(8);
