@@ -215,10 +215,11 @@ void BuildMainScene(Engine& engine) {
     GameObject& localizationObj = engine.CreateObject("Localization");
     LocalizationSystem& localization = localizationObj.AddComponent<LocalizationSystem>();
     const auto& closeCaptions = cashout.closeCaptions;
-    localization.TMenu = {&gemsCaption,        rewards.captions[0],   rewards.captions[1],
-                          rewards.captions[2], monster.doubleCaption, monster.killBonusCaption,
-                          &closeCaption,       closeCaptions[0],      closeCaptions[1],
-                          closeCaptions[2]};
+    localization.TMenu = {&gemsCaption,          rewards.captions[0],
+                          rewards.captions[1],   rewards.captions[2],
+                          monster.doubleCaption, monster.killBonusCaption,
+                          &closeCaption,         closeCaptions[0],
+                          closeCaptions[1],      nullptr};
     BuildLanguageButtons(topBar, localization);
 
     // The server clock. A game without online facilities (a unit test's) has none, rather than a poll
