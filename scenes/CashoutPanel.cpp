@@ -13,6 +13,7 @@
 #include "platform/ui/Binding.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/KeyRole.h"
 #include "platform/ui/Slider.h"
 #include "scenes/SceneKit.h"
 
@@ -79,6 +80,7 @@ Label& CloseControl(GameObject& panel, float x, float y, T& target, void (T::*op
     GameObject& o = Box(panel, "Close", x, y, 220, 60);
     AddImage(o, ArtSprite("button", 64, 64));
     BindPress<T>(o.AddComponent<Button>(), target, op);
+    o.AddComponent<KeyRole>().role = KeyRole::Cancel;
     return TextBox(o, "Caption", 0, 0, 190, 52, "", 22);
 }
 
@@ -110,6 +112,7 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     AddImage(exit, ArtSprite("button", 64, 64));
     TextBox(exit, "Caption", 0, 0, 56, 56, "\u00D7", 40).bold = true;
     BindPress(exit.AddComponent<Button>(), gem, &UIGem::Btn_OpenUIGem);
+    exit.AddComponent<KeyRole>().role = KeyRole::Cancel;
     GameObject& icon = Box(panel, "DarkImg", -220, 420, 55, 55);
     promo.DarkImg = &AddImage(icon, ArtSprite("star_icon", 105, 105));
     promo.tDarkCoin = &TextBox(panel, "DarkCoin", 50, 420, 460, 60, PriceRow::StarsText(0), 40);
