@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/log/BoundedFile.h"
+#include "platform/util/BoundedFile.h"
 #include "server/ServerLog.h"
 
 namespace gorlanth::server {

@@ -66,7 +66,7 @@ std::string Weighing(const std::string& report) {
     const auto f = ReadReportFigures(report, &why);
     if (!f) return why + ": weigh it by hand";
     std::ostringstream out;
-    out << "asked " << f->moneyText << " " << f->currencies << " for " << f->unitsText
+    out << "asked " << f->moneyText << " " << f->CurrencyText() << " for " << f->unitsText
         << " units; advert revenue since the last payout " << f->revenueSinceText << ", lifetime "
         << f->revenueText << ": "
         << (f->Covered() ? "paid for by the adverts" : "NOT paid for by the adverts");

@@ -45,7 +45,7 @@ struct Settings {
     /// The ad mediation application key: 9 hexadecimal characters.
     Secret ad_app_key{"0a1b2c3d4"};
     /// The ad mediation service's name sent with revenue events.
-    std::string ad_platform = "ironSource";
+    std::string ad_platform = "Gorlanth Ads";
     std::string instagram_url = "http://{services}/pages/instagram";
     std::string telegram_url = "http://{services}/pages/telegram";
     /// Seconds; every web request of the game runs under these.

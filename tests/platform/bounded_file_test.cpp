@@ -1,4 +1,4 @@
-#include "platform/log/BoundedFile.h"
+#include "platform/util/BoundedFile.h"
 
 #include <gtest/gtest.h>
 
