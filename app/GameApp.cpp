@@ -32,6 +32,7 @@
 #include "platform/store/ProfileFolder.h"
 #include "platform/store/ProfileLockedError.h"
 #include "platform/store/ProfilePriority.h"
+#include "platform/util/OptionTable.h"
 #include "platform/util/Random.h"
 #include "scenes/DecoderScene.h"
 #include "scenes/GameScenes.h"
@@ -135,6 +136,10 @@ int GameApp::Run(const GameOptions& options) {
         out_ << GameOptions::Usage();
         return kOk;
     }
+    if (options.version) {
+        out_ << VersionLine("gorlanth") << "\n";
+        return kOk;
+    }
     // A bad scenario is found before the profile is touched.
     std::optional<ScenarioScript> script;
     if (options.script) {
@@ -168,8 +173,7 @@ int GameApp::Run(const GameOptions& options) {
         std::string why;
         window = openWindow_(options.Window(), why);
         if (!window) {
-            err_ << "gorlanth: the game window could not be opened: " << why
-                 << "\nRun with --headless to play without a window.\n";
+            err_ << "gorlanth: the game window could not be opened: " << why << "\n";
             return kFailed;
         }
     }

@@ -84,6 +84,16 @@ ServerLogger::ServerLogger(Options options) : options_(std::move(options)) {
         fileProblem_ = options_.file.string() + ": " + file_.OpenError();
 }
 
+bool ServerLogger::Reopen() {
+    std::lock_guard lock(mutex_);
+    if (options_.file.empty()) return true;
+    file_.Close();
+    fileProblem_.clear();
+    if (file_.Open(options_.file, options_.fileMaxBytes)) return true;
+    fileProblem_ = options_.file.string() + ": " + file_.OpenError();
+    return false;
+}
+
 ServerLogger::~ServerLogger() {
     std::lock_guard lock(mutex_);
     for (const auto& [key, kind] : kinds_) Summarise(kind);

@@ -268,6 +268,12 @@ unsigned UsableProcessors() {
 }  // namespace
 
 struct ServerCallbacks {
+    /// Queues the reply; while the server drains, it also closes the connection once sent.
+    static MHD_Result Answer(ServicesServer& s, MHD_Connection* connection, const HttpReply& reply) {
+        if (s.draining_.load(std::memory_order_relaxed)) return Queue(connection, Closing(reply));
+        return Queue(connection, reply);
+    }
+
     static MHD_Result OnAccess(void* cls, MHD_Connection* connection, const char* url, const char* method,
                                const char*, const char* upload, std::size_t* uploadSize, void** context) {
         auto* lc = static_cast<ServicesServer::ListenerContext*>(cls);
@@ -278,7 +284,7 @@ struct ServerCallbacks {
             std::size_t length = 0;
             if (auto refused = CheckHead(connection, s.options_.maxBodyBytes, &length)) {
                 s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
-                return Queue(connection, *refused);
+                return Answer(s, connection, *refused);
             }
             // A declared length counts in full at once, so that bodies that never finish cannot
             // together hold more than the bound.
@@ -292,7 +298,7 @@ struct ServerCallbacks {
                     s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
                     HttpReply busy = Closing(HttpReply::Error(503, "the server is busy; try again shortly"));
                     busy.headers.emplace_back("Retry-After", "5");
-                    return Queue(connection, busy);
+                    return Answer(s, connection, busy);
                 }
             }
             s.SetPhase(connection, ServicesServer::Watched::Phase::Body);
@@ -318,7 +324,7 @@ struct ServerCallbacks {
             if (const HttpReply* quick =
                     s.router_->Quick(lc->listener, method ? method : "", url ? url : "")) {
                 s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
-                return Queue(connection, *quick);
+                return Answer(s, connection, *quick);
             }
         }
         HttpRequest request;
@@ -362,7 +368,7 @@ struct ServerCallbacks {
             case HttpReply::Action::Answer:
                 break;
         }
-        return Queue(connection, reply);
+        return Answer(s, connection, reply);
     }
 
     static void OnCompleted(void* cls, MHD_Connection* connection, void** context,
@@ -503,7 +509,8 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
         address = reinterpret_cast<const sockaddr*>(&v4);
     }
     // A server the caller may serve has no thread of MHD's: ServeLoop or the caller runs it.
-    unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    // ITC lets a draining server tell MHD's threads to stop accepting (MHD_quiesce_daemon).
+    unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG | MHD_USE_ITC;
     if (!options_.callerMayServe) flags |= MHD_USE_INTERNAL_POLLING_THREAD;
     if (ipv6_) flags |= MHD_USE_IPv6;
     if (tls) flags |= MHD_USE_TLS;
@@ -892,6 +899,68 @@ void ServicesServer::Serve() {
         if (d) MHD_run(d);
 }
 
+std::size_t ServicesServer::Drain(std::chrono::milliseconds deadline) {
+    if (!Running()) return 0;
+    draining_ = true;
+    if (acceptor_.joinable()) {
+        const std::uint64_t one = 1;
+        (void)!::write(acceptorWake_, &one, sizeof one);
+        acceptor_.join();
+    }
+    // Closing our own listener refuses what waits in its queue; MHD's give theirs back to be closed later.
+    if (mainListen_ >= 0) {
+        quiesced_.push_back(mainListen_);
+        mainListen_ = -1;
+    }
+    for (MHD_Daemon* d : {main_, geo_[0], geo_[1], geo_[2]}) {
+        if (!d) continue;
+        const MHD_socket fd = MHD_quiesce_daemon(d);
+        if (fd != MHD_INVALID_SOCKET) quiesced_.push_back(fd);
+    }
+    {
+        // A held request is never answered; there is nothing to wait for.
+        std::lock_guard lock(heldMutex_);
+        for (const Held& h : held_) MHD_resume_connection(h.connection);
+        held_.clear();
+        heldWake_.notify_all();
+    }
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        std::size_t busy = 0;
+        {
+            const std::int64_t now = CoarseNow();
+            std::lock_guard lock(watchMutex_);
+            for (auto& [connection, entry] : watched_) {
+                Watched& w = *entry;
+                Watched::Phase phase = w.phase.load();
+                if (phase == Watched::Phase::Closing || w.fd < 0) continue;
+                if (phase == Watched::Phase::Headers) {
+                    // Waiting for a next request that has not begun: no byte came since the last answer
+                    // (the kernel's count, against the phase's start within the clocks' grain).
+                    tcp_info info{};
+                    socklen_t length = sizeof info;
+                    const std::int64_t waitedMs = (now - w.since.load()) / 1'000'000;
+                    const bool idle = ::getsockopt(w.fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+                                      std::int64_t{info.tcpi_last_data_recv} + 5 >= waitedMs;
+                    if (idle && w.phase.compare_exchange_strong(phase, Watched::Phase::Closing)) {
+                        ::shutdown(w.fd, SHUT_RDWR);
+                        continue;
+                    }
+                }
+                ++busy;
+            }
+        }
+        if (busy == 0 || std::chrono::steady_clock::now() >= end) return busy;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void ServicesServer::Reload() {
+    if (logger_ && !logger_->Reopen()) Log("log " + logger_->FileProblem() + "; the log goes to stderr only");
+    if (config_) config_->Refresh();
+    Log("reloaded: log file reopened, remote configuration read again");
+}
+
 void ServicesServer::Stop() {
     EndServeLoop();
     if (acceptor_.joinable()) {
@@ -919,6 +988,9 @@ void ServicesServer::Stop() {
     }
     if (main_) MHD_stop_daemon(main_);
     main_ = nullptr;
+    for (int fd : quiesced_) ::close(fd);
+    quiesced_.clear();
+    draining_ = false;
 }
 
 int ServicesServer::Port(Listener listener) const {

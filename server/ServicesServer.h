@@ -119,6 +119,14 @@ class ServicesServer {
     void Start();
     /// Closes the listeners; held requests are closed unanswered.
     void Stop();
+    /// The first half of a graceful stop: accepts no more connections, lets the held requests go, closes
+    /// the connections that wait for nothing, and waits up to `deadline` for the requests under way to be
+    /// answered (each answer then closes its connection). Stop() ends the rest. Returns how many were
+    /// still under way at the deadline.
+    std::size_t Drain(std::chrono::milliseconds deadline);
+    /// What an operator asks with SIGHUP: the log file is opened again under its name (after logrotate
+    /// moved it) and the remote configuration is read again.
+    void Reload();
     bool Running() const { return main_ != nullptr; }
     /// With `callerMayServe`: the server's own thread ends, and from now on the listeners move on only in
     /// Serve(). Call it from the thread that will call Serve.
@@ -164,6 +172,9 @@ class ServicesServer {
     nlohmann::json ConfigContent();
     std::vector<StoredEvent> AnalyticsEvents();
 
+    /// A line to the server's log (escaped, and summarised when it repeats).
+    void Log(const std::string& line);
+
     /// The router, for callers that want the services without sockets.
     ServicesRouter& Router() { return *router_; }
 
@@ -200,7 +211,6 @@ class ServicesServer {
     /// The thread of a server the caller may serve: waits on every listener at once, serves what is ready.
     void ServeLoop();
     void EndServeLoop();
-    void Log(const std::string& line);
     void Log(const std::string& key, const std::string& line);
     void Notice(const std::string& line);
     void OpenStorage(const std::filesystem::path& db);
@@ -249,6 +259,10 @@ class ServicesServer {
     std::mutex watchMutex_;
     std::map<MHD_Connection*, std::unique_ptr<Watched>> watched_;
     std::atomic<std::size_t> pendingBodyBytes_{0};
+    /// Set by Drain: every answer closes its connection.
+    std::atomic<bool> draining_{false};
+    /// Listening sockets that MHD gave back when told to accept no more; closed after the daemons stop.
+    std::vector<int> quiesced_;
 };
 
 }  // namespace gorlanth::server

@@ -91,22 +91,24 @@ class Window : public GameWindow, public FramePresenter {
         // loaded for it (D-Bus, GL), which then leave allocations no tool can name.
     }
 
-    /// Empty on success, else why there is no window.
+    /// Empty on success, else why there is no window; only where a display is missing does it say to play
+    /// without one: a missing font is not mended by --headless.
     std::string Open(const WindowOptions& options) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
+        const std::string noDisplay = "\nRun with --headless to play without a window.";
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError() + noDisplay;
         videoUp_ = true;
         // With no display SDL falls back to drivers that show nothing; those only when asked for by name.
         const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
         const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
         if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && (!asked || driver != asked))
             return "no display found (no X11 or Wayland display; DISPLAY is " +
-                   std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "not set") + ")";
+                   std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "not set") + ")" + noDisplay;
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
         // Touch and mouse stay apart: fingers arrive as fingers, the mouse as the mouse.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         window_ = SDL_CreateWindow("Gorlanth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
                                    kScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window_) return SDL_GetError();
+        if (!window_) return SDL_GetError() + noDisplay;
         SDL_SetWindowMinimumSize(window_, kScreenWidth / 3, kScreenHeight / 3);
         if (DrawsInSoftware(window_)) OpenCanvas();
         if (!canvas_) {
