@@ -28,6 +28,7 @@
 #include "server/RemoteConfigFile.h"
 #include "server/SharedRemoteConfig.h"
 #include "server/SqliteStorage.h"
+#include "server/TcpActivity.h"
 #include "server/Tokens.h"
 
 namespace gorlanth::server {
@@ -928,21 +929,15 @@ std::size_t ServicesServer::Drain(std::chrono::milliseconds deadline) {
     for (;;) {
         std::size_t busy = 0;
         {
-            const std::int64_t now = CoarseNow();
             std::lock_guard lock(watchMutex_);
             for (auto& [connection, entry] : watched_) {
                 Watched& w = *entry;
                 Watched::Phase phase = w.phase.load();
                 if (phase == Watched::Phase::Closing || w.fd < 0) continue;
                 if (phase == Watched::Phase::Headers) {
-                    // Waiting for a next request that has not begun: no byte came since the last answer
-                    // (the kernel's count, against the phase's start within the clocks' grain).
-                    tcp_info info{};
-                    socklen_t length = sizeof info;
-                    const std::int64_t waitedMs = (now - w.since.load()) / 1'000'000;
-                    const bool idle = ::getsockopt(w.fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
-                                      std::int64_t{info.tcpi_last_data_recv} + 5 >= waitedMs;
-                    if (idle && w.phase.compare_exchange_strong(phase, Watched::Phase::Closing)) {
+                    const auto activity = ActivityOf(w.fd);
+                    if (activity && activity->WaitsForARequest() &&
+                        w.phase.compare_exchange_strong(phase, Watched::Phase::Closing)) {
                         ::shutdown(w.fd, SHUT_RDWR);
                         continue;
                     }
