@@ -88,6 +88,16 @@ const OptionTable<ServicesOptions>& Table() {
                   "operator's console at /console decodes payout reports",
                   [](O& o, const std::string& v) { o.server.reportPassPhrase = ReadPassPhrase(v); }, "", "",
                   {"--pass-file"})
+            .Text(
+                "--metrics-from", "ADDR",
+                "a client address that may read /metrics without the operator token (repeatable); others "
+                "need Authorization: Bearer with the operator token",
+                [](O& o, const std::string& v) {
+                    if (!o.metricsFromGiven) o.server.metricsFrom.clear();
+                    o.metricsFromGiven = true;
+                    o.server.metricsFrom.push_back(Address("--metrics-from", v));
+                },
+                "127.0.0.1 and ::1")
             .Whole(
                 "--drain-seconds", "S", 0, 3600,
                 "on SIGTERM, seconds the requests under way may take to finish once the server stops "

@@ -18,6 +18,8 @@ struct ServicesOptions {
     std::optional<std::filesystem::path> data;
     /// Seconds a SIGTERM leaves the requests under way to finish before the server stops.
     unsigned drainSeconds = 10;
+    /// Whether --metrics-from was given: its first use replaces the default (loopback).
+    bool metricsFromGiven = false;
     bool help = false;
     bool version = false;
 

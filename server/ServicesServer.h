@@ -19,6 +19,7 @@
 #include "server/HttpExchange.h"
 #include "server/ServerLog.h"
 #include "server/ServerLogger.h"
+#include "server/ServerMetrics.h"
 #include "server/ServicesRouter.h"
 #include "server/Storage.h"
 #include "server/TlsCertificate.h"
@@ -98,6 +99,10 @@ struct ServicesServerOptions {
     std::size_t logMaxBytes = 10 << 20;
     /// Real seconds over which repeated lines of one kind are summarised.
     double logRepeatSeconds = 60;
+    /// Client addresses that may read /metrics without the operator token (numeric; loopback unless told).
+    std::vector<std::string> metricsFrom = {"127.0.0.1", "::1"};
+    /// Real seconds the storage has to answer /readyz's query.
+    double readySeconds = 2;
     /// The report pass phrase, for the console to decode payout reports; "" shows them enciphered. Never
     /// logged, never sent to a browser.
     std::string reportPassPhrase;
@@ -194,6 +199,9 @@ class ServicesServer {
         std::atomic<Phase> phase{Phase::Headers};
         /// When the phase began, in nanoseconds of the coarse monotonic clock; written before the phase.
         std::atomic<std::int64_t> since{0};
+        /// When the request under way began (its head seen whole), in nanoseconds of the monotonic clock;
+        /// only its worker touches it.
+        std::int64_t requestStart = 0;
         std::string client;
     };
     struct ListenerContext {
@@ -224,6 +232,11 @@ class ServicesServer {
     static Watched* WatchedOf(MHD_Connection* connection);
     void SetPhase(MHD_Connection* connection, Watched::Phase phase);
     void EnforceDeadlines();
+    /// "" when the storage answers a query within readySeconds, else why not (/readyz).
+    std::string NotReady();
+    /// Asks the storage the readiness query; throws what it throws.
+    void AskStorage();
+    std::string MetricsText();
     std::string HostOf(int port) const;
 
     ServicesServerOptions options_;
@@ -261,6 +274,11 @@ class ServicesServer {
     std::atomic<std::size_t> pendingBodyBytes_{0};
     /// Set by Drain: every answer closes its connection.
     std::atomic<bool> draining_{false};
+    ServerMetrics metrics_;
+    /// The readiness query under way, if any: one at a time, however many probes ask.
+    std::mutex readyMutex_;
+    std::thread readyCheck_;
+    std::shared_ptr<struct ReadyCheck> ready_;
     /// Listening sockets that MHD gave back when told to accept no more; closed after the daemons stop.
     std::vector<int> quiesced_;
 };
