@@ -271,12 +271,17 @@ int GameApp::Run(const GameOptions& options) {
             // In a window the social pages open in the player's browser; headless they are only logged.
             if (auto* store = dynamic_cast<LoggingAppStore*>(facilities.online->appStore))
                 store->useDesktopOpener = !options.headless;
-            if (AnalyticsUploader* uploader = facilities.online->uploader)
+            if (AnalyticsUploader* uploader = facilities.online->uploader) {
                 uploader->SetBeforeRead([&analytics] { analytics.Flush(); });
+                // The start scene signs the player in: the events wait for that, so they go owned.
+                uploader->AwaitSignIn(!options.scene || *options.scene == kFirstScene);
+            }
+            if (facilities.online->playerId) analytics.SetPlayer(facilities.online->playerId);
         }
 
         status = RunGame(options, script ? &*script : nullptr, std::move(facilities), audio, window.get(),
                          firstLogLine, online.session.get(), online.control);
+        analytics.SetPlayer(nullptr);  // the session it reads from ends before the file does
         // The engine is gone: what its components wrote on the way out is in the store now.
         prefs->Flush();
         if (auto error = prefs->TakeWriteError()) {

@@ -54,6 +54,10 @@ std::size_t ServerMetrics::EndpointIndex(Listener listener, std::string_view pat
     for (std::size_t i = 0; i < kEndpoints.size(); ++i)
         if (kEndpoints[i].starts_with('/') && kEndpoints[i] == path) return i;
     if (path.starts_with("/cloud/db/")) return at("/cloud/db/");
+    // The geolocation stand-ins under the main port count with their own listeners'.
+    if (path.starts_with("/geo1/")) return at("geo1");
+    if (path.starts_with("/geo2/")) return at("geo2");
+    if (path.starts_with("/geo3/")) return kEndpoints.size();
     if (path.starts_with("/forms/") && path.ends_with("/formResponse")) return at("/forms/NAME/formResponse");
     if (path.starts_with("/operator/")) return at("/operator/");
     if (path.starts_with("/console/")) return at("/console");

@@ -205,6 +205,12 @@ HttpReply ServicesRouter::Route(const HttpRequest& r) {
     }
 
     if (p == "/healthz" || p == "/readyz" || p == "/metrics") return Health(r, p);
+    // The geolocation stand-ins under the main port too, so that a deployment behind one address has them.
+    if (p == "/geo1/json/" || p == "/geo1/json")
+        return serve(Service::Geo1, "GET", [&] { return Geolocation(r, 1); });
+    if (p == "/geo2/json/" || p == "/geo2/json")
+        return serve(Service::Geo2, "GET", [&] { return Geolocation(r, 2); });
+    if (p == "/geo3/") return serve(Service::Geo3, "GET", [&] { return Geolocation(r, 3); });
     if (p == "/probe") return serve(Service::Probe, "GET", [] { return HttpReply::Text(200, "OK"); });
     if (p == "/time") return serve(Service::Time, "GET", [&] { return Time(); });
     if (p == "/services/init")

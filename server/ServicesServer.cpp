@@ -349,9 +349,12 @@ struct ServerCallbacks {
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectArgument, &request.query);
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &request.headers);
         const ServicesServer::Watched* watched = ServicesServer::WatchedOf(connection);
-        request.client = ClientBehindProxy(watched ? watched->client : ClientAddress(connection),
-                                           request.Header("x-forwarded-for"), s.options_.trustedProxies);
-        request.secure = lc->listener == Listener::Geo1;
+        const std::string peer = watched ? watched->client : ClientAddress(connection);
+        request.client =
+            ClientBehindProxy(peer, request.Header("x-forwarded-for"), s.options_.trustedProxies);
+        request.secure =
+            lc->listener == Listener::Geo1 ||
+            ForwardedOverTls(peer, request.Header("x-forwarded-proto"), s.options_.trustedProxies);
         if (pending != &gNothingKept) {
             request.body = std::move(pending->body);
             // Only when counted: the bound is shared by every worker, and touching it for nothing at each

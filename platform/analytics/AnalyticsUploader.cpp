@@ -46,12 +46,28 @@ std::uint64_t SizeOf(int fd) {
     return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
-/// Whole lines of the open queue file `fd`, `size` bytes long, from `offset`, at most the batch limits;
-/// `consumed` says how many bytes they take.
+/// The player a queue line was recorded for, "" for none. The game writes each line with the JSON library's
+/// key order (name, params, player), so a recorded player is the line's last member, after the params
+/// object: `...},"player":"ID"}`. Inside a text every quote is escaped, so that pattern cannot come from a
+/// name or a parameter.
+std::string PlayerOfLine(std::string_view line) {
+    constexpr std::string_view kKey = "},\"player\":\"";
+    if (!line.ends_with("\"}")) return "";
+    const auto at = line.rfind(kKey);
+    if (at == std::string_view::npos) return "";
+    const std::string_view id = line.substr(at + kKey.size(), line.size() - 2 - at - kKey.size());
+    if (id.find_first_of("\"\\") != std::string_view::npos) return "";
+    return std::string(id);
+}
+
+/// Whole lines of the open queue file `fd`, `size` bytes long, from `offset`, at most the batch limits and
+/// only those of one player (`player`, the first line's); `consumed` says how many bytes they take.
 std::string ReadLines(int fd, std::uint64_t size, std::uint64_t offset, std::size_t maxEvents,
-                      std::size_t maxBytes, std::size_t& events, std::uint64_t& consumed) {
+                      std::size_t maxBytes, std::size_t& events, std::uint64_t& consumed,
+                      std::string& player) {
     events = 0;
     consumed = 0;
+    player.clear();
     std::string chunk;
     if (size > offset) {
         // One batch's worth, and room for the line that crosses its end.
@@ -66,9 +82,16 @@ std::string ReadLines(int fd, std::uint64_t size, std::uint64_t offset, std::siz
         const std::size_t end = chunk.find('\n', start);
         if (end == std::string::npos) break;  // a line still being written (no line feed yet) waits
         const std::string_view line(chunk.data() + start, end - start);
+        const bool blank = line.find_first_not_of(" \t\r") == std::string_view::npos;
+        if (!blank) {
+            std::string whose = PlayerOfLine(line);
+            // Another player's events go in a batch of their own, with that player's token.
+            if (events > 0 && whose != player) break;
+            player = std::move(whose);
+        }
         consumed += line.size() + 1;
         start = end + 1;
-        if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+        if (blank) continue;
         out += line;
         out += '\n';
         ++events;
@@ -181,7 +204,7 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() {
         if (const int fd = OpenQueue(old, oldInode); fd >= 0) {
             if (oldInode == state_.inode)
                 b.body = ReadLines(fd, SizeOf(fd), state_.offset, kMaxBatchEvents, kMaxBatchBytes, b.events,
-                                   consumed);
+                                   consumed, b.player);
             ::close(fd);
             if (b.events > 0) {
                 b.after.offset += consumed;
@@ -194,7 +217,8 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() {
     }
     b.after.inode = current;
     if (const int fd = QueueFd(current); fd >= 0 && queueInode_ == current)
-        b.body = ReadLines(fd, size, b.after.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
+        b.body = ReadLines(fd, size, b.after.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed,
+                           b.player);
     b.after.offset += consumed;
     b.after.sequence += b.events;
     return b;
@@ -202,6 +226,7 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() {
 
 void AnalyticsUploader::Poll(double realTime) {
     now_ = realTime;
+    if (!firstPoll_) firstPoll_ = realTime;
     if (busy_ || realTime < retryAt_) return;
     if (!prepared_) {
         if (beforeRead_) beforeRead_();
@@ -215,7 +240,14 @@ void AnalyticsUploader::Poll(double realTime) {
             }
             return;
         }
-        prepared_ = Prepared{BuildRequest(batch), batch.after};
+        prepared_ = Prepared{BuildRequest(batch), batch.player, batch.after};
+    }
+    // Events of a player with no token yet wait a while for the run's sign-in: sent now they would stay
+    // nobody's, and the payout checks would not count them.
+    if (awaitSignIn_ && token_ && token_(prepared_->player).empty() &&
+        realTime < *firstPoll_ + kSignInWaitSeconds) {
+        retryAt_ = std::min(realTime + kIdleSeconds, *firstPoll_ + kSignInWaitSeconds);
+        return;
     }
     Send();
 }
@@ -263,7 +295,7 @@ void AnalyticsUploader::Send() {
     info.url = address_ + "/batch";
     info.headers.emplace_back("Content-Type: application/json");
     // The sign-in's token as it is now: a retry carries the newest one.
-    if (const std::string token = token_ ? token_() : ""; !token.empty())
+    if (const std::string token = token_ ? token_(prepared_->player) : ""; !token.empty())
         info.headers.push_back("Authorization: Bearer " + token);
     info.body = prepared_->request;
     pump_.Then(web_.Send(info), [this](const WebResponse& r) {

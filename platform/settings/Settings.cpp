@@ -75,8 +75,14 @@ void CheckAddress(const std::string& key, const std::string& value, const std::s
         if (value.find_first_of(" \t\r\n") != std::string::npos)
             Fail(file, key, "an address holds no spaces");
     } else {
-        if (value.empty() || value.find_first_of("/ \t\r\n?#@") != std::string::npos)
-            Fail(file, key, "expected a host or host:port, without scheme or path");
+        // A path after the host names a service that shares the host with others (behind one proxy).
+        const std::string host = value.substr(0, value.find('/'));
+        const std::string path = value.substr(host.size());
+        if (host.empty() || host.find_first_of(" \t\r\n?#@\\") != std::string::npos ||
+            path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/") !=
+                std::string::npos ||
+            path.ends_with("/") || path.find("//") != std::string::npos)
+            Fail(file, key, "expected a host or host:port, without scheme, optionally with a path such as /geo1");
     }
 }
 
@@ -178,6 +184,7 @@ nlohmann::json Settings::ToJson() const {
             {"geo2_host", geo2_host},
             {"geo3_host", geo3_host},
             {"geo1_ca_file", geo1_ca_file},
+            {"services_ca_file", services_ca_file},
             {"time_service", time_service},
             {"services_address", services_address},
             {"cloud_address", cloud_address},

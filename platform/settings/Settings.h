@@ -28,6 +28,9 @@ struct Settings {
     /// A certificate file that the geolocation service 1 host alone is checked against; "" for the system's
     /// authorities only.
     std::string geo1_ca_file = "{services_cert}";
+    /// A bundle of certificate authorities (PEM) that every other HTTPS address is also checked against,
+    /// beside the system's: a deployment's private authority. "" for the system's alone.
+    std::string services_ca_file;
     /// The time service, asked with a plain GET.
     std::string time_service = "http://{services}/time";
     /// Base addresses of the services platform (initialisation, sign-in, remote configuration), the cloud
@@ -70,6 +73,7 @@ struct Settings {
         b.Field("geo2_host", &Settings::geo2_host);
         b.Field("geo3_host", &Settings::geo3_host);
         b.Field("geo1_ca_file", &Settings::geo1_ca_file);
+        b.Field("services_ca_file", &Settings::services_ca_file);
         b.Field("time_service", &Settings::time_service);
         b.Field("services_address", &Settings::services_address);
         b.Field("cloud_address", &Settings::cloud_address);

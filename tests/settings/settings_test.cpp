@@ -65,7 +65,11 @@ TEST(SettingsTest, AnUnusableFileIsNamedWithTheKeyAndTheProblemAndNoSecret) {
         {"{\"probe_urls\": [\"ftp://a\"]}",
          "s.json: key \"probe_urls[0]\": expected an address starting with http:// or https://"},
         {"{\"geo2_host\": \"http://ip.example/json/\"}",
-         "s.json: key \"geo2_host\": expected a host or host:port, without scheme or path"},
+         "s.json: key \"geo2_host\": expected a host or host:port, without scheme, optionally with a path "
+         "such as /geo1"},
+        {"{\"geo3_host\": \"ip.example/geo3/\"}",
+         "s.json: key \"geo3_host\": expected a host or host:port, without scheme, optionally with a path "
+         "such as /geo1"},
         {"{\"time_service\": \"http://{server}/time\"}",
          "s.json: key \"time_service\": unknown placeholder {server}"},
         {"{\"report_pass_phrase\": \"short-secret\"}",

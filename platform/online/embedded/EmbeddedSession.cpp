@@ -10,6 +10,7 @@
 #include "platform/online/OnlineFacilities.h"
 #include "platform/online/ServicesControl.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/SettingsError.h"
 #include "platform/store/ProfileFolder.h"
 #include "platform/util/BoundedJson.h"
 #include "server/ServicesServer.h"
@@ -60,6 +61,13 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         auto transport = std::make_unique<CurlTransport>();
         if (!settings.geo1_ca_file.empty())
             transport->TrustForOrigin("https://" + settings.geo1_host, settings.geo1_ca_file);
+        if (!settings.services_ca_file.empty()) {
+            try {
+                transport->TrustAlsoFile(settings.services_ca_file);
+            } catch (const std::runtime_error& e) {
+                throw SettingsError(settingsFile + ": key \"services_ca_file\": " + e.what());
+            }
+        }
         web_ = std::make_unique<WebClient>(std::move(transport), settings.Limits());
         web_->SetTimeSource([this] { return now_; });
         http_ = std::make_unique<HttpOnlineFacilities>(*web_, settings, analyticsQueue,
