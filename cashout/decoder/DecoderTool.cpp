@@ -18,6 +18,7 @@
 #include "cashout/ReportPassPhrase.h"
 #include "cashout/decoder/DecoderSession.h"
 #include "cashout/decoder/PayEnter.h"
+#include "platform/device/Application.h"
 #include "platform/log/DebugLog.h"
 #include "platform/ui/InputField.h"
 #include "platform/util/BoundedJson.h"
@@ -435,8 +436,8 @@ std::pair<std::string, std::string> DecoderTool::PassPhrase(const Options& optio
         return {PassPhraseFromFile(*options.passPhraseFile), options.passPhraseFile->string()};
     if (const char* phrase = getEnv_(kPassPhraseVariable))
         return {phrase, std::string("the environment variable ") + kPassPhraseVariable};
-    const std::filesystem::path settings =
-        options.settings.value_or(std::filesystem::path(GORLANTH_ASSETS_DIR) / "settings.json");
+    const std::filesystem::path settings = options.settings.value_or(
+        GameDataFolder().value_or(ProgramFolder() / GORLANTH_DATA_FROM_PROGRAM) / "settings.json");
     if (options.settings && !std::filesystem::exists(*options.settings))
         throw PassPhraseError("no settings file " + settings.string());
     if (auto phrase = PassPhraseFromSettings(settings))
