@@ -86,6 +86,46 @@ TEST_F(InstallTest, TheInstalledTreePlaysWhereItIsAndWhereverItIsMoved) {
     EXPECT_EQ(given.status, 0) << given.err;
 }
 
+/// The width and height a PNG file says it has; 0, 0 when it is not one.
+std::pair<int, int> PngSize(const fs::path& file) {
+    const std::string bytes = ReadFile(file);
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return {0, 0};
+    const auto word = [&](std::size_t at) {
+        return static_cast<int>(
+            static_cast<unsigned char>(bytes[at]) << 24 | static_cast<unsigned char>(bytes[at + 1]) << 16 |
+            static_cast<unsigned char>(bytes[at + 2]) << 8 | static_cast<unsigned char>(bytes[at + 3]));
+    };
+    return {word(16), word(20)};
+}
+
+TEST_F(InstallTest, TheDesktopFileIconsAndAppStreamEntryValidate) {
+    const fs::path share = prefix / "share";
+    const fs::path desktop = share / "applications/gorlanth.desktop";
+    const std::string entry = ReadFile(desktop);
+    for (const char* line : {"Categories=Game;", "StartupWMClass=gorlanth", "Exec=gorlanth", "Icon=gorlanth"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+    const auto desktopChecked =
+        RunProgram(ProgramRun("/usr/bin/desktop-file-validate", {desktop.string()}), folder.Path());
+    EXPECT_EQ(desktopChecked.status, 0) << desktopChecked.out << desktopChecked.err;
+    EXPECT_EQ(desktopChecked.out + desktopChecked.err, "") << "hints or warnings";
+
+    const fs::path metainfo = share / "metainfo/com.kelvarn.Gorlanth.metainfo.xml";
+    const auto metainfoChecked = RunProgram(
+        ProgramRun("/usr/bin/appstreamcli", {"validate", "--no-net", metainfo.string()}), folder.Path());
+    EXPECT_EQ(metainfoChecked.status, 0) << metainfoChecked.out << metainfoChecked.err;
+    EXPECT_NE(ReadFile(metainfo).find("<launchable type=\"desktop-id\">gorlanth.desktop</launchable>"),
+              std::string::npos);
+
+    // Each usual size, drawn at that size.
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        const std::string box = std::to_string(size) + "x" + std::to_string(size);
+        EXPECT_EQ(PngSize(share / "icons/hicolor" / box / "apps/gorlanth.png"), std::make_pair(size, size))
+            << box;
+    }
+    // The screenshot the game took of itself: the whole portrait screen.
+    EXPECT_EQ(PngSize(share / "gorlanth/screenshots/main.png"), std::make_pair(540, 960));
+}
+
 TEST_F(InstallTest, TheServiceUnitIsOneSystemdTakes) {
     const fs::path unit = prefix / "lib/systemd/system/gorlanth-services.service";
     std::string text = ReadFile(unit);
