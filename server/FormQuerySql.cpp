@@ -29,29 +29,30 @@ FormQuerySql BuildFormQuery(const FormQuery& q, bool postgres) {
     std::vector<std::string> conditions;
     if (q.status) conditions.push_back("status = " + bind(std::string(PayoutStatusName(*q.status))));
     if (!q.text.empty()) {
+        // Each way of matching is a search of its own index, the ids united: an OR of them would be one
+        // scan of every request.
         std::vector<std::string> any;
-        const bool digits =
-            q.text.size() <= 18 && q.text.find_first_not_of("0123456789") == std::string::npos;
-        if (digits) any.push_back("id = " + bind(static_cast<std::int64_t>(std::stoll(q.text))));
-        // A range of an index each: every key that begins with the text, up to it followed by the highest
-        // character. The e-mail from its beginning (a whole address, or its first letters), the account from
-        // its end (its last digits).
+        const bool digits = q.text.size() <= 18 && q.text.find_first_not_of("0123456789") == std::string::npos;
+        if (digits) any.push_back("SELECT id FROM forms WHERE id = " + bind(static_cast<std::int64_t>(std::stoll(q.text))));
+        // A range each: every key that begins with the text, up to it followed by the highest character.
+        // The e-mail from its beginning (a whole address, or its first letters), the account from its end
+        // (its last digits).
         const std::string collate = postgres ? " COLLATE \"C\"" : "";
         auto prefix = [&](const char* column, const std::string& start) {
             // One at a time: the placeholders are numbered in the order the values are bound.
             const std::string low = bind(start);
             const std::string high = bind(start + "\xf4\x8f\xbf\xbf");
-            any.push_back(std::string("(") + column + collate + " >= " + low + " AND " + column + collate +
-                          " < " + high + ")");
+            any.push_back(std::string("SELECT id FROM forms WHERE ") + column + collate + " >= " + low + " AND " +
+                          column + collate + " < " + high);
         };
         prefix("email_key", Lower(q.text));
         const std::string tail = Reversed(AccountKeyOf(q.text));
         if (!tail.empty()) prefix("account_rev", tail);
-        any.push_back("device = " + bind(q.text));
-        any.push_back("(owner = " + bind(q.text) + " AND owner <> '')");
+        any.push_back("SELECT id FROM forms WHERE device = " + bind(q.text));
+        any.push_back("SELECT id FROM forms WHERE owner = " + bind(q.text) + " AND owner <> ''");
         std::string joined;
-        for (const auto& a : any) joined += (joined.empty() ? "" : " OR ") + a;
-        conditions.push_back("(" + joined + ")");
+        for (const auto& a : any) joined += (joined.empty() ? "" : " UNION ") + a;
+        conditions.push_back("id IN (" + joined + ")");
     }
     const std::string received = postgres ? "received COLLATE \"C\"" : "received";
     if (!q.from.empty()) conditions.push_back(received + " >= " + bind(q.from));

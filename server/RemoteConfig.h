@@ -28,6 +28,8 @@ class RemoteConfig {
         Replace(text);
         return storage.AddConfigVersion(text, by, &audit);
     }
+    /// Reads the source again now, as when the operator asks for it (SIGHUP).
+    virtual void Refresh() {}
 };
 
 }  // namespace gorlanth::server

@@ -38,6 +38,7 @@ class SharedRemoteConfig : public RemoteConfig {
     void Replace(const std::string& text) override;
     std::int64_t ReplaceRecorded(const std::string& text, Storage& storage, const std::string& by,
                                  const AuditEntry& audit) override;
+    void Refresh() override { Look(); }
 
   private:
     /// Asks the database once and takes a new version that checks.
