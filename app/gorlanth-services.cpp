@@ -151,7 +151,8 @@ int main(int argc, char** argv) {
     gorlanth::server::ServicesServerOptions& options = command.server;
     if (const char* url = std::getenv("DATABASE_URL"); options.databaseUrl.empty() && url && *url)
         options.databaseUrl = url;
-    if (command.addOperator) return AddOperator(options, *command.addOperator, *command.role, command.passwordFile);
+    if (command.addOperator)
+        return AddOperator(options, *command.addOperator, *command.role, command.passwordFile);
     // On its own file the server always takes the token in it.
     if (options.replaceOperatorToken && options.databaseUrl.empty())
         return Refuse("--replace-operator-token needs --database (or DATABASE_URL)");

@@ -91,7 +91,8 @@ MHD_Response* MakeResponse(const HttpReply& reply) {
     MHD_Response* response = nullptr;
     if (reply.stream) {
         auto* body = new StreamedBody{reply.stream, "", 0};
-        response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 64 * 1024, ReadStream, body, FreeStream);
+        response =
+            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 64 * 1024, ReadStream, body, FreeStream);
         if (!response) delete body;
     } else {
         response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()),
