@@ -132,7 +132,7 @@ TEST_F(PanelNavigationTest, TheMenuWritesTheCloseCaptionsOfTheThreeSubPanelsInEi
         std::vector<std::string> texts;
         for (GameObject* panel :
              {w.promo->UICode.Get(), w.promo->UIDetails.Get(), w.promo->UIWithdrawal.Get()})
-            texts.push_back(panel->Child(panel->ChildCount() - 1).GetComponentInChildren<Label>()->text);
+            texts.push_back(panel->Find("Close")->GetComponentInChildren<Label>()->text);
         return texts;
     };
     EXPECT_EQ(captions(), std::vector<std::string>(3, "Close"));
