@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/PrefKeys.h"
+#include "localization/LanguageKey.h"
 #include "localization/LocalizationSystem.h"
 #include "localization/PluralRule.h"
 #include "platform/engine/Engine.h"

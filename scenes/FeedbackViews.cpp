@@ -4,9 +4,12 @@
 
 #include "ads/ADInitialize.h"
 #include "cashout/PromoCode.h"
+#include "cashout/UIGem.h"
 #include "content/Art.h"
+#include "core/Buff.h"
 #include "core/Enemy.h"
 #include "core/EngineClicker.h"
+#include "core/SysNotification.h"
 #include "core/UserData.h"
 #include "events/CristmasEvent.h"
 #include "platform/ui/Binding.h"
@@ -19,6 +22,7 @@
 #include "views/PaymentDetailsView.h"
 #include "views/RewardButtonsView.h"
 #include "views/Sparks.h"
+#include "views/TapAnswersView.h"
 #include "views/TapFeedback.h"
 
 namespace gorlanth {
@@ -155,6 +159,56 @@ void ChristmasTouches(Engine& engine, GameObject& views) {
     }
 }
 
+void TapAnswers(Engine& engine, GameObject& views) {
+    ADInitialize* ads = engine.FindObjectOfType<ADInitialize>();
+    Buff* buff = engine.FindObjectOfType<Buff>();
+    TapAnswersView& view = views.AddComponent<TapAnswersView>();
+    if (ads)
+        for (Button* b :
+             {ads->Buff_x3.Get(), ads->Buff_Point.Get(), ads->Buff_MoreClick.Get(), ads->Buff_Money.Get()})
+            if (b) view.RewardButtons.emplace_back(b);
+    if (CristmasEvent* event = engine.FindObjectOfType<CristmasEvent>(); event && event->Item2)
+        if (Button* b = event->Item2->GetComponent<Button>()) view.RewardButtons.emplace_back(b);
+
+    // The answers' line, over everything but the video, where the finger that tapped does not hide it.
+    GameObject& root = OverlayRoot(engine, "Answers", 11);
+    GameObject& line = Box(root, "Line", kCanvasWidth / 2, 250, 480, 44);
+    line.AddComponent<Decoration>();
+    AddImage(line, ArtSprite("bar_back", 64, 64));
+    view.Line = &TextBox(line, "Text", 0, 0, 460, 36, "", 18, 0xFFE9B0FFu);
+    view.Line->bold = true;
+    line.SetActive(false);
+
+    if (buff && buff->Buff_FreeCoins) {
+        GameObject& offer = *buff->Buff_FreeCoins;
+        view.Boosts = buff;
+        view.Offer = offer.GetComponent<Button>();
+        const float w = offer.Transform().size.x, h = offer.Transform().size.y;
+        view.OfferLeft = &TextBox(offer, "Left", 0, -h / 2 + 12, w - 12, 16, "", 13, 0xFFFFFFFFu);
+        view.OfferLeft->bold = true;
+        // Its copy over an open panel, on the screen's top edge, pressing the offer itself.
+        GameObject& copy = Box(root, "OfferCopy", kCanvasWidth / 2, kCanvasHeight - 18, 300, 32);
+        AddImage(copy, ArtSprite("free_coins", 64, 64));
+        view.OfferCopyCaption = &TextBox(copy, "Caption", -50, 0, 180, 28, "", 15, 0xFFFFFFFFu);
+        view.OfferCopyCaption->bold = true;
+        view.OfferCopyLeft = &TextBox(copy, "Left", 95, 0, 100, 28, "", 14, 0xFFFFFFFFu);
+        view.OfferCopyLeft->bold = true;
+        copy.AddComponent<Button>().AddListener([offerButton = Ref<Button>(view.Offer)] {
+            if (Button* b = offerButton) b->Press();
+        });
+        copy.SetActive(false);
+        view.OfferCopy = &copy;
+    }
+    if (UIGem* gem = engine.FindObjectOfType<UIGem>(); gem && gem->PanelGemBlur) {
+        view.Gem = gem;
+        view.GemModal = gem->PanelGemBlur->GetComponent<Modal>();
+    }
+    if (SysNotification* n = engine.FindObjectOfType<SysNotification>(); n && n->PaneNotification) {
+        view.Notification = n;
+        view.NotificationModal = n->PaneNotification->GetComponent<Modal>();
+    }
+}
+
 }  // namespace
 
 void BuildFeedbackViews(Engine& engine) {
@@ -163,6 +217,7 @@ void BuildFeedbackViews(Engine& engine) {
     RewardWait(engine, views);
     CashoutInfo(engine, views);
     ChristmasTouches(engine, views);
+    TapAnswers(engine, views);
 }
 
 }  // namespace gorlanth

@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/KeyRole.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Modal.h"
 
@@ -136,6 +137,10 @@ void SimulatedAdNetwork::EndVideo(bool watched) {
         // The network's own reports carry its running total, this impression included.
         data.lifetimeRevenue = lifetimeRevenue_ + *data.revenue;
         DeliverImpression(std::move(data));
+    } else {
+        Queue([placement](const AdListener& l) {
+            if (l.closedEarly) l.closedEarly(placement);
+        });
     }
     // The next video loads as a real network's would, after a showing.
     StartVideoLoad(random_.RangeInclusive(static_cast<float>(settings_.loadDelayMin),
@@ -255,6 +260,8 @@ void SimulatedAdNetwork::BuildVideoOverlay() {
     close.AddComponent<Image>().color = 0x00000080u;
     Text(close, "\u00D7", 48);
     close.AddComponent<Button>().AddListener([this] { CloseVideo(); });
+    // Escape closes the video as its cross does.
+    close.AddComponent<KeyRole>();
     videoOverlay_ = &root;
 }
 

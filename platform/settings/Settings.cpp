@@ -1,14 +1,11 @@
 #include "platform/settings/Settings.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "platform/net/JsonMapper.h"
 #include "platform/settings/SettingsError.h"
+#include "platform/util/SmallFile.h"
 
 namespace gorlanth {
 
@@ -126,12 +123,15 @@ void Check(Settings& s, const std::string& file) {
 
 Settings Settings::Load(const std::filesystem::path& file) {
     const std::string name = file.string();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) Fail(name, "", std::string("cannot be read: ") + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) Fail(name, "", "cannot be read");
-    return Parse(text.str(), name);
+    std::string text;
+    try {
+        // A regular file of a settings file's size only: a named pipe would stall the game before its
+        // window opens, and a huge file would be held whole in memory to be parsed.
+        text = ReadSmallFile(file, kMaxFileBytes);
+    } catch (const std::runtime_error& e) {
+        Fail(name, "", std::string("cannot be read: ") + e.what());
+    }
+    return Parse(text, name);
 }
 
 Settings Settings::Parse(const std::string& text, const std::string& file) {

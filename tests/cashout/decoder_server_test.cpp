@@ -25,7 +25,7 @@ class DecoderServerTest : public ::testing::Test {
     void SetUp() override {
         std::ofstream(world.folder.Path() / "token") << world.OperatorToken() << "\n";
         std::ofstream(world.folder.Path() / "wrong") << world.OperatorToken() << "x\n";
-        std::ofstream(world.folder.Path() / "phrase") << kPhrase << "\n";
+        world.folder.WriteOwnerOnly("phrase", std::string(kPhrase) + "\n");
     }
 
     void Store(const std::string& email, const std::string& report, const std::string& system,
@@ -212,7 +212,7 @@ TEST(DecoderHostileServerTest, AnAnswerOfAnyShapeIsSaidToBeWrongOrShownNeverACra
     testing::LogCapture log;
     testing::TempFolder dir;
     dir.Write("token", "t\n");
-    dir.Write("phrase", std::string(kPhrase) + "\n");
+    dir.WriteOwnerOnly("phrase", std::string(kPhrase) + "\n");
     const struct {
         std::string body;
         int status;
