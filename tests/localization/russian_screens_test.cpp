@@ -190,6 +190,24 @@ TEST_F(RussianScreensTest, EveryScreenAndMessageIsRussian) {
     ExpectRussian("an advert");
 }
 
+// The promo reward's noun agrees with its number, as the message comes from the redemption itself.
+TEST_F(RussianScreensTest, APromoRewardTakesTheFormItsNumberAsks) {
+    const struct {
+        int reward;
+        const char* stars;
+    } cases[] = {{1, "+1 звезда"},   {2, "+2 звезды"},   {5, "+5 звёзд"},     {11, "+11 звёзд"},
+                 {21, "+21 звезда"}, {22, "+22 звезды"}, {111, "+111 звёзд"}, {1000000, "+1000000 звёзд"}};
+    PromoCode& promo = *world.promo;
+    for (const auto& c : cases) {
+        world.config->List_PromoCode.promocode = {{"GIFT", c.reward, "Hype", "Yes"}};
+        world.prefs.SetString("PromoCode_Referral", "");
+        world.prefs.SetInt("PromoCode_Pay", 0);
+        promo.promocodeEnter->text = "GIFT";
+        promo.CheckCode();
+        EXPECT_EQ(Message(), std::string("Код «GIFT» активирован!\n") + c.stars);
+    }
+}
+
 TEST_F(RussianScreensTest, TheStartSceneIsRussianFromItsFirstFrame) {
     world.Start("Start");
     // Before any frame has run: the tables are read when the scene is made.
