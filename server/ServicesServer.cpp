@@ -365,7 +365,7 @@ struct ServerCallbacks {
     /// the players behind one proxy do not share one share.
     static std::string BodyClient(ServicesServer& s, MHD_Connection* connection) {
         const ServicesServer::Watched* watched = ServicesServer::WatchedOf(connection);
-        const std::string peer = watched ? watched->client : ClientAddress(connection);
+        std::string peer = watched ? watched->client : ClientAddress(connection);
         if (s.options_.trustedProxies.empty()) return peer;
         // The last header of the name, as the router reads it.
         std::optional<std::string> forwarded;
