@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/Creature.h"
 
 #include <algorithm>

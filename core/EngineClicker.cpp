@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/EngineClicker.h"
 
 #include "core/Buff.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/cloud/HttpCloud.h"
 
 #include <nlohmann/json.hpp>
