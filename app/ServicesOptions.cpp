@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ServicesOptions.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local services server on its own, for an operator or for several players.
 #include <signal.h>
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/FeedbackViews.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/Console.h"
 
 #include <algorithm>
@@ -225,7 +226,7 @@ HttpReply Console::Export(const HttpRequest& r) {
         const nlohmann::json row = desk_.Row(all, i);
         std::string signs;
         for (const auto& s : desk_.Signs(all, i))
-            signs += (signs.empty() ? "" : " ") + s["text"].get<std::string>();
+            signs.append(signs.empty() ? "" : " ").append(s["text"].get<std::string>());
         const std::string cells[] = {Text(row["id"]),
                                      f.received,
                                      PayoutStatusName(f.status),
@@ -238,7 +239,7 @@ HttpReply Console::Export(const HttpRequest& r) {
                                      signs,
                                      f.reason,
                                      f.reference};
-        for (std::size_t c = 0; c < std::size(cells); ++c) csv += (c ? "," : "") + CsvCell(cells[c]);
+        for (std::size_t c = 0; c < std::size(cells); ++c) csv.append(c ? "," : "").append(CsvCell(cells[c]));
         csv += "\r\n";
     }
     HttpReply reply = HttpReply::Text(200, csv, "text/csv; charset=utf-8");

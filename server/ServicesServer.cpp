@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/ServicesServer.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/decoder/DecoderTool.h"
 
 #include <algorithm>

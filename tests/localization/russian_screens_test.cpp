@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A player who chose Russian meets no English on any screen: every text the game shows, in every panel and
 // popup, is Russian apart from proper names, codes and numbers, and reads as a native speaker writes it.
 #include <gtest/gtest.h>
