@@ -191,11 +191,21 @@ TEST(LayoutTest, EveryScreenInBothLanguagesHasNoCollisions) {
             dump("payout-message") +
             // The hint alone, once the message and the details it opened are closed.
             "call SysNotification.DisableUI\nwait 1\ncall PromoCode.OnAnimationDetails\nwait 1\n" +
-            dump("withdrawal");
+            dump("withdrawal") + "call UIGem.Btn_OpenUIGem\nwait 2\ncall StatisticsView.Open\nwait 0.5\n" +
+            dump("statistics");
         CheckRun({"main", {}, main}, l, folder,
                  {"main-waiting-" + l, "main-ready-" + l, "main-loading-" + l, "advert-" + l, "boosts-" + l,
                   "notification-" + l, "christmas-" + l, "christmas-timer-" + l, "cashout-" + l, "promo-" + l,
-                  "promo-message-" + l, "details-" + l, "payout-message-" + l, "withdrawal-" + l});
+                  "promo-message-" + l, "details-" + l, "payout-message-" + l, "withdrawal-" + l,
+                  "statistics-" + l});
+
+        // The first start's tour, on a profile of its own, each of its pointers.
+        CheckRun({"tour",
+                  {},
+                  "wait 6\n" + dump("tour-1") + "call FirstRunHint.Btn_Next\nwait 0.5\n" + dump("tour-2") +
+                      "call FirstRunHint.Btn_Next\nwait 0.5\n" + dump("tour-3") +
+                      "call FirstRunHint.Btn_Next\nwait 0.5\n" + dump("tour-4")},
+                 l, folder, {"tour-1-" + l, "tour-2-" + l, "tour-3-" + l, "tour-4-" + l});
 
         // The update popup over the game scene.
         folder.Write("config.json", R"({"game_version_Android": 2147483647})");
