@@ -166,8 +166,11 @@ TEST(LayoutTest, EveryScreenInBothLanguagesHasNoCollisions) {
         const std::string setLanguage = "call LocalizationSystem.SetNewLang " + l + "\nwait 0.5\n";
 
         // The start scene: loading, then the gate's popup while offline.
-        CheckRun({"start", {}, "net off\nwait 0.1\n" + dump("start") + "wait 8\n" + dump("start-offline")}, l,
-                 folder, {"start-" + l, "start-offline-" + l});
+        CheckRun({"start",
+                  {},
+                  "net off\nwait 0.1\n" + dump("start") + "wait 8\n" + dump("start-offline") +
+                      "tap 270 395\nwait 0.2\n" + dump("start-checking")},
+                 l, folder, {"start-" + l, "start-offline-" + l, "start-checking-" + l});
 
         // The game scene, its boosts, its reward buttons and every panel, with the longest values.
         const std::string main =
