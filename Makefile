@@ -11,14 +11,18 @@ LINT_SCOPE ?= all
 
 all: release-build
 
+# What each target installs is scripts/bootstrap's: `make play` only what building and playing need.
 bootstrap:
-	@bash scripts/bootstrap
+	@bash scripts/bootstrap play
 
+# BENCH=ON only from `make bench`: a plain release build builds no benches.
+BENCH ?= OFF
 release-build: bootstrap
-	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGORLANTH_TESTS=OFF >/dev/null
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DGORLANTH_TESTS=OFF -DGORLANTH_BENCH=$(BENCH) >/dev/null
 	@cmake --build $(RELEASE_DIR) -j $(JOBS)
 
-test-build: bootstrap
+test-build:
+	@bash scripts/bootstrap $(if $(filter lint,$(MAKECMDGOALS)),lint,test)
 	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGORLANTH_WERROR=ON -DGORLANTH_SANITIZE=ON -DGORLANTH_BENCH=OFF >/dev/null
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 
@@ -30,10 +34,12 @@ test: test-build
 
 # clang-format over every tracked C++ file, clang-tidy over the product's sources (checks in .clang-tidy).
 lint: test-build
+	@bash scripts/bootstrap lint
 	@bash scripts/lint $(TEST_DIR) $(LINT_SCOPE)
 
-bench: release-build
+bench:
 	@bash scripts/bootstrap bench
+	@$(MAKE) --no-print-directory release-build BENCH=ON
 	@# Every bench runs and prints its figures, whether or not an earlier one missed a target.
 	-./$(RELEASE_DIR)/gorlanth_bench
 	-./$(RELEASE_DIR)/gorlanth_net_bench
@@ -42,7 +48,8 @@ bench: release-build
 	-bash bench/services_vs_nginx $(RELEASE_DIR)
 	-bash bench/services_on_postgres $(RELEASE_DIR)
 
-fuzz: bootstrap
+fuzz:
+	@bash scripts/bootstrap fuzz
 	@CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGORLANTH_FUZZ=ON -DGORLANTH_TESTS=OFF -DGORLANTH_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS)
 	bash scripts/run-fuzz $(FUZZ_DIR)

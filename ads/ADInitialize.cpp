@@ -225,6 +225,8 @@ void ADInitialize::ImpressionSuccessEvent(const ImpressionData& data) {
         {"value", r},
     };
     GetEngine().GetAnalytics().LogEvent("ad_impression", params);
+    // The second event's name is read by the collector's consumers, who know it by this name: it stays as
+    // it is, whatever the mediation service is called.
     GetEngine().GetAnalytics().LogEvent("ad_iron_source", std::move(params));
 }
 

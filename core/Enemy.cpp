@@ -1,7 +1,7 @@
 #include "core/Enemy.h"
 
-#include "ads/ADShow.h"
 #include "core/EngineClicker.h"
+#include "core/InterstitialOffer.h"
 #include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "core/UserData.h"
@@ -95,7 +95,7 @@ void Enemy::GetHit() {
         UserData->CurrencyPlus(30);
     }
     // A scene without the offer must not stop the tap loop.
-    if (auto* ads = e.FindObjectOfType<ADShow>()) ads->Show_Interstitial();
+    if (auto* ads = e.FindObjectOfType<InterstitialOffer>()) ads->Show_Interstitial();
     Write(p, keys::CurrentEnemyID,
           e.GetRandom().RangeInclusive(0, static_cast<int>(EnemyAI->Enemy.size()) - 1));
     InitializationMeAfterDead();

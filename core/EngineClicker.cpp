@@ -1,8 +1,8 @@
 #include "core/EngineClicker.h"
 
-#include "ads/ADShow.h"
 #include "core/Buff.h"
 #include "core/Enemy.h"
+#include "core/InterstitialOffer.h"
 #include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "core/UserData.h"
@@ -93,7 +93,7 @@ void EngineClicker::CountTowardOffer(int points) {
     if (ClickCount >= ClickCountEnd) {
         ClickCount = 0;
         ClickCountEnd = GetEngine().GetRandom().RangeInclusive(300, 599);
-        if (auto* ads = GetEngine().FindObjectOfType<ADShow>()) ads->Show_Interstitial();
+        if (auto* ads = GetEngine().FindObjectOfType<InterstitialOffer>()) ads->Show_Interstitial();
     }
 }
 

@@ -35,6 +35,12 @@ constexpr float kWithdrawalY = -92;
 // The social buttons, along the panel's bottom edge.
 constexpr float kSocialY = -535;
 
+// The payment-details rows, in the sub-panel's units: each field's centre, its label right above it.
+constexpr float kDetailsRows[] = {86, 10, -66};
+constexpr float kDetailsFieldHeight = 48;
+constexpr float kFieldLabelAbove = 36;
+constexpr unsigned kFieldLabelColor = 0xC8D0E0FFu;
+
 // Requests shown in My payouts, newest first.
 constexpr int kPayoutRows = 3;
 
@@ -65,10 +71,11 @@ GameObject& SubPanel(GameObject& parent, const char* name, float y, float h, con
     return o;
 }
 
-InputField& Field(GameObject& parent, const char* name, float y, std::string placeholder) {
-    GameObject& o = Box(parent, name, 0, y, 520, 60);
+InputField& Field(GameObject& parent, const char* name, float y, std::string placeholder, float h = 60,
+                  int fontSize = 26) {
+    GameObject& o = Box(parent, name, 0, y, 520, h);
     AddImage(o, ArtSprite("field", 64, 64));
-    AddLabel(o, "", 26, 0x202020FFu);
+    AddLabel(o, "", fontSize, 0x202020FFu);
     InputField& field = o.AddComponent<InputField>();
     field.placeholder = std::move(placeholder);
     return field;
@@ -185,21 +192,30 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     // Payment details.
     GameObject& details =
         SubPanel(panel, "UIDetails", kSubPanelY, kSubPanelHeight, "UIDetails", "UIDetailsBack");
-    Caption(details, "Title", 0, 150, 560, 40, "Main.PaymentDetails", 30, 0xFFE27AFFu);
-    promo.tEmail = &Field(details, "Email", 90, "name@example.com");
-    GameObject& systemObj = Box(details, "PaySystem", 0, 20, 520, 56);
+    // Each field under its label, from the title down to the two buttons.
+    Caption(details, "Title", 0, 160, 560, 36, "Main.PaymentDetails", 30, 0xFFE27AFFu);
+    Caption(details, "EmailLabel", 0, kDetailsRows[0] + kFieldLabelAbove, 520, 22, "Main.PaymentEmail", 18,
+            kFieldLabelColor)
+        .alignment = 0;
+    promo.tEmail = &Field(details, "Email", kDetailsRows[0], "name@example.com", kDetailsFieldHeight, 24);
+    Caption(details, "PaySystemLabel", 0, kDetailsRows[1] + kFieldLabelAbove, 520, 22, "Main.PaymentSystem",
+            18, kFieldLabelColor)
+        .alignment = 0;
+    GameObject& systemObj = Box(details, "PaySystem", 0, kDetailsRows[1], 520, kDetailsFieldHeight);
     AddImage(systemObj, ArtSprite("field", 64, 64));
-    AddLabel(systemObj, "", 26, 0x202020FFu);
+    AddLabel(systemObj, "", 24, 0x202020FFu);
     Dropdown& systems = systemObj.AddComponent<Dropdown>();
     systems.options.assign(std::begin(kPaySystems), std::end(kPaySystems));
     systemObj.AddComponent<LocalizedOptions>().Keys.assign(std::begin(kPaySystemKeys),
                                                            std::end(kPaySystemKeys));
     promo.tPaySystem = &systems;
-    promo.tPayment = &Field(details, "Payment", -50, "0000 0000 0000 0000");
+    // Its label and hint follow the system chosen (views/PaymentDetailsView).
+    promo.tPayment =
+        &Field(details, "Payment", kDetailsRows[2], "0000 0000 0000 0000", kDetailsFieldHeight, 24);
     // Save and close side by side: the sub-panel fits between the buttons above and the social ones.
-    BindPress(CaptionButton(details, "Save", -130, -130, 240, 60, "Main.Save"), promo,
+    BindPress(CaptionButton(details, "Save", -130, -145, 240, 60, "Main.Save"), promo,
               &PromoCode::SavePayment);
-    out.closeCaptions[1] = &CloseControl(details, 130, -130, promo, &PromoCode::OnAnimationDetails);
+    out.closeCaptions[1] = &CloseControl(details, 130, -145, promo, &PromoCode::OnAnimationDetails);
     promo.UIDetails = &details;
 
     // Withdrawal: shown once a payout was asked for without complete details, and kept. It is a line of

@@ -19,6 +19,7 @@
 #include "views/ChristmasView.h"
 #include "views/FloatingNumbers.h"
 #include "views/KillFeedback.h"
+#include "views/PaymentDetailsView.h"
 #include "views/RewardButtonsView.h"
 #include "views/Sparks.h"
 #include "views/TapAnswersView.h"
@@ -108,6 +109,30 @@ void CashoutInfo(Engine& engine, GameObject& views) {
     // under the payout button.
     view.Balance = &TextBox(panel, "Balance", 0, 478, 600, 34, "", 24, 0xFFE27AFFu);
     view.Reason = &TextBox(panel, "PayoutReason", 0, 7, 600, 26, "", 20, 0xFFB080FFu);
+    // Under the slider's ends, below the numbers there: what each end stands for in Stars.
+    for (auto [field, end] :
+         {std::pair{promo->tMin.Get(), &view.MinEnd}, std::pair{promo->tMax.Get(), &view.MaxEnd}}) {
+        if (!field) continue;
+        const Vec3 at = field->Object().Transform().localPosition;
+        // Moved in a little from the number's centre, so the longest text stays inside the panel.
+        const float x = at.x + (at.x < 0 ? 15.f : -15.f);
+        *end = &TextBox(panel, field->Object().Name() + "Unit", x, at.y - 30, 120, 22, "", 16, 0xC8D0E0FFu);
+    }
+    if (GameObject* save = promo->UIDetails ? promo->UIDetails->Find("Save") : nullptr)
+        if (Button* button = save->GetComponent<Button>())
+            BindPress(*button, view, &CashoutInfoView::DetailsSaved);
+
+    // The number field of the payment details: a label that names what the chosen system pays to.
+    if (promo->tPaySystem && promo->tPayment && promo->UIDetails) {
+        PaymentDetailsView& details = views.AddComponent<PaymentDetailsView>();
+        details.Systems = promo->tPaySystem;
+        details.Number = promo->tPayment;
+        const Vec3 at = promo->tPayment->Object().Transform().localPosition;
+        Label& label =
+            TextBox(*promo->UIDetails, "PaymentLabel", at.x, at.y + 36, 520, 22, "", 18, 0xC8D0E0FFu);
+        label.alignment = 0;
+        details.NumberLabel = &label;
+    }
     // The sub-panels stay on top of these lines when they slide in.
     for (GameObject* sub : {promo->UIWithdrawal.Get(), promo->UICode.Get(), promo->UIDetails.Get()})
         if (sub) sub->SetAsLastSibling();

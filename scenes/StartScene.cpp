@@ -72,7 +72,7 @@ void BuildStartScene(Engine& engine) {
     if (settings) gate.uris = settings->probe_urls;
     gate.NormalMode = true;
 
-    // The loading screen: the backdrop (child 0), a turning star (1) and the "Loading..." line (2), the
+    // The loading screen: the backdrop (child 0), a turning star (1) and the "Loading…" line (2), the
     // two that the gate stops before the fade, then the title.
     GameObject& loading =
         Box(gateObj, "PoppupLoading", kCanvasWidth / 2, kCanvasHeight / 2, kCanvasWidth, kCanvasHeight);

@@ -15,10 +15,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/DataFolder.h"
 #include "server/Fault.h"
 #include "server/HttpExchange.h"
 #include "server/ServerLog.h"
 #include "server/ServerLogger.h"
+#include "server/ServerMetrics.h"
 #include "server/ServicesRouter.h"
 #include "server/Storage.h"
 #include "server/TlsCertificate.h"
@@ -72,7 +74,14 @@ struct ServicesServerOptions {
     double headerTimeoutSeconds = 10;
     double bodyTimeoutSeconds = 30;
     /// The bytes all unfinished request bodies may hold together; a request that would go past it gets 503.
+    /// A declared length counts in full from the head on, so bodies that never come cannot pass it.
     std::size_t maxPendingBodyBytes = 64 << 20;
+    /// What the unfinished bodies of one client address may hold together, and how many it may have at
+    /// once: past either that address's next body gets 503, so that one address fills only its share of
+    /// the bound above and every other one still posts. 0: a quarter of maxPendingBodyBytes, never less
+    /// than one body of maxBodyBytes.
+    std::size_t maxPendingBodyBytesPerClient = 0;
+    unsigned pendingBodiesPerClient = 256;
     /// The size the stored data may reach (services.db, or the tables of the PostgreSQL database); past it
     /// writes get 507. 0: no cap.
     std::uint64_t maxDataBytes = 1ull << 30;
@@ -98,6 +107,10 @@ struct ServicesServerOptions {
     std::size_t logMaxBytes = 10 << 20;
     /// Real seconds over which repeated lines of one kind are summarised.
     double logRepeatSeconds = 60;
+    /// Client addresses that may read /metrics without the operator token (numeric; loopback unless told).
+    std::vector<std::string> metricsFrom = {"127.0.0.1", "::1"};
+    /// Real seconds the storage has to answer /readyz's query.
+    double readySeconds = 2;
     /// The report pass phrase, for the console to decode payout reports; "" shows them enciphered. Never
     /// logged, never sent to a browser.
     std::string reportPassPhrase;
@@ -119,6 +132,14 @@ class ServicesServer {
     void Start();
     /// Closes the listeners; held requests are closed unanswered.
     void Stop();
+    /// The first half of a graceful stop: accepts no more connections, lets the held requests go, closes
+    /// the connections that wait for nothing, and waits up to `deadline` for the requests under way to be
+    /// answered (each answer then closes its connection). Stop() ends the rest. Returns how many were
+    /// still under way at the deadline.
+    std::size_t Drain(std::chrono::milliseconds deadline);
+    /// What an operator asks with SIGHUP: the log file is opened again under its name (after logrotate
+    /// moved it) and the remote configuration is read again.
+    void Reload();
     bool Running() const { return main_ != nullptr; }
     /// With `callerMayServe`: the server's own thread ends, and from now on the listeners move on only in
     /// Serve(). Call it from the thread that will call Serve.
@@ -164,6 +185,9 @@ class ServicesServer {
     nlohmann::json ConfigContent();
     std::vector<StoredEvent> AnalyticsEvents();
 
+    /// A line to the server's log (escaped, and summarised when it repeats).
+    void Log(const std::string& line);
+
     /// The router, for callers that want the services without sockets.
     ServicesRouter& Router() { return *router_; }
 
@@ -183,6 +207,9 @@ class ServicesServer {
         std::atomic<Phase> phase{Phase::Headers};
         /// When the phase began, in nanoseconds of the coarse monotonic clock; written before the phase.
         std::atomic<std::int64_t> since{0};
+        /// When the request under way began (its head seen whole), in nanoseconds of the monotonic clock;
+        /// only its worker touches it.
+        std::int64_t requestStart = 0;
         std::string client;
     };
     struct ListenerContext {
@@ -200,7 +227,6 @@ class ServicesServer {
     /// The thread of a server the caller may serve: waits on every listener at once, serves what is ready.
     void ServeLoop();
     void EndServeLoop();
-    void Log(const std::string& line);
     void Log(const std::string& key, const std::string& line);
     void Notice(const std::string& line);
     void OpenStorage(const std::filesystem::path& db);
@@ -214,9 +240,16 @@ class ServicesServer {
     static Watched* WatchedOf(MHD_Connection* connection);
     void SetPhase(MHD_Connection* connection, Watched::Phase phase);
     void EnforceDeadlines();
+    /// "" when the storage answers a query within readySeconds, else why not (/readyz).
+    std::string NotReady();
+    /// Asks the storage the readiness query; throws what it throws.
+    void AskStorage();
+    std::string MetricsText();
     std::string HostOf(int port) const;
 
     ServicesServerOptions options_;
+    /// With SQLite, outside the game: the data folder is this server's alone while it runs.
+    std::unique_ptr<FolderLock> folderLock_;
     std::unique_ptr<ServerLogger> logger_;
     std::mutex lastErrorMutex_;
     std::string lastHttpError_;
@@ -248,7 +281,34 @@ class ServicesServer {
 
     std::mutex watchMutex_;
     std::map<MHD_Connection*, std::unique_ptr<Watched>> watched_;
-    std::atomic<std::size_t> pendingBodyBytes_{0};
+
+    /// What the unfinished request bodies hold, in all and for each client address that has one.
+    struct BodyShare {
+        std::size_t bytes = 0;
+        unsigned bodies = 0;
+    };
+    /// Counts `bytes` more for a body of `client` (`newBody`: its first bytes); false, counting nothing, when
+    /// that would pass the client's share or the bound of all. `refusal` then says why, for the log.
+    bool TakeBodyBytes(const std::string& client, std::size_t bytes, bool newBody, std::string* refusal);
+    /// Gives back what a body counted, and the body itself when `wasBody`.
+    void GiveBackBodyBytes(const std::string& client, std::size_t bytes, bool wasBody);
+    /// The line for a body refused with 503: at most one each logRepeatSeconds, counting the rest.
+    void LogBusy(const std::string& refusal);
+    std::size_t ClientBodyShare() const;
+    std::mutex bodiesMutex_;
+    std::size_t pendingBodyBytes_ = 0;
+    std::map<std::string, BodyShare> bodyShares_;
+    std::chrono::steady_clock::time_point lastBusyLine_{};
+    std::size_t busyUnlogged_ = 0;
+    /// Set by Drain: every answer closes its connection.
+    std::atomic<bool> draining_{false};
+    ServerMetrics metrics_;
+    /// The readiness query under way, if any: one at a time, however many probes ask.
+    std::mutex readyMutex_;
+    std::thread readyCheck_;
+    std::shared_ptr<struct ReadyCheck> ready_;
+    /// Listening sockets that MHD gave back when told to accept no more; closed after the daemons stop.
+    std::vector<int> quiesced_;
 };
 
 }  // namespace gorlanth::server

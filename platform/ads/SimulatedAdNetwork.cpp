@@ -234,7 +234,7 @@ std::string SimulatedAdNetwork::Say(std::string_view key, std::string_view engli
 }
 
 std::string SimulatedAdNetwork::BannerText() const {
-    return Say("Main.AdvertBanner", "Advert - Gorlanth: more monsters await");
+    return Say("Main.AdvertBanner", "Advert — Gorlanth: more monsters await");
 }
 
 void SimulatedAdNetwork::BuildVideoOverlay() {
@@ -251,7 +251,7 @@ void SimulatedAdNetwork::BuildVideoOverlay() {
     shade.AddComponent<Modal>().dim = 0;
     Text(Child(root, "Title", w / 2, h * 0.62f, w * 0.9f, 80), "Gorlanth", 56, 0xFFE27AFFu);
     Text(Child(root, "Tagline", w / 2, h * 0.54f, w * 0.9f, 60),
-         Say("Main.AdvertTagline", "Tap the monster, collect the stars!"), 24);
+         Say("Main.AdvertTagline", "Tap the monster, collect Stars!"), 24);
     Text(Child(root, "Sponsored", w / 2, h * 0.46f, w * 0.9f, 40), Say("Main.Advert", "Advert"), 22,
          0xB0B8C8FFu);
     countdown_ = &Text(Child(root, "Countdown", w / 2, h * 0.36f, 160, 90),

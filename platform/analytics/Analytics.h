@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/log/BoundedFile.h"
+#include "platform/util/BoundedFile.h"
 
 namespace gorlanth {
 

@@ -65,10 +65,11 @@ Painter::Stats Painter::GetStats() const {
 }
 
 Painter::Picture& Painter::PictureOf(const Sprite& sprite) {
-    if (auto known = bySprite_.find(&sprite); known != bySprite_.end() && known->second.first == sprite.name)
+    PictureKey key{sprite.name, sprite.width, sprite.height};
+    if (auto known = bySprite_.find(&sprite); known != bySprite_.end() && known->second.first == key)
         return *known->second.second;
-    auto [it, inserted] = pictures_.try_emplace(sprite.name);
-    bySprite_[&sprite] = {sprite.name, &it->second};
+    auto [it, inserted] = pictures_.try_emplace(key);
+    bySprite_[&sprite] = {std::move(key), &it->second};
     Picture& p = it->second;
     if (!inserted) return p;
     Bitmap bmp = makePicture_ ? makePicture_(sprite) : Bitmap(1, 1, 0xFF00FFFFu);

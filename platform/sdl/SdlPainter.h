@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -169,10 +171,12 @@ class Painter {
     PictureMaker makePicture_;
     int width_;
     int height_;
-    std::unordered_map<std::string, Picture> pictures_;
+    /// A picture is made for a name at a size: the same name asked at another size is another picture.
+    using PictureKey = std::tuple<std::string, int, int>;
+    std::map<PictureKey, Picture> pictures_;
     /// Sprites mostly live for the run: found by address without hashing their names every frame (the name
-    /// is still compared, in case an address is reused).
-    std::unordered_map<const Sprite*, std::pair<std::string, Picture*>> bySprite_;
+    /// and size are still compared, in case an address is reused).
+    std::unordered_map<const Sprite*, std::pair<PictureKey, Picture*>> bySprite_;
     std::vector<DrawItem>* record_ = nullptr;
     std::unordered_map<const void*, CachedLayout> layouts_;
     std::vector<UiNode> nodes_;

@@ -54,6 +54,33 @@ TEST(CreatureTest, EveryMonsterIsItsOwnSymmetricCreatureAndTheSameEveryTime) {
     }
 }
 
+TEST(CreatureTest, AMonsterSmallerThanItsGridIsStillWholeAndInside) {
+    // The grid is 20 cells: below that a cell would be under a pixel, and the picture once ran past its end.
+    for (const int size : {1, 2, 7, 16, 19, 20, 21}) {
+        SCOPED_TRACE(size);
+        const Bitmap b = GrowCreature("goblin", false, size, kArtSeed);
+        ASSERT_EQ(b.width, size);
+        ASSERT_EQ(b.height, size);
+        ASSERT_EQ(b.pixels.size(), static_cast<std::size_t>(size * size));
+        EXPECT_GT(Visible(b), 0);
+    }
+}
+
+TEST(PicturesTest, TheProgramsIconIsASquareTileWithTheMonsterOnIt) {
+    for (const int size : {16, 48, 256}) {
+        SCOPED_TRACE(size);
+        const Bitmap icon = MakePicture(Sprite{"app_icon", size, size});
+        ASSERT_EQ(icon.width, size);
+        ASSERT_EQ(icon.height, size);
+        // Opaque in the middle, the rounded corner left clear.
+        EXPECT_EQ(icon.At(size / 2, size / 2) & 0xFF, 0xFFu);
+        EXPECT_EQ(icon.At(0, 0) & 0xFF, 0u);
+        // The monster stands out from the tile: many colours, not one fill.
+        std::set<std::uint32_t> colours(icon.pixels.begin(), icon.pixels.end());
+        EXPECT_GT(colours.size(), 8u);
+    }
+}
+
 TEST(CreatureTest, ArmouredMonstersWearSteel) {
     for (const Monster& m : kRoster) {
         const Bitmap plain = GrowCreature(m.id, false, 200, kArtSeed);
@@ -91,6 +118,30 @@ double Rms(const SampleBuffer& s) {
     double sum = 0;
     for (auto v : s.samples) sum += static_cast<double>(v) * v;
     return s.samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(s.samples.size()));
+}
+
+TEST(ArtTest, OneNameAskedAtAnotherSizeIsAnotherSprite) {
+    // Names and sizes the scenes ask for, each first at a size another caller does not want.
+    struct Ask {
+        const char* name;
+        int first;
+        int then;
+    };
+    for (const Ask& a : {Ask{"star_icon", 96, 34}, Ask{"star_icon", 52, 105}, Ask{"panel", 600, 64}}) {
+        const SpriteRef first = ArtSprite(a.name, a.first, a.first + 1);
+        const SpriteRef then = ArtSprite(a.name, a.then, a.then + 1);
+        EXPECT_EQ(then->width, a.then) << a.name;
+        EXPECT_EQ(then->height, a.then + 1) << a.name;
+        EXPECT_EQ(first->width, a.first) << a.name;
+        // The same ask again is the same shared sprite.
+        EXPECT_EQ(ArtSprite(a.name, a.then, a.then + 1), then) << a.name;
+    }
+    // A monster's picture at the size the scene shows it, then at the size of a test or another screen.
+    const SpriteRef big = CreatureSprite("slime", false, 260);
+    const SpriteRef small = CreatureSprite("slime", false, 64);
+    EXPECT_EQ(big->width, 260);
+    EXPECT_EQ(small->width, 64);
+    EXPECT_EQ(MakePicture(*small).width, 64);
 }
 
 TEST(PicturesTest, AFlashIsTheMonstersShapeInWhite) {
