@@ -185,14 +185,14 @@ void TapAnswers(Engine& engine, GameObject& views) {
         view.Boosts = buff;
         view.Offer = offer.GetComponent<Button>();
         const float w = offer.Transform().size.x, h = offer.Transform().size.y;
-        view.OfferLeft = &TextBox(offer, "Left", 0, -h / 2 + 12, w - 12, 16, "", 13, 0xFFFFFFFFu);
+        view.OfferLeft = &TextBox(offer, "Left", 0, -h / 2 + 13, w - 16, 16, "", 13, 0xFFFFFFFFu);
         view.OfferLeft->bold = true;
         // Its copy over an open panel, on the screen's top edge, pressing the offer itself.
-        GameObject& copy = Box(root, "OfferCopy", kCanvasWidth / 2, kCanvasHeight - 18, 300, 32);
+        GameObject& copy = Box(root, "OfferCopy", kCanvasWidth / 2, kCanvasHeight - 18, 360, 32);
         AddImage(copy, ArtSprite("free_coins", 64, 64));
-        view.OfferCopyCaption = &TextBox(copy, "Caption", -50, 0, 180, 28, "", 15, 0xFFFFFFFFu);
+        view.OfferCopyCaption = &TextBox(copy, "Caption", -62, 0, 200, 28, "", 15, 0xFFFFFFFFu);
         view.OfferCopyCaption->bold = true;
-        view.OfferCopyLeft = &TextBox(copy, "Left", 95, 0, 100, 28, "", 14, 0xFFFFFFFFu);
+        view.OfferCopyLeft = &TextBox(copy, "Left", 104, 0, 124, 28, "", 14, 0xFFFFFFFFu);
         view.OfferCopyLeft->bold = true;
         copy.AddComponent<Button>().AddListener([offerButton = Ref<Button>(view.Offer)] {
             if (Button* b = offerButton) b->Press();

@@ -183,8 +183,11 @@ TEST(LayoutTest, EveryScreenInBothLanguagesHasNoCollisions) {
         const std::string setLanguage = "call LocalizationSystem.SetNewLang " + l + "\nwait 0.5\n";
 
         // The start scene: loading, then the gate's popup while offline.
-        CheckRun({"start", {}, "net off\nwait 0.1\n" + dump("start") + "wait 8\n" + dump("start-offline")}, l,
-                 folder, {"start-" + l, "start-offline-" + l});
+        CheckRun({"start",
+                  {},
+                  "net off\nwait 0.1\n" + dump("start") + "wait 8\n" + dump("start-offline") +
+                      "tap 270 395\nwait 0.2\n" + dump("start-checking")},
+                 l, folder, {"start-" + l, "start-offline-" + l, "start-checking-" + l});
 
         // The game scene, its boosts, its reward buttons and every panel, with the longest values.
         const std::string main =
@@ -208,11 +211,21 @@ TEST(LayoutTest, EveryScreenInBothLanguagesHasNoCollisions) {
             dump("payout-message") +
             // The hint alone, once the message and the details it opened are closed.
             "call SysNotification.DisableUI\nwait 1\ncall PromoCode.OnAnimationDetails\nwait 1\n" +
-            dump("withdrawal");
+            dump("withdrawal") + "call UIGem.Btn_OpenUIGem\nwait 2\ncall StatisticsView.Open\nwait 0.5\n" +
+            dump("statistics");
         CheckRun({"main", {}, main}, l, folder,
                  {"main-waiting-" + l, "main-ready-" + l, "main-loading-" + l, "advert-" + l, "boosts-" + l,
                   "notification-" + l, "christmas-" + l, "christmas-timer-" + l, "cashout-" + l, "promo-" + l,
-                  "promo-message-" + l, "details-" + l, "payout-message-" + l, "withdrawal-" + l});
+                  "promo-message-" + l, "details-" + l, "payout-message-" + l, "withdrawal-" + l,
+                  "statistics-" + l});
+
+        // The first start's tour, on a profile of its own, each of its pointers.
+        CheckRun({"tour",
+                  {},
+                  "wait 6\n" + dump("tour-1") + "call FirstRunHint.Btn_Next\nwait 0.5\n" + dump("tour-2") +
+                      "call FirstRunHint.Btn_Next\nwait 0.5\n" + dump("tour-3") +
+                      "call FirstRunHint.Btn_Next\nwait 0.5\n" + dump("tour-4")},
+                 l, folder, {"tour-1-" + l, "tour-2-" + l, "tour-3-" + l, "tour-4-" + l});
 
         // The update popup over the game scene.
         folder.Write("config.json", R"({"game_version_Android": 2147483647})");
