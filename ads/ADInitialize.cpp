@@ -200,6 +200,7 @@ void ADInitialize::RewardedVideoAdRewardedEvent() {
         // A missing Buff or CristmasEvent throws here, before anything is counted.
         row.grant(GetEngine());
         CountAndLog(GetEngine().Prefs(), GetEngine().GetAnalytics(), row.counter);
+        AddToProfileInt(GetEngine().Prefs(), keys::DataUser_AdsWatched_Total, 1);
         break;
     }
     DebugLog::Get().Info("Ads#2 - " + name);

@@ -298,10 +298,10 @@ int GameApp::RunGame(const GameOptions& options, const ScenarioScript* script, E
     RegisterGameClasses();
     std::unique_ptr<ScreenCapture> capture;
     // Drawn on first use only: a headless run without screenshots needs no font.
-    auto screenshot = [&](const std::filesystem::path& file) {
+    auto screenshot = [&](const std::filesystem::path& file, const PointerInput* input) {
         if (!makeCapture_) throw std::runtime_error("this program was built without the drawing back end");
         if (!capture) capture = makeCapture_(engine, options.Window());
-        capture->Save(file);
+        capture->Save(file, input);
     };
     // The dump's text extents are measured with the screenshots' font; a run that cannot draw goes without.
     auto measurer = [&]() -> TextMeasurer* {
@@ -374,7 +374,7 @@ int GameApp::RunGame(const GameOptions& options, const ScenarioScript* script, E
 
     if (options.screenshot) {
         try {
-            screenshot(*options.screenshot);
+            screenshot(*options.screenshot, nullptr);
         } catch (const std::exception& e) {
             err_ << "gorlanth: " << e.what() << "\n";
             return kFailed;

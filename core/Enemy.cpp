@@ -43,6 +43,11 @@ gorlanth::EnemyData* Enemy::EntryOfSavedId(bool& fellBack) {
         id = 0;
         fellBack = true;
     }
+    // Every monster set up is one the player meets: the statistics count the roster's kinds met.
+    if (id < 31) {
+        const std::int32_t met = Read(p, keys::DataUser_EnemyMet), bit = std::int32_t{1} << id;
+        if ((met & bit) == 0) Write(p, keys::DataUser_EnemyMet, met | bit);
+    }
     return &EnemyAI->Enemy[static_cast<std::size_t>(id)];
 }
 
@@ -100,6 +105,7 @@ void Enemy::GetHit() {
         Write(p, keys::CurrentClick, EngineClicker->ClickID);
     }
     CountAndLog(p, e.GetAnalytics(), keys::DataUser_EnemyKill);
+    AddToProfileInt(p, keys::DataUser_EnemyKill_Total, 1);
 }
 
 void Enemy::InitializationMeAfterDead() {

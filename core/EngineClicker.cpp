@@ -156,6 +156,8 @@ void EngineClicker::AudioPlay() {
 void EngineClicker::SaveClick() {
     if (_enemy && _enemy->EnemyData && _enemy->EnemyData->Armor) return;
     CountAndLog(GetEngine().Prefs(), GetEngine().GetAnalytics(), keys::DataUser_ClickedEnemy);
+    // The one above starts again after each payout; the statistics show the whole count.
+    AddToProfileInt(GetEngine().Prefs(), keys::DataUser_ClickedEnemy_Total, 1);
 }
 
 void EngineClicker::ActiveClicker() {

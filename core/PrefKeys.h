@@ -35,6 +35,20 @@ inline constexpr IntKey Buff_MoreClick{"Buff_MoreClick"};
 inline constexpr IntKey Buff_Point{"Buff_Point"};
 /// "True" while the music is on.
 inline constexpr TextKey StMusic{"StMusic"};
+/// "False" while the sound effects are off; anything else (absent included) is on.
+inline constexpr TextKey StSound{"StSound"};
+/// Taps on the monster counted, never reset.
+inline constexpr IntKey DataUser_ClickedEnemy_Total{"DataUser_ClickedEnemy_Total"};
+/// Kills, never reset.
+inline constexpr IntKey DataUser_EnemyKill_Total{"DataUser_EnemyKill_Total"};
+/// The roster's monsters that came on screen at least once, one bit per roster index (the first 31).
+inline constexpr IntKey DataUser_EnemyMet{"DataUser_EnemyMet"};
+/// Stars ever credited (taps, kills, boosts, codes), never reset.
+inline constexpr IntKey DataUser_CurrencyStar_Total{"DataUser_CurrencyStar_Total"};
+/// Rewarded videos watched to the end and paid, every reward, never reset.
+inline constexpr IntKey DataUser_AdsWatched_Total{"DataUser_AdsWatched_Total"};
+/// 1 once the first-run hints were shown to their end or skipped.
+inline constexpr IntKey FirstRunHint{"FirstRunHint"};
 
 // The player and play time
 /// Player name, "Player_" and six digits.

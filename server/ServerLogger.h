@@ -1,12 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/util/BoundedFile.h"
 #include "server/ServerLog.h"
@@ -14,9 +17,9 @@
 namespace gorlanth::server {
 
 /// The server's log. Every line has its control characters escaped, so what a client sent can neither
-/// start a line of its own nor reach a terminal as an escape sequence. Of each kind of line (its repeat
-/// key) only the first few in a window are written; the rest are counted and summarised when the window
-/// ends ("... 4,211 more in the last minute"). Safe from any thread.
+/// start a line of its own, reach a terminal as an escape sequence, nor turn the text around in a viewer. Of
+/// each kind of line (its repeat key) only the first few in a window are written; the rest are counted and
+/// summarised when the window ends ("... 4,211 more in the last minute"). Safe from any thread.
 class ServerLogger {
   public:
     struct Options {
@@ -29,6 +32,11 @@ class ServerLogger {
         /// Real seconds of one window, and how many lines of one kind it writes.
         double windowSeconds = 60;
         unsigned linesPerWindow = 5;
+        /// Without a sink: the descriptor lines go to, and how many bytes of lines may wait for it. A
+        /// thread of the logger's own writes them, so a reader that stops taking them (a full pipe) never
+        /// holds up a request; past the bound lines are dropped and counted.
+        int stderrFd = 2;
+        std::size_t queuedBytes = 256 << 10;
     };
 
     explicit ServerLogger(Options options);
@@ -45,7 +53,8 @@ class ServerLogger {
     /// Writes the summaries of the windows that have ended; called now and then.
     void Tick();
 
-    /// `text` with control characters (C0, DEL, C1) and bytes that are not UTF-8 as \xNN or \uNNNN.
+    /// `text` with control characters (C0, DEL, C1), direction and other format characters and bytes that
+    /// are not UTF-8 as \xNN or \uNNNN (EscapeControls).
     static std::string Escape(std::string_view text);
 
   private:
@@ -59,12 +68,23 @@ class ServerLogger {
     void Emit(const std::string& escapedLine);
     void Summarise(const Kind& kind);
     std::string WindowText() const;
+    /// Queues "gorlanth-services: LINE" for the writer; drops it when the queue is full.
+    void ToStderr(const std::string& line);
+    void WriteStderr();
 
     Options options_;
     std::mutex mutex_;
     std::map<std::string, Kind> kinds_;
     BoundedFile file_;
     std::string fileProblem_;
+
+    std::mutex queueMutex_;
+    std::condition_variable queueWake_;
+    std::deque<std::string> queue_;
+    std::size_t queued_ = 0;
+    std::size_t dropped_ = 0;
+    bool ending_ = false;
+    std::thread writer_;
 };
 
 }  // namespace gorlanth::server

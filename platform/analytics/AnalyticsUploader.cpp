@@ -26,13 +26,14 @@ std::pair<std::uint64_t, std::uint64_t> InodeAndSizeOf(const std::filesystem::pa
     return {static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size)};
 }
 
-/// Opens a queue file as the game writes it: never through a link, and nothing but a regular file (a pipe
-/// planted in its place would block the game on opening). -1 when it cannot be read.
+/// Opens a queue file as the game writes it: never through a link of either kind, and nothing but a regular
+/// file (a pipe planted in its place would block the game on opening). -1 when it cannot be read.
 int OpenQueue(const std::filesystem::path& file, std::uint64_t& inode) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // One with another name is not the game's own queue, as for every file of the profile.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
         ::close(fd);
         return -1;
     }

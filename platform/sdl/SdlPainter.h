@@ -144,6 +144,8 @@ class Painter {
     void DrawBackdrop(const UiNode& n);
     void DrawSlider(const UiNode& n);
     void DrawInput(const UiNode& n, const PointerInput* input, double realTime);
+    /// A ring around the control the keyboard's focus is on.
+    void DrawKeyFocus(const PointerInput& input);
     void DrawDropdown(const UiNode& n);
     void DrawOpenList(const UiNode& n);
     const TextLayout& LayoutFor(const void* owner, std::uint64_t objectId, const std::string& text,

@@ -97,9 +97,11 @@ struct Settings {
         b.Field("ad_banner_failure_rate", &Settings::ad_banner_failure_rate);
     }
 
+    /// The largest settings file read: the game's own is a few kilobytes.
+    static constexpr std::size_t kMaxFileBytes = 1 << 20;
     /// Reads and checks `file`; keys it does not name keep the defaults above. Throws SettingsError naming
-    /// the file, the key and the problem (missing or unreadable file, not a JSON object, a value of the
-    /// wrong type or out of its range).
+    /// the file, the key and the problem (missing or unreadable file, not a regular file, one larger than
+    /// kMaxFileBytes, not a JSON object, a value of the wrong type or out of its range).
     static Settings Load(const std::filesystem::path& file);
     /// The same from a text; `file` only names it in messages.
     static Settings Parse(const std::string& text, const std::string& file);

@@ -120,8 +120,10 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         nlohmann::json events = nlohmann::json::array();
         for (const auto& e : server_->AnalyticsEvents()) {
             nlohmann::json params = ParseBoundedJson(e.params, false);
-            events.push_back(
-                {{"id", e.id}, {"name", e.name}, {"params", params.is_discarded() ? nullptr : params}});
+            events.push_back({{"id", e.id},
+                              {"name", e.name},
+                              {"params", params.is_discarded() ? nullptr : params},
+                              {"owned", !e.owner.empty()}});
         }
         return {{"forms", forms},
                 {"cloud", server_->CloudTree()},
