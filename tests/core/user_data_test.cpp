@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 
 #include "core/PrefKeys.h"
@@ -160,6 +162,10 @@ struct DeviceCase {
     std::optional<std::string> address;
     const char* expected;
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeviceIdTest : public ::testing::TestWithParam<DeviceCase> {};
 
