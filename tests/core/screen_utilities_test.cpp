@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -246,6 +248,10 @@ struct MusicCase {
     const char* storedAfter;  // nullptr: still missing
     bool playing;
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const MusicCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SettingTest : public ::testing::TestWithParam<MusicCase> {};
 

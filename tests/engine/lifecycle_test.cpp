@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -91,6 +93,10 @@ struct LoopCase {
     int fixedSteps;
     double gameTime;
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const LoopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoopCountTest : public ::testing::TestWithParam<LoopCase>, protected EngineFixture {};
 
