@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,9 @@ const char* kUsage =
     "  --pass-phrase-file FILE\n"
     "                 the report pass phrase (first line of FILE, readable by its owner only), so\n"
     "                 that the operator's console at /console decodes payout reports\n"
+    "  --web DIR      serve the game's browser build from DIR at /play/ (default: the installed\n"
+    "                 build, else the one `make web` made in the source tree; none when neither is\n"
+    "                 there); --web none serves none\n"
     "  --help         show this text\n"
     "\n"
     "Limits (0 switches a limit off where it says so):\n"
@@ -118,6 +122,7 @@ int main(int argc, char** argv) {
     options.limits.formsPerMinute = kFormsPerMinute;
     options.limits.eventsPerMinute = kEventsPerMinute;
     std::optional<std::string> data;
+    std::optional<std::string> web;
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         for (std::size_t i = 0; i < args.size(); ++i) {
@@ -159,6 +164,9 @@ int main(int argc, char** argv) {
                 options.trustedProxies.push_back(*address);
             } else if (name == "--pass-phrase-file" || name == "--pass-file") {
                 options.reportPassPhrase = ReadPassPhrase(value());
+            } else if (name == "--web") {
+                web = value();
+                if (web->empty()) throw std::invalid_argument("option --web needs a value");
             } else if (name == "--bind") {
                 options.bindAddress = value();
             } else if (name == "--port") {
@@ -212,6 +220,22 @@ int main(int argc, char** argv) {
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
     options.logFile = options.dataDir / "services.log";
+    if (!web) {
+        for (const char* dir : {GORLANTH_WEB_INSTALLED, GORLANTH_WEB_BUILT}) {
+            std::error_code ec;
+            if (std::filesystem::is_regular_file(std::filesystem::path(dir) / "index.html", ec)) {
+                web = dir;
+                break;
+            }
+        }
+    } else if (*web == "none") {
+        web.reset();
+    } else if (std::error_code ec;
+               !std::filesystem::is_regular_file(std::filesystem::path(*web) / "index.html", ec)) {
+        std::cerr << "gorlanth-services: --web " << *web << ": no index.html there (make web builds it)\n";
+        return 2;
+    }
+    if (web) options.webDir = *web;
 
     // Block the stop signals before any thread starts; one thread of ours waits for them from now on, so
     // they work while the server is still starting too.
@@ -263,8 +287,9 @@ int main(int argc, char** argv) {
               << "certificate " << server.CertificateFile().string() << "\n"
               << "console http://" << server.MainHost() << "/console"
               << (options.reportPassPhrase.empty() ? " (reports undecoded: no --pass-phrase-file)" : "")
-              << "\n"
-              << std::flush;
+              << "\n";
+    if (web) std::cout << "play http://" << server.MainHost() << "/play/\n";
+    std::cout << std::flush;
     {
         std::unique_lock lock(mutex);
         started = true;

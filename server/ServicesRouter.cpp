@@ -10,6 +10,7 @@
 #include "platform/util/BoundedJson.h"
 #include "server/RemoteConfigFile.h"
 #include "server/Tokens.h"
+#include "server/WebSite.h"
 
 namespace gorlanth::server {
 
@@ -202,6 +203,12 @@ HttpReply ServicesRouter::Route(const HttpRequest& r) {
             break;
     }
 
+    // The geolocation stand-ins under the main port too, for a page that may ask its own origin only.
+    if (p == "/geo/1/json/" || p == "/geo/2/json/")
+        return serve(p[5] == '1' ? Service::Geo1 : Service::Geo2, "GET",
+                     [&] { return Geolocation(r, p[5] == '1' ? 1 : 2); });
+    if (p == "/geo/3/") return serve(Service::Geo3, "GET", [&] { return Geolocation(r, 3); });
+    if (site_ && (p == "/play" || p.starts_with("/play/"))) return site_->Handle(r, p.substr(5));
     if (p == "/probe") return serve(Service::Probe, "GET", [] { return HttpReply::Text(200, "OK"); });
     if (p == "/time") return serve(Service::Time, "GET", [&] { return Time(); });
     if (p == "/services/init")
@@ -237,6 +244,10 @@ HttpReply ServicesRouter::Route(const HttpRequest& r) {
                                "text/html; charset=utf-8");
     }
     return HttpReply::Error(404, "not found");
+}
+
+void ServicesRouter::ServeSite(std::filesystem::path folder) {
+    site_ = std::make_unique<WebSite>(std::move(folder));
 }
 
 HttpReply ServicesRouter::Geolocation(const HttpRequest&, int which) {

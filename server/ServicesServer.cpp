@@ -672,6 +672,7 @@ void ServicesServer::Start() {
         *storage_, *config_, token,
         [this](const std::string& key, const std::string& line) { Log(key, line); }, options_.limits,
         options_.reportPassPhrase);
+    if (!options_.webDir.empty()) router_->ServeSite(options_.webDir);
     std::vector<std::string> hosts;
     if (options_.bindAddress != "0.0.0.0" && options_.bindAddress != "::")
         hosts.push_back(options_.bindAddress);
