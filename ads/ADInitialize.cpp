@@ -200,6 +200,7 @@ void ADInitialize::RewardedVideoAdRewardedEvent() {
         // A missing Buff or CristmasEvent throws here, before anything is counted.
         row.grant(GetEngine());
         CountAndLog(GetEngine().Prefs(), GetEngine().GetAnalytics(), row.counter);
+        AddToProfileInt(GetEngine().Prefs(), keys::DataUser_AdsWatched_Total, 1);
         break;
     }
     DebugLog::Get().Info("Ads#2 - " + name);
@@ -224,6 +225,8 @@ void ADInitialize::ImpressionSuccessEvent(const ImpressionData& data) {
         {"value", r},
     };
     GetEngine().GetAnalytics().LogEvent("ad_impression", params);
+    // The second event's name is read by the collector's consumers, who know it by this name: it stays as
+    // it is, whatever the mediation service is called.
     GetEngine().GetAnalytics().LogEvent("ad_iron_source", std::move(params));
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/InterstitialOffer.h"
 #include "platform/engine/Registered.h"
 
 namespace gorlanth {
@@ -10,7 +11,7 @@ namespace gorlanth {
 /// stops its timer.
 class ADInitialize;
 
-class ADShow : public Registered<ADShow> {
+class ADShow : public Registered<ADShow>, public InterstitialOffer {
   public:
     static constexpr const char* kClassName = "ADShow";
     static void Describe(ClassBuilder<ADShow>& c);
@@ -22,7 +23,7 @@ class ADShow : public Registered<ADShow> {
     /// Does nothing: the game has no offerwall.
     void Show_Offerwall() {}
     /// Logs "DataUser_AdsNotShow_Inter" and cancels the pending scheduled offers.
-    void Show_Interstitial();
+    void Show_Interstitial() override;
 
     /// The `ADInitialize` on the same object, taken at creation.
     Ref<gorlanth::ADInitialize> ADInitialize;

@@ -267,12 +267,17 @@ int GameApp::Run(const GameOptions& options) {
             // In a window the social pages open in the player's browser; headless they are only logged.
             if (auto* store = dynamic_cast<LoggingAppStore*>(facilities.online->appStore))
                 store->useDesktopOpener = !options.headless;
-            if (AnalyticsUploader* uploader = facilities.online->uploader)
+            if (AnalyticsUploader* uploader = facilities.online->uploader) {
                 uploader->SetBeforeRead([&analytics] { analytics.Flush(); });
+                // The start scene signs the player in: the events wait for that, so they go owned.
+                uploader->AwaitSignIn(!options.scene || *options.scene == kFirstScene);
+            }
+            if (facilities.online->playerId) analytics.SetPlayer(facilities.online->playerId);
         }
 
         status = RunGame(options, script ? &*script : nullptr, std::move(facilities), audio, window.get(),
                          firstLogLine, online.session.get(), online.control);
+        analytics.SetPlayer(nullptr);  // the session it reads from ends before the file does
         // The engine is gone: what its components wrote on the way out is in the store now.
         prefs->Flush();
         if (auto error = prefs->TakeWriteError()) {
@@ -293,10 +298,10 @@ int GameApp::RunGame(const GameOptions& options, const ScenarioScript* script, E
     RegisterGameClasses();
     std::unique_ptr<ScreenCapture> capture;
     // Drawn on first use only: a headless run without screenshots needs no font.
-    auto screenshot = [&](const std::filesystem::path& file) {
+    auto screenshot = [&](const std::filesystem::path& file, const PointerInput* input) {
         if (!makeCapture_) throw std::runtime_error("this program was built without the drawing back end");
         if (!capture) capture = makeCapture_(engine, options.Window());
-        capture->Save(file);
+        capture->Save(file, input);
     };
     // The dump's text extents are measured with the screenshots' font; a run that cannot draw goes without.
     auto measurer = [&]() -> TextMeasurer* {
@@ -369,7 +374,7 @@ int GameApp::RunGame(const GameOptions& options, const ScenarioScript* script, E
 
     if (options.screenshot) {
         try {
-            screenshot(*options.screenshot);
+            screenshot(*options.screenshot, nullptr);
         } catch (const std::exception& e) {
             err_ << "gorlanth: " << e.what() << "\n";
             return kFailed;

@@ -50,9 +50,6 @@ Settings LoadWebSettings() {
     text = ReplaceAll(text, "http://{services}", origin);
     Settings s = Settings::Parse(text, kSettingsFile);
     s.ResolvePlaceholders({{"{services}", host}}, kSettingsFile);
-    s.geo1_host = host + "/geo/1";
-    s.geo2_host = host + "/geo/2";
-    s.geo3_host = host + "/geo/3";
     return s;
 }
 

@@ -35,8 +35,8 @@ bool PriceRow::Same(const pricedata& a, const pricedata& b) {
 }
 
 std::string PriceRow::StarsText(float units) {
-    return FormatN0(std::llround(static_cast<double>(units) * PromoCode::kStarsPerUnit)) + "<size=45> " +
-           Shown(shown::kStarsAmount) + "</size>";
+    const long long stars = std::llround(static_cast<double>(units) * PromoCode::kStarsPerUnit);
+    return FormatN0(stars) + "<size=45> " + Shown(shown::kStarsAmount, {std::int64_t{stars}}) + "</size>";
 }
 
 const PriceRow::Pack& PriceRow::PackFor(float units, float max) {

@@ -26,6 +26,16 @@ struct ReportFigures {
 
     /// The first currency code ("EUR" of "EUR/EUR").
     std::string Currency() const { return currencies.substr(0, currencies.find('/')); }
+    /// The currency as a sentence names it: once ("EUR") when both look-ups agree, else the first with the
+    /// second beside it ("EUR (the second look-up said USD)").
+    std::string CurrencyText() const {
+        const std::size_t slash = currencies.find('/');
+        if (slash == std::string::npos) return currencies;
+        const std::string second = currencies.substr(slash + 1);
+        const std::string first = Currency();
+        if (second.empty() || second == first) return first;
+        return first + " (the second look-up said " + second + ")";
+    }
     /// Whether the revenue since the last payout covers the money asked.
     bool Covered() const { return revenueSince >= money; }
 };

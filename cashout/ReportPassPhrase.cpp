@@ -19,9 +19,9 @@ namespace {
 constexpr std::size_t kPassPhraseFileLimit = 4096;
 constexpr std::size_t kSettingsFileLimit = 1 << 20;
 
-std::string ReadWhole(const std::filesystem::path& file, std::size_t maxBytes) {
+std::string ReadWhole(const std::filesystem::path& file, std::size_t maxBytes, bool ownerOnly = false) {
     try {
-        return ReadSmallFile(file, maxBytes);
+        return ReadSmallFile(file, maxBytes, ownerOnly);
     } catch (const std::runtime_error& e) {
         throw PassPhraseError("cannot read " + file.string() + ": " + e.what());
     }
@@ -74,7 +74,8 @@ std::optional<std::string> PassPhraseFromSettings(const std::filesystem::path& f
 }
 
 std::string PassPhraseFromFile(const std::filesystem::path& file) {
-    std::string text = ReadWhole(file, kPassPhraseFileLimit);
+    // The phrase deciphers every player's report: a file others can read has given it away already.
+    std::string text = ReadWhole(file, kPassPhraseFileLimit, true);
     if (const auto end = text.find('\n'); end != std::string::npos) text.erase(end);
     if (!text.empty() && text.back() == '\r') text.pop_back();
     return text;

@@ -30,7 +30,7 @@ std::vector<std::uint8_t> PassPhraseKey(std::string_view phrase, std::string_vie
 std::optional<std::string> PassPhraseFromSettings(const std::filesystem::path& file);
 
 /// The pass phrase kept in `file`: its first line, without the line break. Throws PassPhraseError when the
-/// file cannot be read.
+/// file cannot be read, or when its group or others may read it.
 std::string PassPhraseFromFile(const std::filesystem::path& file);
 
 }  // namespace gorlanth

@@ -1,9 +1,9 @@
 #include "content/Art.h"
 
-#include <string_view>
-#include <vector>
-
 #include <map>
+#include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "platform/anim/AnimationClip.h"
 
@@ -25,8 +25,10 @@ unsigned NameHash(const std::string& s) {
 }  // namespace
 
 SpriteRef ArtSprite(const std::string& name, int width, int height) {
-    static std::map<std::string, SpriteRef> sprites;
-    auto& s = sprites[name];
+    // A picture is grown for its size (a star icon at 34 and at 105 pixels are two pictures), so the size
+    // is part of what tells sprites apart, not only the name.
+    static std::map<std::tuple<std::string, int, int>, SpriteRef> sprites;
+    auto& s = sprites[{name, width, height}];
     if (!s) s = std::make_shared<const Sprite>(Sprite{name, width, height});
     return s;
 }

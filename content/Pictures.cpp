@@ -300,6 +300,64 @@ Bitmap MusicSwitch(int w, int h, bool on) {
     return b;
 }
 
+/// A loudspeaker with its sound waves, struck through when effects are off.
+Bitmap SoundSwitch(int w, int h, bool on) {
+    Bitmap b(w, h, 0);
+    const float W = static_cast<float>(w), H = static_cast<float>(h), s = std::min(W, H);
+    Badge(b, on ? Rgba{0.3f, 0.7f, 0.45f, 1} : Rgba{0.4f, 0.4f, 0.48f, 1});
+    const Rgba white{1, 1, 1, 1};
+    Fill(
+        b, 0, 0, W, H,
+        [=](float x, float y) {
+            // The box, and the cone widening to the right.
+            float d = SegmentDistance(x, y, W * 0.3f, H * 0.43f, W * 0.3f, H * 0.57f, s * 0.08f);
+            for (int i = 0; i <= 4; ++i) {
+                const float t = static_cast<float>(i) / 4.f;
+                d = std::min(d, SegmentDistance(x, y, W * 0.34f, H * (0.45f + 0.1f * t), W * 0.5f,
+                                                H * (0.3f + 0.4f * t), s * 0.04f));
+            }
+            return d;
+        },
+        white);
+    if (on) {
+        for (int k = 0; k < 2; ++k) {
+            const float r = s * (0.12f + 0.1f * static_cast<float>(k));
+            Fill(
+                b, 0, 0, W, H,
+                [=](float x, float y) {
+                    const float dx = x - W * 0.5f, dy = y - H * 0.5f;
+                    if (dx < 0 || std::abs(dy) > dx * 1.3f) return 1e9f;
+                    return std::abs(std::sqrt(dx * dx + dy * dy) - r) - s * 0.03f;
+                },
+                white);
+        }
+    } else {
+        Fill(
+            b, 0, 0, W, H,
+            [=](float x, float y) {
+                return SegmentDistance(x, y, W * 0.25f, H * 0.25f, W * 0.75f, H * 0.75f, s * 0.08f);
+            },
+            Rgba{0.95f, 0.25f, 0.2f, 1});
+    }
+    return b;
+}
+
+/// Three rising bars: the statistics.
+Bitmap StatsIcon(int w, int h) {
+    Bitmap b(w, h, 0);
+    const float W = static_cast<float>(w), H = static_cast<float>(h), s = std::min(W, H);
+    Badge(b, {0.85f, 0.55f, 0.2f, 1});
+    for (int i = 0; i < 3; ++i) {
+        const float x0 = W * (0.33f + 0.17f * static_cast<float>(i));
+        const float top = H * (0.6f - 0.13f * static_cast<float>(i));
+        Fill(
+            b, 0, 0, W, H,
+            [=](float x, float y) { return SegmentDistance(x, y, x0, H * 0.7f, x0, top, s * 0.055f); },
+            Rgba{1, 1, 1, 1});
+    }
+    return b;
+}
+
 Bitmap Placeholder(int w, int h) {
     Bitmap b(std::max(1, w), std::max(1, h), 0);
     for (int y = 0; y < b.height; ++y)
@@ -399,6 +457,9 @@ Bitmap MakePicture(const Sprite& sprite) {
     if (n.starts_with("background")) return Background(w, h);
     if (n == "music_on") return MusicSwitch(w, h, true);
     if (n == "music_off") return MusicSwitch(w, h, false);
+    if (n == "sound_on") return SoundSwitch(w, h, true);
+    if (n == "sound_off") return SoundSwitch(w, h, false);
+    if (n == "stats_icon") return StatsIcon(w, h);
     if (n == "panel")
         return RoundedPanel({0.16f, 0.13f, 0.32f, 0.96f}, {0.10f, 0.08f, 0.22f, 0.96f},
                             {0.62f, 0.55f, 0.95f, 1}, 18, 3);

@@ -55,6 +55,8 @@ class Buff : public Registered<Buff>, public Relabelled {
     float fBuff_MoreClick = 0;
     float fBuff_FreeCoins = 0;
     int iBuff_FreeCoins = 0;
+    /// Whole seconds the free-Stars offer has been counted down to while shown (4 when it appears).
+    float FreeCoinsEnd() const { return fBuff_FreeCoinsEnd; }
 
   private:
     /// One second off a timed boost, its label and its key; hides the sign once it has run out.

@@ -1,7 +1,7 @@
 #include "core/Enemy.h"
 
-#include "ads/ADShow.h"
 #include "core/EngineClicker.h"
+#include "core/InterstitialOffer.h"
 #include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "core/UserData.h"
@@ -42,6 +42,11 @@ gorlanth::EnemyData* Enemy::EntryOfSavedId(bool& fellBack) {
         Write(p, keys::CurrentEnemyID, 0);
         id = 0;
         fellBack = true;
+    }
+    // Every monster set up is one the player meets: the statistics count the roster's kinds met.
+    if (id < 31) {
+        const std::int32_t met = Read(p, keys::DataUser_EnemyMet), bit = std::int32_t{1} << id;
+        if ((met & bit) == 0) Write(p, keys::DataUser_EnemyMet, met | bit);
     }
     return &EnemyAI->Enemy[static_cast<std::size_t>(id)];
 }
@@ -90,7 +95,7 @@ void Enemy::GetHit() {
         UserData->CurrencyPlus(30);
     }
     // A scene without the offer must not stop the tap loop.
-    if (auto* ads = e.FindObjectOfType<ADShow>()) ads->Show_Interstitial();
+    if (auto* ads = e.FindObjectOfType<InterstitialOffer>()) ads->Show_Interstitial();
     Write(p, keys::CurrentEnemyID,
           e.GetRandom().RangeInclusive(0, static_cast<int>(EnemyAI->Enemy.size()) - 1));
     InitializationMeAfterDead();
@@ -100,6 +105,7 @@ void Enemy::GetHit() {
         Write(p, keys::CurrentClick, EngineClicker->ClickID);
     }
     CountAndLog(p, e.GetAnalytics(), keys::DataUser_EnemyKill);
+    AddToProfileInt(p, keys::DataUser_EnemyKill_Total, 1);
 }
 
 void Enemy::InitializationMeAfterDead() {

@@ -1,8 +1,8 @@
 #include "core/EngineClicker.h"
 
-#include "ads/ADShow.h"
 #include "core/Buff.h"
 #include "core/Enemy.h"
+#include "core/InterstitialOffer.h"
 #include "core/PrefKeys.h"
 #include "core/ProfileCounter.h"
 #include "core/UserData.h"
@@ -93,7 +93,7 @@ void EngineClicker::CountTowardOffer(int points) {
     if (ClickCount >= ClickCountEnd) {
         ClickCount = 0;
         ClickCountEnd = GetEngine().GetRandom().RangeInclusive(300, 599);
-        if (auto* ads = GetEngine().FindObjectOfType<ADShow>()) ads->Show_Interstitial();
+        if (auto* ads = GetEngine().FindObjectOfType<InterstitialOffer>()) ads->Show_Interstitial();
     }
 }
 
@@ -156,6 +156,8 @@ void EngineClicker::AudioPlay() {
 void EngineClicker::SaveClick() {
     if (_enemy && _enemy->EnemyData && _enemy->EnemyData->Armor) return;
     CountAndLog(GetEngine().Prefs(), GetEngine().GetAnalytics(), keys::DataUser_ClickedEnemy);
+    // The one above starts again after each payout; the statistics show the whole count.
+    AddToProfileInt(GetEngine().Prefs(), keys::DataUser_ClickedEnemy_Total, 1);
 }
 
 void EngineClicker::ActiveClicker() {

@@ -1,50 +1,9 @@
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
-#include "platform/store/Preferences.h"
+#include "localization/LanguageKey.h"
+#include "platform/store/PrefKey.h"
 
 namespace gorlanth {
-
-/// A key of the player profile with the type of the value stored under it. `text` is the stored name.
-/// Reads and writes go through `Read`, `Write` and `Has` below, so an int key cannot be read as text.
-template <class T>
-struct PrefKey {
-    std::string_view text;
-};
-
-using IntKey = PrefKey<std::int32_t>;
-using FloatKey = PrefKey<float>;
-using TextKey = PrefKey<std::string>;
-
-/// The value at `key`; an absent key, or one stored with another type, reads 0, 0.0 or "".
-inline std::int32_t Read(const Preferences& prefs, IntKey key) {
-    return prefs.GetInt(key.text);
-}
-inline float Read(const Preferences& prefs, FloatKey key) {
-    return prefs.GetFloat(key.text);
-}
-inline std::string Read(const Preferences& prefs, TextKey key) {
-    return prefs.GetString(key.text);
-}
-
-inline void Write(Preferences& prefs, IntKey key, std::int32_t value) {
-    prefs.SetInt(key.text, value);
-}
-inline void Write(Preferences& prefs, FloatKey key, float value) {
-    prefs.SetFloat(key.text, value);
-}
-inline void Write(Preferences& prefs, TextKey key, std::string_view value) {
-    prefs.SetString(key.text, value);
-}
-
-/// Whether anything is stored at `key` (a value written as "" or 0 counts).
-template <class T>
-bool Has(const Preferences& prefs, PrefKey<T> key) {
-    return prefs.HasKey(key.text);
-}
 
 /// Every key of the player profile. The texts are the stored format: a profile written by an earlier
 /// build is read by these names, so a text never changes. Keys marked "since the last payout" are set
@@ -76,6 +35,20 @@ inline constexpr IntKey Buff_MoreClick{"Buff_MoreClick"};
 inline constexpr IntKey Buff_Point{"Buff_Point"};
 /// "True" while the music is on.
 inline constexpr TextKey StMusic{"StMusic"};
+/// "False" while the sound effects are off; anything else (absent included) is on.
+inline constexpr TextKey StSound{"StSound"};
+/// Taps on the monster counted, never reset.
+inline constexpr IntKey DataUser_ClickedEnemy_Total{"DataUser_ClickedEnemy_Total"};
+/// Kills, never reset.
+inline constexpr IntKey DataUser_EnemyKill_Total{"DataUser_EnemyKill_Total"};
+/// The roster's monsters that came on screen at least once, one bit per roster index (the first 31).
+inline constexpr IntKey DataUser_EnemyMet{"DataUser_EnemyMet"};
+/// Stars ever credited (taps, kills, boosts, codes), never reset.
+inline constexpr IntKey DataUser_CurrencyStar_Total{"DataUser_CurrencyStar_Total"};
+/// Rewarded videos watched to the end and paid, every reward, never reset.
+inline constexpr IntKey DataUser_AdsWatched_Total{"DataUser_AdsWatched_Total"};
+/// 1 once the first-run hints were shown to their end or skipped.
+inline constexpr IntKey FirstRunHint{"FirstRunHint"};
 
 // The player and play time
 /// Player name, "Player_" and six digits.
@@ -179,7 +152,7 @@ inline constexpr IntKey FirebaseFirstSetData{"FirebaseFirstSetData"};
 /// Cloud user id of the first sign-in.
 inline constexpr TextKey DataUser_Firebase_ID{"DataUser_Firebase_ID"};
 /// Name of the current language.
-inline constexpr TextKey Language{"Language"};
+// Language: localization/LanguageKey.h, which the localization reads without the game core.
 /// Christmas money balance.
 inline constexpr FloatKey DataUser_CurrencyChristmasMoney{"DataUser_CurrencyChristmasMoney"};
 /// 1 after the first Christmas claim.

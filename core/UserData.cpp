@@ -70,6 +70,7 @@ void UserData::OnFirstRun() {
 
 void UserData::CurrencyPlus(int Amount) {
     AddToProfileInt(GetEngine().Prefs(), keys::DataUser_CurrencyStar, Amount);
+    if (Amount > 0) AddToProfileInt(GetEngine().Prefs(), keys::DataUser_CurrencyStar_Total, Amount);
     UpdateCurrency();
 }
 

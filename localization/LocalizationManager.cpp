@@ -8,8 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/PrefKeys.h"
+#include "localization/LanguageKey.h"
 #include "localization/LocalizationSystem.h"
+#include "localization/PluralRule.h"
 #include "platform/engine/Engine.h"
 #include "platform/log/DebugLog.h"
 #include "platform/store/Preferences.h"
@@ -59,9 +60,30 @@ std::string ArgumentText(const LocalizeArgument& argument) {
                                 std::string(what) + " at " + std::to_string(at) + ")");
 }
 
-/// Composite formatting with "{N}" placeholders and "{{" / "}}" for literal braces.
+/// The form a plural placeholder "{N|one:...|other:...}" writes for `argument`, by `language`'s rule.
+std::string_view PluralText(std::string_view key, std::string_view forms, const LocalizeArgument& argument,
+                            std::string_view language, std::size_t at) {
+    const PluralRule& rule = PluralRuleFor(language);
+    std::optional<PluralCategory> category;
+    if (const auto* number = std::get_if<std::int64_t>(&argument)) {
+        category = rule.of(*number);
+    } else {
+        category = PluralCategoryOfText(rule, std::get<std::string>(argument));
+    }
+    if (!category) Malformed(key, "a plural form for an argument that is no number", at);
+    const auto form = PluralForm(forms, *category);
+    if (!form)
+        Malformed(
+            key,
+            "no \"" + std::string(PluralCategoryName(*category)) + "\" form for " + std::string(language),
+            at);
+    return *form;
+}
+
+/// Composite formatting with "{N}" placeholders, "{N|one:...|other:...}" for the word a number takes in
+/// `language`, and "{{" / "}}" for literal braces.
 std::string FormatComposite(std::string_view key, std::string_view text,
-                            const std::vector<LocalizeArgument>& arguments) {
+                            const std::vector<LocalizeArgument>& arguments, std::string_view language) {
     // Most texts have no placeholder, and some are asked for every frame: those are copied whole.
     const std::size_t plain = std::min(text.find('{'), text.find('}'));
     if (plain == std::string_view::npos) return std::string(text);
@@ -79,7 +101,9 @@ std::string FormatComposite(std::string_view key, std::string_view text,
             }
             const std::size_t close = text.find('}', i + 1);
             if (close == std::string_view::npos) Malformed(key, "a '{' that is not closed", i);
-            const std::string_view inside = text.substr(i + 1, close - i - 1);
+            const std::string_view placeholder = text.substr(i + 1, close - i - 1);
+            const std::size_t bar = placeholder.find('|');
+            const std::string_view inside = placeholder.substr(0, bar);
             std::size_t index = 0;
             const auto [end, ec] = std::from_chars(inside.data(), inside.data() + inside.size(), index);
             if (inside.empty() || ec != std::errc() || end != inside.data() + inside.size())
@@ -88,7 +112,11 @@ std::string FormatComposite(std::string_view key, std::string_view text,
                 throw std::invalid_argument("Localize: the text of '" + std::string(key) + "' refers to {" +
                                             std::to_string(index) + "}, but " +
                                             std::to_string(arguments.size()) + " argument(s) were given");
-            out += ArgumentText(arguments[index]);
+            if (bar == std::string_view::npos) {
+                out += ArgumentText(arguments[index]);
+            } else {
+                out += PluralText(key, placeholder.substr(bar + 1), arguments[index], language, i);
+            }
             i = close;
         } else if (c == '}') {
             if (!doubled) Malformed(key, "a '}' that opens nothing", i);
@@ -114,12 +142,19 @@ std::string LocalizationManager::Localize(std::string_view key) {
 
 std::string LocalizationManager::Localize(std::string_view key,
                                           const std::vector<LocalizeArgument>& arguments) {
-    return FormatComposite(key, Localize(key), arguments);
+    std::string text = Localize(key);
+    return FormatComposite(key, text, arguments, NowLanguage);
 }
 
 std::string LocalizationManager::Format(std::string_view key, std::string_view text,
                                         const std::vector<LocalizeArgument>& arguments) {
-    return FormatComposite(key, text, arguments);
+    return FormatComposite(key, text, arguments, NowLanguage);
+}
+
+std::string LocalizationManager::Format(std::string_view key, std::string_view text,
+                                        const std::vector<LocalizeArgument>& arguments,
+                                        std::string_view language) {
+    return FormatComposite(key, text, arguments, language);
 }
 
 std::string LocalizationManager::Fallback(std::string_view key, Miss miss) {

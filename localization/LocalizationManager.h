@@ -34,14 +34,20 @@ class LocalizationManager {
     /// the stored language (`LocalizationSystem::NullLang`) and throws KeyNotFoundError; an empty text is
     /// logged with two warnings and returned. Errors of the table files (LangTableError) pass through.
     static std::string Localize(std::string_view key);
-    /// `Localize(key)` with its "{0}", "{1}", ... filled from `arguments` ("{{" and "}}" write a brace).
-    /// Throws std::invalid_argument when the text refers to an argument that was not given or is malformed.
+    /// `Localize(key)` with its "{0}", "{1}", ... filled from `arguments` ("{{" and "}}" write a brace). A
+    /// placeholder "{N|one:star|other:stars}" writes the form argument N takes by the current language's
+    /// plural rule (localization/PluralRule.h), not the number itself.
+    /// Throws std::invalid_argument when the text refers to an argument that was not given, gives no form
+    /// for its category, or is malformed.
     static std::string Localize(std::string_view key, const std::vector<LocalizeArgument>& arguments);
 
     /// `text` with its "{0}", "{1}", ... filled from `arguments`, as `Localize(key, arguments)` fills it;
     /// `key` only names the text in the errors.
     static std::string Format(std::string_view key, std::string_view text,
                               const std::vector<LocalizeArgument>& arguments);
+    /// The same for a text of `language`, whose plural rule picks the forms.
+    static std::string Format(std::string_view key, std::string_view text,
+                              const std::vector<LocalizeArgument>& arguments, std::string_view language);
 
     /// Start-up language: the stored "Language", or when none is stored the system language's (Russian for
     /// Belarusian, Russian and Ukrainian devices, else English), which is then stored.

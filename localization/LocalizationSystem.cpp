@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/PrefKeys.h"
+#include "localization/LanguageKey.h"
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizedOptions.h"
 #include "localization/LocalizedText.h"

@@ -16,7 +16,7 @@ std::string Shown(const ShownText& text, const std::vector<LocalizeArgument>& ar
             }
         }
     }
-    return LocalizationManager::Format(text.key, text.english, arguments);
+    return LocalizationManager::Format(text.key, text.english, arguments, "English");
 }
 
 std::string ShownAdvertText(std::string_view key, std::string_view english) {

@@ -26,7 +26,7 @@ std::string ShownAdvertText(std::string_view key, std::string_view english);
 /// Every text the game shows through `Shown`, for the check that each language table holds them all.
 namespace shown {
 
-inline constexpr ShownText kLoading{"Main.Loading", "Loading..."};
+inline constexpr ShownText kLoading{"Main.Loading", "Loading…"};
 inline constexpr ShownText kNoInternetTitle{"Main.NoInternetTitle", "No internet connection"};
 inline constexpr ShownText kNoInternetText{"Main.NoInternetText", "Check your connection and try again."};
 inline constexpr ShownText kRetry{"Main.Retry", "Retry"};
@@ -56,8 +56,8 @@ inline constexpr ShownText kPackSmallest{"Main.PackSmallest", "The smallest and 
 inline constexpr ShownText kPackPopular{"Main.PackPopular", "The most popular stars pack among users."};
 inline constexpr ShownText kPackMedium{"Main.PackMedium", "Medium and more affordable stars pack."};
 inline constexpr ShownText kPackLargest{"Main.PackLargest", "Very largest stars pack available."};
-inline constexpr ShownText kStarsAmount{"Main.StarsAmount", "Stars"};
-inline constexpr ShownText kPayNone{"Main.PayNone", "Null"};
+inline constexpr ShownText kStarsAmount{"Main.StarsAmount", "{0|one:Star|other:Stars}"};
+inline constexpr ShownText kPayNone{"Main.PayNone", "Not selected"};
 inline constexpr ShownText kPayBank{"Main.PayBank", "Bank transfer"};
 
 inline constexpr ShownText kLevel{"Main.Level", "lvl - {0}"};
@@ -66,12 +66,12 @@ inline constexpr ShownText kClaim{"Main.Claim", "Claim!"};
 
 inline constexpr ShownText kSwitchOn{"Main.SwitchOn", "ON"};
 inline constexpr ShownText kSwitchOff{"Main.SwitchOff", "OFF"};
-inline constexpr ShownText kTapToPause{"Main.TapToPause", "tap to pause"};
-inline constexpr ShownText kTapToResume{"Main.TapToResume", "tap to resume"};
+inline constexpr ShownText kTapToPause{"Main.TapToPause", "Tap to pause"};
+inline constexpr ShownText kTapToResume{"Main.TapToResume", "Tap to resume"};
 
-inline constexpr ShownText kAdvertTagline{"Main.AdvertTagline", "Tap the monster, collect the stars!"};
+inline constexpr ShownText kAdvertTagline{"Main.AdvertTagline", "Tap the monster, collect Stars!"};
 inline constexpr ShownText kAdvert{"Main.Advert", "Advert"};
-inline constexpr ShownText kAdvertBanner{"Main.AdvertBanner", "Advert - Gorlanth: more monsters await"};
+inline constexpr ShownText kAdvertBanner{"Main.AdvertBanner", "Advert — Gorlanth: more monsters await"};
 
 inline constexpr ShownText kPayoutReceived{"Main.PayoutReceived", "Received"};
 inline constexpr ShownText kPayoutApproved{"Main.PayoutApproved", "Approved"};
@@ -79,7 +79,7 @@ inline constexpr ShownText kPayoutRefused{"Main.PayoutRefused", "Refused"};
 inline constexpr ShownText kPayoutPaid{"Main.PayoutPaid", "Paid"};
 inline constexpr ShownText kPayoutReason{"Main.PayoutReason", "Reason:"};
 inline constexpr ShownText kPayoutsNone{"Main.PayoutsNone", "No payout requests yet"};
-inline constexpr ShownText kPayoutsFailed{"Main.PayoutsFailed", "Could not load the list"};
+inline constexpr ShownText kPayoutsFailed{"Main.PayoutsFailed", "Could not load the list. Try again later."};
 
 inline constexpr const ShownText* kAll[] = {
     &kLoading,       &kNoInternetTitle, &kNoInternetText, &kRetry,         &kUpdateTitle,   &kUpdateText,

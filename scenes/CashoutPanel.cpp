@@ -13,6 +13,7 @@
 #include "platform/ui/Binding.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/KeyRole.h"
 #include "platform/ui/Slider.h"
 #include "scenes/SceneKit.h"
 
@@ -26,9 +27,19 @@ namespace {
 constexpr int kSortingOrder = 7;
 
 // The sub-panels open in the room between the "Promo code" and "Payment details" buttons (bottom at -72)
-// and the social buttons (top at -470), in the panel's units, with a margin on both sides.
+// and the social buttons (top at -505), in the panel's units, with a margin on both sides.
 constexpr float kSubPanelHeight = 382;
 constexpr float kSubPanelY = -271;
+// The withdrawal line, right under the sub-panel buttons (-110 to -74), over My payouts' top.
+constexpr float kWithdrawalY = -92;
+// The social buttons, along the panel's bottom edge.
+constexpr float kSocialY = -535;
+
+// The payment-details rows, in the sub-panel's units: each field's centre, its label right above it.
+constexpr float kDetailsRows[] = {86, 10, -66};
+constexpr float kDetailsFieldHeight = 48;
+constexpr float kFieldLabelAbove = 36;
+constexpr unsigned kFieldLabelColor = 0xC8D0E0FFu;
 
 // Requests shown in My payouts, newest first.
 constexpr int kPayoutRows = 3;
@@ -60,10 +71,11 @@ GameObject& SubPanel(GameObject& parent, const char* name, float y, float h, con
     return o;
 }
 
-InputField& Field(GameObject& parent, const char* name, float y, std::string placeholder) {
-    GameObject& o = Box(parent, name, 0, y, 520, 60);
+InputField& Field(GameObject& parent, const char* name, float y, std::string placeholder, float h = 60,
+                  int fontSize = 26) {
+    GameObject& o = Box(parent, name, 0, y, 520, h);
     AddImage(o, ArtSprite("field", 64, 64));
-    AddLabel(o, "", 26, 0x202020FFu);
+    AddLabel(o, "", fontSize, 0x202020FFu);
     InputField& field = o.AddComponent<InputField>();
     field.placeholder = std::move(placeholder);
     return field;
@@ -75,6 +87,7 @@ Label& CloseControl(GameObject& panel, float x, float y, T& target, void (T::*op
     GameObject& o = Box(panel, "Close", x, y, 220, 60);
     AddImage(o, ArtSprite("button", 64, 64));
     BindPress<T>(o.AddComponent<Button>(), target, op);
+    o.AddComponent<KeyRole>().role = KeyRole::Cancel;
     return TextBox(o, "Caption", 0, 0, 190, 52, "", 22);
 }
 
@@ -106,6 +119,7 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     AddImage(exit, ArtSprite("button", 64, 64));
     TextBox(exit, "Caption", 0, 0, 56, 56, "\u00D7", 40).bold = true;
     BindPress(exit.AddComponent<Button>(), gem, &UIGem::Btn_OpenUIGem);
+    exit.AddComponent<KeyRole>().role = KeyRole::Cancel;
     GameObject& icon = Box(panel, "DarkImg", -220, 420, 55, 55);
     promo.DarkImg = &AddImage(icon, ArtSprite("star_icon", 105, 105));
     promo.tDarkCoin = &TextBox(panel, "DarkCoin", 50, 420, 460, 60, PriceRow::StarsText(0), 40);
@@ -134,15 +148,17 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
               &PromoCode::OnAnimationCode);
     BindPress(CaptionButton(panel, "DetailsButton", 150, -40, 280, 64, "Main.PaymentDetails"), promo,
               &PromoCode::OnAnimationDetails);
-    BindPress(CaptionButton(panel, "Instagram", -150, -500, 260, 60, "Main.Instagram", "button", 0xE1306CFFu),
-              promo, &PromoCode::Btn_OpenInstagram);
-    BindPress(CaptionButton(panel, "Telegram", 150, -500, 260, 60, "Main.Telegram", "button", 0x2AABEEFFu),
-              promo, &PromoCode::Btn_OpenTelegram);
+    BindPress(
+        CaptionButton(panel, "Instagram", -150, kSocialY, 260, 60, "Main.Instagram", "button", 0xE1306CFFu),
+        promo, &PromoCode::Btn_OpenInstagram);
+    BindPress(
+        CaptionButton(panel, "Telegram", 150, kSocialY, 260, 60, "Main.Telegram", "button", 0x2AABEEFFu),
+        promo, &PromoCode::Btn_OpenTelegram);
 
-    // My payouts: between the sub-panel buttons and the social ones; the sub-panels slide in over it.
+    // My payouts: between the withdrawal line and the social buttons; the sub-panels slide in over it.
     PayoutHistory& history = root.AddComponent<PayoutHistory>();
     history.Gem = &gem;
-    GameObject& payouts = Box(panel, "MyPayouts", 0, -270, 600, 380);
+    GameObject& payouts = Box(panel, "MyPayouts", 0, -305, 600, 380);
     Caption(payouts, "Title", 0, 165, 560, 40, "Main.MyPayouts", 28, 0xFFE27AFFu);
     for (int i = 0; i < kPayoutRows; ++i) {
         const float y = 105 - 94.f * static_cast<float>(i);
@@ -176,32 +192,41 @@ CashoutPanel BuildCashoutPanel(Engine& engine) {
     // Payment details.
     GameObject& details =
         SubPanel(panel, "UIDetails", kSubPanelY, kSubPanelHeight, "UIDetails", "UIDetailsBack");
-    Caption(details, "Title", 0, 150, 560, 40, "Main.PaymentDetails", 30, 0xFFE27AFFu);
-    promo.tEmail = &Field(details, "Email", 90, "name@example.com");
-    GameObject& systemObj = Box(details, "PaySystem", 0, 20, 520, 56);
+    // Each field under its label, from the title down to the two buttons.
+    Caption(details, "Title", 0, 160, 560, 36, "Main.PaymentDetails", 30, 0xFFE27AFFu);
+    Caption(details, "EmailLabel", 0, kDetailsRows[0] + kFieldLabelAbove, 520, 22, "Main.PaymentEmail", 18,
+            kFieldLabelColor)
+        .alignment = 0;
+    promo.tEmail = &Field(details, "Email", kDetailsRows[0], "name@example.com", kDetailsFieldHeight, 24);
+    Caption(details, "PaySystemLabel", 0, kDetailsRows[1] + kFieldLabelAbove, 520, 22, "Main.PaymentSystem",
+            18, kFieldLabelColor)
+        .alignment = 0;
+    GameObject& systemObj = Box(details, "PaySystem", 0, kDetailsRows[1], 520, kDetailsFieldHeight);
     AddImage(systemObj, ArtSprite("field", 64, 64));
-    AddLabel(systemObj, "", 26, 0x202020FFu);
+    AddLabel(systemObj, "", 24, 0x202020FFu);
     Dropdown& systems = systemObj.AddComponent<Dropdown>();
     systems.options.assign(std::begin(kPaySystems), std::end(kPaySystems));
     systemObj.AddComponent<LocalizedOptions>().Keys.assign(std::begin(kPaySystemKeys),
                                                            std::end(kPaySystemKeys));
     promo.tPaySystem = &systems;
-    promo.tPayment = &Field(details, "Payment", -50, "0000 0000 0000 0000");
+    // Its label and hint follow the system chosen (views/PaymentDetailsView).
+    promo.tPayment =
+        &Field(details, "Payment", kDetailsRows[2], "0000 0000 0000 0000", kDetailsFieldHeight, 24);
     // Save and close side by side: the sub-panel fits between the buttons above and the social ones.
-    BindPress(CaptionButton(details, "Save", -130, -130, 240, 60, "Main.Save"), promo,
+    BindPress(CaptionButton(details, "Save", -130, -145, 240, 60, "Main.Save"), promo,
               &PromoCode::SavePayment);
-    out.closeCaptions[1] = &CloseControl(details, 130, -130, promo, &PromoCode::OnAnimationDetails);
+    out.closeCaptions[1] = &CloseControl(details, 130, -145, promo, &PromoCode::OnAnimationDetails);
     promo.UIDetails = &details;
 
-    // Withdrawal: shown once a payout was asked for without complete details; its close leaves the panel.
-    GameObject& withdrawal = Box(panel, "UIWithdrawal", 0, kSubPanelY, 600, 300);
-    AddImage(withdrawal, ArtSprite("panel", 64, 64));
-    MakeModal(withdrawal, 0x00000080u);
-    Caption(withdrawal, "Hint", 0, 60, 560, 120, "Main.WithdrawalHint", 26);
-    out.closeCaptions[2] = &CloseControl(withdrawal, 0, -90, gem, &UIGem::Btn_OpenUIGem);
+    // Withdrawal: shown once a payout was asked for without complete details, and kept. It is a line of
+    // the panel, not a layer over it: every control stays in reach, so the details it asks for can be
+    // filled in and the payout asked for again.
+    GameObject& withdrawal = Box(panel, "UIWithdrawal", 0, kWithdrawalY, 600, 36);
+    AddImage(withdrawal, ArtSprite("bar_back", 64, 64), 0xFFFFFFC0u);
+    Caption(withdrawal, "Hint", 0, 0, 580, 32, "Main.WithdrawalHint", 20, 0xFFE9B0FFu);
     withdrawal.SetActive(false);
     promo.UIWithdrawal = &withdrawal;
-    // The sub-panels slide in over the withdrawal one.
+    // The sub-panels slide in over the withdrawal line.
     code.SetAsLastSibling();
     details.SetAsLastSibling();
     return out;

@@ -7,6 +7,7 @@
 #include "events/CristmasEvent.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/KeyRole.h"
 #include "scenes/MainLayout.h"
 #include "scenes/SceneKit.h"
 
@@ -61,6 +62,7 @@ void BuildChristmasPanel(Engine& engine, GameObject& canvasObj, ADShow& adShow, 
     GameObject& close = Box(panel, "Close", S(0), S(-330), S(240), S(64));
     AddImage(close, ArtSprite("button", 240, 64));
     BindPress(close.AddComponent<Button>(), event, &CristmasEvent::UIActive);
+    close.AddComponent<KeyRole>().role = KeyRole::Cancel;
     Caption(close, "Caption", S(0), S(0), S(230), S(56), "Main.ChristmasClose", F(24));
     panel.SetActive(false);
     BindPress(toggle.AddComponent<Button>(), event, &CristmasEvent::UIActive);

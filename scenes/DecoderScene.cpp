@@ -66,8 +66,12 @@ void BuildDecoderScene(Engine& engine) {
         TextBox(b, "Caption", 0, 0, kButtonWidth - 12, kButtonHeight - 10, c.caption, 24);
     }
 
-    // From under the buttons to the bottom margin.
-    constexpr float kReportsTop = 670 - kButtonHeight * 1.5f - 10 - 12, kReportsBottom = 15;
+    // Under the buttons, the line that says what could not be read; then the reports to the bottom margin.
+    constexpr float kProblemTop = 670 - kButtonHeight * 1.5f - 10 - 8, kProblemHeight = 40;
+    Label& problem = TextBox(canvasObj, "Problem", kCanvasWidth / 2, kProblemTop - kProblemHeight / 2, kWidth,
+                             kProblemHeight, "", 17, 0xFF9C8CFFu);
+    problem.richText = false;
+    constexpr float kReportsTop = kProblemTop - kProblemHeight - 6, kReportsBottom = 15;
     GameObject& outputBox = Box(canvasObj, "Reports", kCanvasWidth / 2, (kReportsTop + kReportsBottom) / 2,
                                 kWidth, kReportsTop - kReportsBottom);
     AddImage(outputBox, ArtSprite("panel", 510, 540));
@@ -77,6 +81,7 @@ void BuildDecoderScene(Engine& engine) {
     ReportList& list = outputBox.AddComponent<ReportList>();
     list.PayEnter = &decoder;
     list.Output = &output;
+    list.Problem = &problem;
 }
 
 }  // namespace gorlanth

@@ -4,9 +4,12 @@
 
 #include "ads/ADInitialize.h"
 #include "cashout/PromoCode.h"
+#include "cashout/UIGem.h"
 #include "content/Art.h"
+#include "core/Buff.h"
 #include "core/Enemy.h"
 #include "core/EngineClicker.h"
+#include "core/SysNotification.h"
 #include "core/UserData.h"
 #include "events/CristmasEvent.h"
 #include "platform/ui/Binding.h"
@@ -16,8 +19,10 @@
 #include "views/ChristmasView.h"
 #include "views/FloatingNumbers.h"
 #include "views/KillFeedback.h"
+#include "views/PaymentDetailsView.h"
 #include "views/RewardButtonsView.h"
 #include "views/Sparks.h"
+#include "views/TapAnswersView.h"
 #include "views/TapFeedback.h"
 
 namespace gorlanth {
@@ -104,6 +109,30 @@ void CashoutInfo(Engine& engine, GameObject& views) {
     // under the payout button.
     view.Balance = &TextBox(panel, "Balance", 0, 478, 600, 34, "", 24, 0xFFE27AFFu);
     view.Reason = &TextBox(panel, "PayoutReason", 0, 7, 600, 26, "", 20, 0xFFB080FFu);
+    // Under the slider's ends, below the numbers there: what each end stands for in Stars.
+    for (auto [field, end] :
+         {std::pair{promo->tMin.Get(), &view.MinEnd}, std::pair{promo->tMax.Get(), &view.MaxEnd}}) {
+        if (!field) continue;
+        const Vec3 at = field->Object().Transform().localPosition;
+        // Moved in a little from the number's centre, so the longest text stays inside the panel.
+        const float x = at.x + (at.x < 0 ? 15.f : -15.f);
+        *end = &TextBox(panel, field->Object().Name() + "Unit", x, at.y - 30, 120, 22, "", 16, 0xC8D0E0FFu);
+    }
+    if (GameObject* save = promo->UIDetails ? promo->UIDetails->Find("Save") : nullptr)
+        if (Button* button = save->GetComponent<Button>())
+            BindPress(*button, view, &CashoutInfoView::DetailsSaved);
+
+    // The number field of the payment details: a label that names what the chosen system pays to.
+    if (promo->tPaySystem && promo->tPayment && promo->UIDetails) {
+        PaymentDetailsView& details = views.AddComponent<PaymentDetailsView>();
+        details.Systems = promo->tPaySystem;
+        details.Number = promo->tPayment;
+        const Vec3 at = promo->tPayment->Object().Transform().localPosition;
+        Label& label =
+            TextBox(*promo->UIDetails, "PaymentLabel", at.x, at.y + 36, 520, 22, "", 18, 0xC8D0E0FFu);
+        label.alignment = 0;
+        details.NumberLabel = &label;
+    }
     // The sub-panels stay on top of these lines when they slide in.
     for (GameObject* sub : {promo->UIWithdrawal.Get(), promo->UICode.Get(), promo->UIDetails.Get()})
         if (sub) sub->SetAsLastSibling();
@@ -130,6 +159,56 @@ void ChristmasTouches(Engine& engine, GameObject& views) {
     }
 }
 
+void TapAnswers(Engine& engine, GameObject& views) {
+    ADInitialize* ads = engine.FindObjectOfType<ADInitialize>();
+    Buff* buff = engine.FindObjectOfType<Buff>();
+    TapAnswersView& view = views.AddComponent<TapAnswersView>();
+    if (ads)
+        for (Button* b :
+             {ads->Buff_x3.Get(), ads->Buff_Point.Get(), ads->Buff_MoreClick.Get(), ads->Buff_Money.Get()})
+            if (b) view.RewardButtons.emplace_back(b);
+    if (CristmasEvent* event = engine.FindObjectOfType<CristmasEvent>(); event && event->Item2)
+        if (Button* b = event->Item2->GetComponent<Button>()) view.RewardButtons.emplace_back(b);
+
+    // The answers' line, over everything but the video, where the finger that tapped does not hide it.
+    GameObject& root = OverlayRoot(engine, "Answers", 11);
+    GameObject& line = Box(root, "Line", kCanvasWidth / 2, 250, 480, 44);
+    line.AddComponent<Decoration>();
+    AddImage(line, ArtSprite("bar_back", 64, 64));
+    view.Line = &TextBox(line, "Text", 0, 0, 460, 36, "", 18, 0xFFE9B0FFu);
+    view.Line->bold = true;
+    line.SetActive(false);
+
+    if (buff && buff->Buff_FreeCoins) {
+        GameObject& offer = *buff->Buff_FreeCoins;
+        view.Boosts = buff;
+        view.Offer = offer.GetComponent<Button>();
+        const float w = offer.Transform().size.x, h = offer.Transform().size.y;
+        view.OfferLeft = &TextBox(offer, "Left", 0, -h / 2 + 12, w - 12, 16, "", 13, 0xFFFFFFFFu);
+        view.OfferLeft->bold = true;
+        // Its copy over an open panel, on the screen's top edge, pressing the offer itself.
+        GameObject& copy = Box(root, "OfferCopy", kCanvasWidth / 2, kCanvasHeight - 18, 300, 32);
+        AddImage(copy, ArtSprite("free_coins", 64, 64));
+        view.OfferCopyCaption = &TextBox(copy, "Caption", -50, 0, 180, 28, "", 15, 0xFFFFFFFFu);
+        view.OfferCopyCaption->bold = true;
+        view.OfferCopyLeft = &TextBox(copy, "Left", 95, 0, 100, 28, "", 14, 0xFFFFFFFFu);
+        view.OfferCopyLeft->bold = true;
+        copy.AddComponent<Button>().AddListener([offerButton = Ref<Button>(view.Offer)] {
+            if (Button* b = offerButton) b->Press();
+        });
+        copy.SetActive(false);
+        view.OfferCopy = &copy;
+    }
+    if (UIGem* gem = engine.FindObjectOfType<UIGem>(); gem && gem->PanelGemBlur) {
+        view.Gem = gem;
+        view.GemModal = gem->PanelGemBlur->GetComponent<Modal>();
+    }
+    if (SysNotification* n = engine.FindObjectOfType<SysNotification>(); n && n->PaneNotification) {
+        view.Notification = n;
+        view.NotificationModal = n->PaneNotification->GetComponent<Modal>();
+    }
+}
+
 }  // namespace
 
 void BuildFeedbackViews(Engine& engine) {
@@ -138,6 +217,7 @@ void BuildFeedbackViews(Engine& engine) {
     RewardWait(engine, views);
     CashoutInfo(engine, views);
     ChristmasTouches(engine, views);
+    TapAnswers(engine, views);
 }
 
 }  // namespace gorlanth

@@ -10,8 +10,10 @@
 #include "core/Enemy.h"
 #include "core/EnemyAI.h"
 #include "core/EngineClicker.h"
+#include "core/FirstRunHint.h"
 #include "core/SetFps.h"
 #include "core/Setting.h"
+#include "core/SoundSetting.h"
 #include "core/SysNotification.h"
 #include "core/UIStar.h"
 #include "core/UserData.h"
@@ -56,6 +58,8 @@ void RegisterGameClasses() {
     (void)SysNotification::StaticClass();
     (void)UIStar::StaticClass();
     (void)Setting::StaticClass();
+    (void)SoundSetting::StaticClass();
+    (void)FirstRunHint::StaticClass();
     (void)Kelvarn::Core::SetFps::StaticClass();
     (void)ADInitialize::StaticClass();
     (void)ADShow::StaticClass();

@@ -8,8 +8,11 @@
 #include "content/Art.h"
 #include "core/Buff.h"
 #include "core/Enemy.h"
+#include "core/EnemyAI.h"
 #include "core/EngineClicker.h"
+#include "core/FirstRunHint.h"
 #include "core/SetFps.h"
+#include "core/SoundSetting.h"
 #include "core/UIStar.h"
 #include "core/UserData.h"
 #include "localization/LocalizationSystem.h"
@@ -19,6 +22,7 @@
 #include "platform/settings/Settings.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Decoration.h"
+#include "platform/ui/KeyRole.h"
 #include "scenes/CashoutPanel.h"
 #include "scenes/ChristmasPanel.h"
 #include "scenes/MainLayout.h"
@@ -28,6 +32,7 @@
 #include "scenes/RewardButtons.h"
 #include "scenes/SceneKit.h"
 #include "scenes/SignColumns.h"
+#include "scenes/StatisticsPanel.h"
 #include "scenes/TopBar.h"
 #include "services/TimeServer.h"
 
@@ -89,6 +94,39 @@ void BuildBalance(GameObject& canvasObj, UserData& userData) {
     userData.TCoin = &TextBox(balance, "TCoin", 24, 8, 270, 44, "0", 38, 0xFFE27AFFu);
     userData.TCoin->bold = true;
     Caption(balance, "StarsCaption", 24, -24, 270, 18, "Main.Stars", 14, 0xD8D0FFFFu);
+}
+
+/// The first start's tour: a card between the monster and the reward buttons, over the tap hint, with an
+/// arrow at what each pointer speaks of. Not a modal layer: only its two buttons take taps.
+void BuildFirstRunHint(Engine& engine) {
+    GameObject& root = OverlayRoot(engine, "FirstRunHint", 6);
+    FirstRunHint& hint = root.AddComponent<FirstRunHint>();
+    GameObject& card = Box(root, "Card", kCanvasWidth / 2, 290, 510, 96);
+    // Over the layout for a few seconds, as the sparks are.
+    card.AddComponent<Decoration>();
+    AddImage(card, ArtSprite("panel", 64, 64));
+    hint.Text = &TextBox(card, "Text", -70, 0, 350, 84, "", 17);
+    GameObject& next = Box(card, "Next", 180, 20, 130, 40);
+    AddImage(next, ArtSprite("button", 64, 64));
+    BindPress(next.AddComponent<Button>(), hint, &FirstRunHint::Btn_Next);
+    hint.NextCaption = &TextBox(next, "Caption", 0, 0, 120, 32, "", 17);
+    hint.NextCaption->bold = true;
+    GameObject& skip = Box(card, "Skip", 180, -24, 130, 36);
+    BindPress(skip.AddComponent<Button>(), hint, &FirstRunHint::Btn_Skip);
+    Caption(skip, "Caption", 0, 0, 120, 30, "Main.HintSkip", 15, 0xC8D0E0FFu);
+    GameObject& arrow = Box(root, "Arrow", 0, 0, 40, 40);
+    arrow.AddComponent<Decoration>();
+    hint.ArrowLabel = &AddLabel(arrow, "", 34, 0xFFE27AFFu);
+    hint.ArrowLabel->outline = 0x000000C0u;
+    hint.Card = &card;
+    hint.Arrow = &arrow;
+    // The monster above the card, the auto-clicker's sign, the reward buttons below, the cash-out button.
+    hint.Steps = {{"Main.HintTap", {270, 362}, true},
+                  {"Main.HintClicker", {468, 575}, true},
+                  {"Main.HintVideos", {270, 218}, false},
+                  {"Main.HintCashout", {454, 785}, true}};
+    card.SetActive(false);
+    arrow.SetActive(false);
 }
 
 }  // namespace
@@ -165,6 +203,8 @@ void BuildMainScene(Engine& engine) {
     // brings on.
     BindPress(*monster.tapArea, clicker, &EngineClicker::SaveClick);
     BindPress(*monster.tapArea, clicker, &EngineClicker::AttackEnemy);
+    // Space and Enter tap it when no panel is open.
+    monster.tapArea->Object().AddComponent<KeyRole>().role = KeyRole::Default;
     BindPress(*clickerSign.GetComponent<Button>(), clicker, &EngineClicker::ActiveClicker);
 
     // The cash-out entry beside the balance, and its panel.
@@ -178,7 +218,10 @@ void BuildMainScene(Engine& engine) {
     // Notification panel, drawn over the rest.
     Label& closeCaption = BuildNotificationPanel(engine);
 
-    BuildMusicAndTitle(topBar, game, music);
+    const TopBarSwitches switches = BuildMusicAndTitle(topBar, game, music);
+    switches.sound->Sources = {&clickAudio, &effects};
+    Label& statsClose =
+        BuildStatisticsPanel(engine, *switches.stats, static_cast<int>(monster.enemyAI->Enemy.size()));
 
     UIStar& stars = starPanel.AddComponent<UIStar>();
     stars.ImgStars = {ArtSprite("star_0", 28, 28), ArtSprite("star_1", 28, 28), ArtSprite("star_2", 28, 28)};
@@ -218,7 +261,7 @@ void BuildMainScene(Engine& engine) {
     localization.TMenu = {&gemsCaption,        rewards.captions[0],   rewards.captions[1],
                           rewards.captions[2], monster.doubleCaption, monster.killBonusCaption,
                           &closeCaption,       closeCaptions[0],      closeCaptions[1],
-                          closeCaptions[2]};
+                          &statsClose};
     BuildLanguageButtons(topBar, localization);
 
     // The server clock. A game without online facilities (a unit test's) has none, rather than a poll
@@ -229,6 +272,7 @@ void BuildMainScene(Engine& engine) {
         timeObj.AddComponent<TimeServer>().serverUri = online->settings->time_service;
     }
     BuildChristmasPanel(engine, canvasObj, adShow, engine.FindObjectOfType<TimeServer>());
+    BuildFirstRunHint(engine);
 }
 
 }  // namespace gorlanth

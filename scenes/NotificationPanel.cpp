@@ -5,6 +5,7 @@
 #include "platform/anim/Animation.h"
 #include "platform/ui/Binding.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/KeyRole.h"
 #include "scenes/SceneKit.h"
 
 namespace gorlanth {
@@ -27,6 +28,7 @@ Label& BuildNotificationPanel(Engine& engine) {
     GameObject& closeNotify = Box(pane, "Close", 0, -100, 180, 54);
     AddImage(closeNotify, ArtSprite("button", 64, 64));
     BindPress(closeNotify.AddComponent<Button>(), notification, &SysNotification::DisableUI);
+    closeNotify.AddComponent<KeyRole>().role = KeyRole::Cancel;
     Label& closeCaption = TextBox(closeNotify, "Caption", 0, 0, 168, 44, "", 20);
     closeCaption.bold = true;
     pane.SetActive(false);

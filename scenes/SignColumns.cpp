@@ -92,8 +92,9 @@ BoostSigns BuildBoostSigns(GameObject& canvasObj, Buff& buff) {
     AddImage(freeCoins, ArtSprite("free_coins", 64, 64));
     freeCoins.AddComponent<Animation>().clips = {"FreeCoinsPop"};
     out.freeCoins = &freeCoins.AddComponent<Button>();
-    Caption(freeCoins, "Caption", 0, 16, 120, 30, "Main.FreeCoins", 15, 0xFFFFFFFFu).bold = true;
-    buff.tBuff_FreeCoins = &TextBox(freeCoins, "Amount", 0, -16, 120, 28, "", 20, 0x5A1A00FFu);
+    // Caption, amount, and a line at the bottom for the seconds the offer has left.
+    Caption(freeCoins, "Caption", 0, 20, 120, 30, "Main.FreeCoins", 15, 0xFFFFFFFFu).bold = true;
+    buff.tBuff_FreeCoins = &TextBox(freeCoins, "Amount", 0, -6, 120, 20, "", 20, 0x5A1A00FFu);
     buff.tBuff_FreeCoins->bold = true;
     buff.tBuff_FreeCoins->shadow = 0;
     freeCoins.SetActive(false);

@@ -14,6 +14,7 @@
 #include "services/InternetAccess.h"
 #include "services/SceneTransition.h"
 #include "services/ServicesLogin.h"
+#include "views/RetryView.h"
 
 namespace gorlanth {
 
@@ -71,7 +72,7 @@ void BuildStartScene(Engine& engine) {
     if (settings) gate.uris = settings->probe_urls;
     gate.NormalMode = true;
 
-    // The loading screen: the backdrop (child 0), a turning star (1) and the "Loading..." line (2), the
+    // The loading screen: the backdrop (child 0), a turning star (1) and the "Loading…" line (2), the
     // two that the gate stops before the fade, then the title.
     GameObject& loading =
         Box(gateObj, "PoppupLoading", kCanvasWidth / 2, kCanvasHeight / 2, kCanvasWidth, kCanvasHeight);
@@ -94,7 +95,13 @@ void BuildStartScene(Engine& engine) {
     GameObject& noInternet = *retry.Parent();
     noInternet.SetActive(false);
     gate.PopupNoInternet = &noInternet;
-    BindPress(retry.AddComponent<Button>(), gate, &InternetAccess::LoadSceneAgain);
+    Button& retryButton = retry.AddComponent<Button>();
+    BindPress(retryButton, gate, &InternetAccess::LoadSceneAgain);
+    // Says at once that the press was taken: the check may take a few seconds.
+    RetryView& checking = noInternet.AddComponent<RetryView>();
+    checking.Retry = &retryButton;
+    checking.Status = &TextBox(noInternet, "Checking", 0, -28, 420, 24, "", 18, 0xFFE9B0FFu);
+    checking.Status->Object().SetActive(false);
     retry.SetActive(false);
     gate.Button = &retry;
 

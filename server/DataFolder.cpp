@@ -1,6 +1,7 @@
 #include "server/DataFolder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,9 @@ int OpenShared(const std::filesystem::path& file) {
         problem = "it is " + FileKind(st.st_mode) + ", not a regular file";
     else if (st.st_uid != ::geteuid())
         problem = "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    else if (st.st_nlink > 1)
+        // As for the private files: a second name is a second place that sees and changes it.
+        problem = "it has " + std::to_string(st.st_nlink) + " names (hard links); it must have only this one";
     if (!problem.empty()) {
         ::close(fd);
         throw Refused(file, problem);
@@ -101,6 +105,43 @@ void CheckDataFile(const std::filesystem::path& file) {
     const PrivateFile f = OpenPrivateFile(file, IfMissing::Skip);
     if (f.fd >= 0) ::close(f.fd);
     if (!f.problem.empty()) throw Refused(file, f.problem);
+}
+
+FolderLock::FolderLock(const std::filesystem::path& folder) {
+    const auto file = folder / "services.lock";
+    // A file of the folder like the others: never through a link, never another user's.
+    const PrivateFile f = OpenPrivateFile(file, IfMissing::Create);
+    if (!f.problem.empty()) throw Refused(file, f.problem);
+    // flock, not fcntl: its lock belongs to this descriptor, so a second server in this same process is
+    // refused too, and closing another descriptor of the file does not drop it.
+    if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        std::string holder;
+        if (error == EWOULDBLOCK) {
+            char text[32] = {};
+            const ssize_t n = ::pread(f.fd, text, sizeof text - 1, 0);
+            for (ssize_t i = 0; i < n && text[i] >= '0' && text[i] <= '9'; ++i) holder += text[i];
+        }
+        ::close(f.fd);
+        if (error != EWOULDBLOCK)
+            throw Refused(file, std::string("it cannot be locked: ") + std::strerror(error));
+        throw std::runtime_error(
+            folder.string() + " is in use by another gorlanth-services (" +
+            (holder.empty() ? std::string("a process starting just now") : "process " + holder) +
+            "); one server keeps a SQLite data folder alone. To run several instances, give each its own "
+            "--data "
+            "folder and one PostgreSQL database (--database)");
+    }
+    fd_ = f.fd;
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd_, 0) != 0 ||
+        ::pwrite(fd_, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+        // The lock holds all the same; only the message of a second server would lack the number.
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
 namespace {

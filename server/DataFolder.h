@@ -24,6 +24,23 @@ std::optional<std::string> ReadDataFile(const std::filesystem::path& file, std::
 /// 0600. For the files another library opens by name (the database and its companions).
 void CheckDataFile(const std::filesystem::path& file);
 
+/// An exclusive lock on the file FOLDER/services.lock, held for the object's life, so that one server at a
+/// time keeps its data in the folder: the rates, sign-in waits and console sessions of a server on SQLite
+/// live in its process, and two would each count their own. The file holds the holder's process id; the
+/// kernel drops the lock when the process ends, however it ends.
+class FolderLock {
+  public:
+    /// Takes the lock without waiting. Throws std::runtime_error when another holds it (naming its process)
+    /// or the file cannot be used.
+    explicit FolderLock(const std::filesystem::path& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+
 /// Moves the damaged `file` (and each of `companions`, the names made by adding those suffixes to it, that
 /// is there) to FILE.damaged-YYYYMMDD-HHMMSS in local time (then -2, -3, ... when that is taken), companions
 /// first so none is left to be read with a new file. Returns the new name of `file`. Throws

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace gorlanth::server {
 
@@ -36,6 +37,21 @@ std::string ClientBehindProxy(const std::string& peer, const std::string* forwar
         if (!trusted(*address)) return *address;
     }
     return peer;
+}
+
+bool ForwardedOverTls(const std::string& peer, const std::string* forwardedProto,
+                      const std::vector<std::string>& trustedProxies) {
+    if (!forwardedProto ||
+        std::find(trustedProxies.begin(), trustedProxies.end(), peer) == trustedProxies.end())
+        return false;
+    std::string value = *forwardedProto;
+    const auto first = value.find_first_not_of(" \t");
+    const auto last = value.find_last_not_of(" \t");
+    if (first == std::string::npos) return false;
+    value = value.substr(first, last - first + 1);
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return value == "https";
 }
 
 }  // namespace gorlanth::server

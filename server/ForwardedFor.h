@@ -17,4 +17,9 @@ std::optional<std::string> CanonicalAddress(const std::string& address);
 std::string ClientBehindProxy(const std::string& peer, const std::string* forwardedFor,
                               const std::vector<std::string>& trustedProxies);
 
+/// Whether the client reached us over TLS through a proxy: X-Forwarded-Proto counts only when the peer is
+/// one of `trustedProxies`, and only the one value "https" (the proxy sets it whole, never appends).
+bool ForwardedOverTls(const std::string& peer, const std::string* forwardedProto,
+                      const std::vector<std::string>& trustedProxies);
+
 }  // namespace gorlanth::server

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <iostream>
 
+#include "platform/util/Escape.h"
+
 namespace gorlanth::server {
 
 namespace {
@@ -34,49 +36,7 @@ std::string UtcStamp() {
 }  // namespace
 
 std::string ServerLogger::Escape(std::string_view text) {
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    auto byte = [&](unsigned char c) {
-        out += "\\x";
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f) {
-            byte(c);
-            ++i;
-            continue;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        // A UTF-8 sequence: its length from the lead byte, then continuation bytes only.
-        std::size_t length = c >= 0xf0 && c < 0xf5 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
-        if (c >= 0xf5) length = 0;
-        bool good = length > 0 && i + length <= text.size();
-        for (std::size_t k = 1; good && k < length; ++k)
-            good = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
-        if (!good) {
-            byte(c);
-            ++i;
-            continue;
-        }
-        // C1 controls (U+0080 to U+009F) act as escapes in some terminals.
-        if (length == 2 && c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0) {
-            const auto code = static_cast<unsigned char>(text[i + 1]);
-            out += "\\u00";
-            out += hex[code >> 4];
-            out += hex[code & 15];
-        } else {
-            out.append(text.substr(i, length));
-        }
-        i += length;
-    }
-    return out;
+    return EscapeControls(text);
 }
 
 ServerLogger::ServerLogger(Options options) : options_(std::move(options)) {

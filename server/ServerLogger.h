@@ -8,15 +8,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/log/BoundedFile.h"
+#include "platform/util/BoundedFile.h"
 #include "server/ServerLog.h"
 
 namespace gorlanth::server {
 
 /// The server's log. Every line has its control characters escaped, so what a client sent can neither
-/// start a line of its own nor reach a terminal as an escape sequence. Of each kind of line (its repeat
-/// key) only the first few in a window are written; the rest are counted and summarised when the window
-/// ends ("... 4,211 more in the last minute"). Safe from any thread.
+/// start a line of its own, reach a terminal as an escape sequence, nor turn the text around in a viewer. Of
+/// each kind of line (its repeat key) only the first few in a window are written; the rest are counted and
+/// summarised when the window ends ("... 4,211 more in the last minute"). Safe from any thread.
 class ServerLogger {
   public:
     struct Options {
@@ -45,7 +45,8 @@ class ServerLogger {
     /// Writes the summaries of the windows that have ended; called now and then.
     void Tick();
 
-    /// `text` with control characters (C0, DEL, C1) and bytes that are not UTF-8 as \xNN or \uNNNN.
+    /// `text` with control characters (C0, DEL, C1), direction and other format characters and bytes that
+    /// are not UTF-8 as \xNN or \uNNNN (EscapeControls).
     static std::string Escape(std::string_view text);
 
   private:

@@ -203,11 +203,12 @@ HttpReply ServicesRouter::Route(const HttpRequest& r) {
             break;
     }
 
-    // The geolocation stand-ins under the main port too, for a page that may ask its own origin only.
-    if (p == "/geo/1/json/" || p == "/geo/2/json/")
-        return serve(p[5] == '1' ? Service::Geo1 : Service::Geo2, "GET",
-                     [&] { return Geolocation(r, p[5] == '1' ? 1 : 2); });
-    if (p == "/geo/3/") return serve(Service::Geo3, "GET", [&] { return Geolocation(r, 3); });
+    // The geolocation stand-ins under the main port too, so that a deployment behind one address has them.
+    if (p == "/geo1/json/" || p == "/geo1/json")
+        return serve(Service::Geo1, "GET", [&] { return Geolocation(r, 1); });
+    if (p == "/geo2/json/" || p == "/geo2/json")
+        return serve(Service::Geo2, "GET", [&] { return Geolocation(r, 2); });
+    if (p == "/geo3/") return serve(Service::Geo3, "GET", [&] { return Geolocation(r, 3); });
     if (site_ && (p == "/play" || p.starts_with("/play/"))) return site_->Handle(r, p.substr(5));
     if (p == "/probe") return serve(Service::Probe, "GET", [] { return HttpReply::Text(200, "OK"); });
     if (p == "/time") return serve(Service::Time, "GET", [&] { return Time(); });

@@ -38,8 +38,12 @@ namespace {
 struct PendingRequest {
     std::string body;
     bool held = false;
-    /// Bytes counted against the bound of all unfinished bodies, given back when the request ends.
+    /// Bytes counted against the bound of all unfinished bodies and the client's share of it, given back
+    /// when the request ends; `inFlight` once the body counts as one of the client's.
     std::size_t counted = 0;
+    bool inFlight = false;
+    /// The address the body is counted for (behind a trusted proxy, the one it names).
+    std::string client;
 };
 
 /// Stands for the PendingRequest of a request whose head was checked and that has kept nothing yet: most
@@ -129,12 +133,41 @@ constexpr std::size_t kConnectionMemoryBytes = 8 * 1024;
 constexpr std::size_t kMaxRequestHeadBytes = 6 * 1024;
 constexpr std::size_t kHeaderRecordBytes = 64;
 
-/// Every Content-Length and Transfer-Encoding header, repeats included, and how many headers came.
+/// Every Content-Length and Transfer-Encoding header, repeats included, how many headers came, and what is
+/// wrong with the head's syntax (nullptr: nothing).
+///
+/// MHD reads the head into its buffer and parses it in place, ending each name and value with a NUL where
+/// the colon and the line break were; the names and values it hands over point into that buffer, in the
+/// order they came. So what lies between one value's end and the next name is what the client sent there,
+/// seen through those NULs: only spaces, tabs and the line break belong there. A fold (a line that starts
+/// with a space or a tab), a NUL inside a value, or a name MHD had to move elsewhere shows there, which
+/// MHD's own parse would let through and a proxy in front would read another way.
 struct Framing {
     std::vector<std::string> lengths;
     std::vector<std::string> encodings;
     std::size_t headers = 0;
+    /// The head as received: from its request line, header_size bytes.
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    /// Where the last value (or name) seen ends; nullptr before the first header.
+    const char* seen = nullptr;
+    const char* malformed = nullptr;
 };
+
+/// Whether `c` may be in a header name (a token: RFC 9110 5.6.2).
+bool TokenChar(unsigned char c) {
+    static constexpr std::string_view kMarks = "!#$%&'*+-.^_`|~";
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c != 0 && kMarks.find(static_cast<char>(c)) != std::string_view::npos);
+}
+
+/// Whether [from, to) holds only what may be left between two header fields (or around a value): the
+/// NULs MHD wrote over colons and line breaks, and spaces and tabs.
+bool OnlyBetweenFields(const char* from, const char* to) {
+    for (const char* p = from; p < to; ++p)
+        if (*p != '\0' && *p != ' ' && *p != '\t') return false;
+    return true;
+}
 
 /// Whether `name` is `lower` in any case of A to Z; no locale is consulted, nor anything allocated.
 bool NameIs(const char* name, std::string_view lower) {
@@ -143,12 +176,41 @@ bool NameIs(const char* name, std::string_view lower) {
     return *name == '\0';
 }
 
-MHD_Result CollectFraming(void* cls, MHD_ValueKind, const char* key, const char* value) {
-    auto* framing = static_cast<Framing*>(cls);
-    ++framing->headers;
+MHD_Result CollectFraming(void* cls, MHD_ValueKind, const char* key, std::size_t keySize, const char* value,
+                          std::size_t valueSize) {
+    auto* f = static_cast<Framing*>(cls);
+    ++f->headers;
     if (!key) return MHD_YES;
-    if (NameIs(key, "content-length")) framing->lengths.emplace_back(value ? value : "");
-    if (NameIs(key, "transfer-encoding")) framing->encodings.emplace_back(value ? value : "");
+    if (!f->malformed && f->begin) {
+        const auto inside = [f](const char* p) { return p >= f->begin && p <= f->end; };
+        if (!inside(key) || !inside(key + keySize) || (f->seen && key < f->seen)) {
+            f->malformed = "a header line folded onto the one before it";
+        } else if (f->seen && !OnlyBetweenFields(f->seen, key)) {
+            f->malformed = "a header line folded onto the one before it, or a NUL inside a header value";
+        } else {
+            for (std::size_t i = 0; i < keySize && !f->malformed; ++i) {
+                const auto c = static_cast<unsigned char>(key[i]);
+                if (c == ' ' || c == '\t')
+                    f->malformed = "whitespace between a header name and its colon";
+                else if (!TokenChar(c))
+                    f->malformed = "a header name with a character a name may not hold";
+            }
+        }
+        f->seen = key + keySize;
+        if (!f->malformed && value && valueSize > 0) {
+            if (!inside(value) || !inside(value + valueSize) || value < f->seen ||
+                !OnlyBetweenFields(f->seen, value)) {
+                f->malformed = "a header line folded onto the one before it";
+            } else {
+                for (std::size_t i = 0; i < valueSize && !f->malformed; ++i)
+                    if (value[i] == '\0' || value[i] == '\r' || value[i] == '\n')
+                        f->malformed = "a NUL, CR or LF inside a header value";
+                f->seen = value + valueSize;
+            }
+        }
+    }
+    if (NameIs(key, "content-length")) f->lengths.emplace_back(value ? value : "");
+    if (NameIs(key, "transfer-encoding")) f->encodings.emplace_back(value ? value : "");
     return MHD_YES;
 }
 
@@ -167,14 +229,25 @@ HttpReply Closing(HttpReply reply) {
 
 /// Nothing when the request's head is sound, else the reply that refuses it. Two lengths that differ or a
 /// length beside a coding would frame the body one way here and another way in a proxy in front.
-std::optional<HttpReply> CheckHead(MHD_Connection* connection, std::size_t maxBody, std::size_t* length) {
+std::optional<HttpReply> CheckHead(MHD_Connection* connection, const char* method, std::size_t maxBody,
+                                   std::size_t* length) {
     Framing f;
-    MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectFraming, &f);
-    *length = 0;
     const MHD_ConnectionInfo* head =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    // The method is where MHD keeps the request line, at the start of the head it read.
+    if (head && method) {
+        f.begin = method;
+        f.end = method + head->header_size;
+    }
+    MHD_get_connection_values_n(connection, MHD_HEADER_KIND, &CollectFraming, &f);
+    if (!f.malformed && f.seen && !OnlyBetweenFields(f.seen, f.end))
+        f.malformed = "a header line folded onto the one before it, or a NUL inside a header value";
+    *length = 0;
     if (head && head->header_size + f.headers * kHeaderRecordBytes > kMaxRequestHeadBytes)
         return Closing(HttpReply::Error(431, "the request headers are too large"));
+    // The syntax first: the framing below is only as good as the fields it reads.
+    if (f.malformed)
+        return Closing(HttpReply::Error(400, std::string("malformed request head: ") + f.malformed));
     if (!f.encodings.empty()) {
         if (f.encodings.size() > 1 || AsciiLower(Trimmed(f.encodings[0])) != "chunked")
             return Closing(HttpReply::Error(501, "only the chunked transfer coding is supported"));
@@ -268,6 +341,25 @@ unsigned UsableProcessors() {
 }  // namespace
 
 struct ServerCallbacks {
+    /// The address a body counts for: the client's, or behind a trusted proxy the one it names, so that
+    /// the players behind one proxy do not share one share.
+    static std::string BodyClient(ServicesServer& s, MHD_Connection* connection) {
+        const ServicesServer::Watched* watched = ServicesServer::WatchedOf(connection);
+        const std::string peer = watched ? watched->client : ClientAddress(connection);
+        if (s.options_.trustedProxies.empty()) return peer;
+        // The last header of the name, as the router reads it.
+        std::optional<std::string> forwarded;
+        MHD_get_connection_values(
+            connection, MHD_HEADER_KIND,
+            [](void* cls, MHD_ValueKind, const char* key, const char* value) {
+                if (key && NameIs(key, "x-forwarded-for"))
+                    *static_cast<std::optional<std::string>*>(cls) = value ? value : "";
+                return MHD_YES;
+            },
+            &forwarded);
+        return ClientBehindProxy(peer, forwarded ? &*forwarded : nullptr, s.options_.trustedProxies);
+    }
+
     static MHD_Result OnAccess(void* cls, MHD_Connection* connection, const char* url, const char* method,
                                const char*, const char* upload, std::size_t* uploadSize, void** context) {
         auto* lc = static_cast<ServicesServer::ListenerContext*>(cls);
@@ -276,24 +368,25 @@ struct ServerCallbacks {
         if (!pending) {
             *context = &gNothingKept;
             std::size_t length = 0;
-            if (auto refused = CheckHead(connection, s.options_.maxBodyBytes, &length)) {
+            if (auto refused = CheckHead(connection, method, s.options_.maxBodyBytes, &length)) {
                 s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
                 return Queue(connection, *refused);
             }
             // A declared length counts in full at once, so that bodies that never finish cannot
-            // together hold more than the bound.
+            // together hold more than the bound, nor one address more than its share.
             if (length > 0) {
                 pending = Keeping(context);
-                const std::size_t before = s.pendingBodyBytes_.fetch_add(length);
-                pending->counted = length;
-                if (before + length > s.options_.maxPendingBodyBytes) {
-                    s.Log("busy", "http: unfinished request bodies hold " + std::to_string(before) +
-                                      " bytes; refused one more with 503");
+                pending->client = BodyClient(s, connection);
+                std::string refusal;
+                if (!s.TakeBodyBytes(pending->client, length, true, &refusal)) {
+                    s.LogBusy(refusal);
                     s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
                     HttpReply busy = Closing(HttpReply::Error(503, "the server is busy; try again shortly"));
                     busy.headers.emplace_back("Retry-After", "5");
                     return Queue(connection, busy);
                 }
+                pending->counted = length;
+                pending->inFlight = true;
             }
             s.SetPhase(connection, ServicesServer::Watched::Phase::Body);
             return MHD_YES;
@@ -305,10 +398,17 @@ struct ServerCallbacks {
             // A body sent without a length that runs past the limit: drop the connection.
             if (pending->body.size() + *uploadSize > s.options_.maxBodyBytes) return MHD_NO;
             if (pending->body.size() + *uploadSize > pending->counted) {
+                // A body without a length (chunked) counts as it comes; past a bound it cannot be answered
+                // in turn, so the connection goes.
                 const std::size_t more = pending->body.size() + *uploadSize - pending->counted;
-                const std::size_t before = s.pendingBodyBytes_.fetch_add(more);
+                if (!pending->inFlight) pending->client = BodyClient(s, connection);
+                std::string refusal;
+                if (!s.TakeBodyBytes(pending->client, more, !pending->inFlight, &refusal)) {
+                    s.LogBusy(refusal);
+                    return MHD_NO;
+                }
                 pending->counted += more;
-                if (before + more > s.options_.maxPendingBodyBytes) return MHD_NO;
+                pending->inFlight = true;
             }
             pending->body.append(upload, *uploadSize);
             *uploadSize = 0;
@@ -328,15 +428,19 @@ struct ServerCallbacks {
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectArgument, &request.query);
         MHD_get_connection_values(connection, MHD_HEADER_KIND, &CollectHeader, &request.headers);
         const ServicesServer::Watched* watched = ServicesServer::WatchedOf(connection);
-        request.client = ClientBehindProxy(watched ? watched->client : ClientAddress(connection),
-                                           request.Header("x-forwarded-for"), s.options_.trustedProxies);
-        request.secure = lc->listener == Listener::Geo1;
+        const std::string peer = watched ? watched->client : ClientAddress(connection);
+        request.client =
+            ClientBehindProxy(peer, request.Header("x-forwarded-for"), s.options_.trustedProxies);
+        request.secure =
+            lc->listener == Listener::Geo1 ||
+            ForwardedOverTls(peer, request.Header("x-forwarded-proto"), s.options_.trustedProxies);
         if (pending != &gNothingKept) {
             request.body = std::move(pending->body);
-            // Only when counted: the bound is shared by every worker, and touching it for nothing at each
-            // request would pass its cache line from core to core.
-            if (pending->counted > 0) s.pendingBodyBytes_.fetch_sub(pending->counted);
+            // Only when counted: the bound is shared by every worker, and taking its lock for nothing at
+            // each request would pass its cache line from core to core.
+            if (pending->inFlight) s.GiveBackBodyBytes(pending->client, pending->counted, true);
             pending->counted = 0;
+            pending->inFlight = false;
         }
         // The request is whole: however long the answer takes, the body's deadline is past concern.
         s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
@@ -370,7 +474,7 @@ struct ServerCallbacks {
         auto* pending = static_cast<PendingRequest*>(*context);
         auto* s = static_cast<ServicesServer*>(cls);
         if (pending == &gNothingKept) pending = nullptr;
-        if (pending && pending->counted > 0) s->pendingBodyBytes_.fetch_sub(pending->counted);
+        if (pending && pending->inFlight) s->GiveBackBodyBytes(pending->client, pending->counted, true);
         delete pending;
         *context = nullptr;
         // The next request on this connection has its own deadline for its headers.
@@ -429,6 +533,68 @@ void ServicesServer::Log(const std::string& line) {
 
 void ServicesServer::Log(const std::string& key, const std::string& line) {
     if (logger_) logger_->Write(key, line);
+}
+
+std::size_t ServicesServer::ClientBodyShare() const {
+    if (options_.maxPendingBodyBytesPerClient > 0) return options_.maxPendingBodyBytesPerClient;
+    return std::min(options_.maxPendingBodyBytes,
+                    std::max(options_.maxPendingBodyBytes / 4, options_.maxBodyBytes));
+}
+
+bool ServicesServer::TakeBodyBytes(const std::string& client, std::size_t bytes, bool newBody,
+                                   std::string* refusal) {
+    const std::size_t share = ClientBodyShare();
+    std::lock_guard lock(bodiesMutex_);
+    BodyShare& mine = bodyShares_[client];
+    const bool tooMany = newBody && mine.bodies >= options_.pendingBodiesPerClient;
+    const bool pastShare = mine.bytes + bytes > share;
+    const bool pastAll = pendingBodyBytes_ + bytes > options_.maxPendingBodyBytes;
+    if (tooMany || pastShare || pastAll) {
+        *refusal = "http: refused a request body from " + (client.empty() ? std::string("?") : client) +
+                   " with 503: its unfinished bodies hold " + std::to_string(mine.bytes) + " bytes in " +
+                   std::to_string(mine.bodies) + (mine.bodies == 1 ? " request" : " requests") +
+                   " (an address may hold " + std::to_string(share) + " in " +
+                   std::to_string(options_.pendingBodiesPerClient) + "), all of them " +
+                   std::to_string(pendingBodyBytes_) + " of " + std::to_string(options_.maxPendingBodyBytes);
+        if (mine.bodies == 0) bodyShares_.erase(client);
+        return false;
+    }
+    mine.bytes += bytes;
+    if (newBody) ++mine.bodies;
+    pendingBodyBytes_ += bytes;
+    return true;
+}
+
+void ServicesServer::GiveBackBodyBytes(const std::string& client, std::size_t bytes, bool wasBody) {
+    std::lock_guard lock(bodiesMutex_);
+    pendingBodyBytes_ -= std::min(pendingBodyBytes_, bytes);
+    const auto it = bodyShares_.find(client);
+    if (it == bodyShares_.end()) return;
+    it->second.bytes -= std::min(it->second.bytes, bytes);
+    if (wasBody && it->second.bodies > 0) --it->second.bodies;
+    if (it->second.bodies == 0) bodyShares_.erase(it);
+}
+
+void ServicesServer::LogBusy(const std::string& refusal) {
+    std::string line;
+    {
+        std::lock_guard lock(bodiesMutex_);
+        const auto now = std::chrono::steady_clock::now();
+        const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(options_.logRepeatSeconds));
+        // One line a while whoever is refused: each address would otherwise be a kind of its own.
+        if (lastBusyLine_ != std::chrono::steady_clock::time_point{} && now - lastBusyLine_ < interval) {
+            ++busyUnlogged_;
+            return;
+        }
+        line = refusal;
+        if (busyUnlogged_ > 0)
+            line += "; " + std::to_string(busyUnlogged_) + " more refused since the last such line";
+        busyUnlogged_ = 0;
+        lastBusyLine_ = now;
+    }
+    // Its own kind for the logger, which then writes it as given.
+    Log("busy", line);
 }
 
 ServicesServer::Watched* ServicesServer::WatchedOf(MHD_Connection* connection) {
@@ -628,6 +794,10 @@ void ServicesServer::Start() {
     // The folder's own name may be a link the operator chose; nothing inside it may be. Checked before
     // anything is written there, the log file included.
     PrepareDataFolder(options_.dataDir, true);
+    // Before anything is written there: a second server on the folder changes nothing of the first's.
+    // PostgreSQL keeps what instances share in the database; the game's own server holds its file alone.
+    if (options_.databaseUrl.empty() && !options_.dataForThisProcessOnly && !folderLock_)
+        folderLock_ = std::make_unique<FolderLock>(options_.dataDir);
     if (!logger_) {
         ServerLogger::Options lo;
         lo.sink = options_.log;
@@ -920,6 +1090,7 @@ void ServicesServer::Stop() {
     }
     if (main_) MHD_stop_daemon(main_);
     main_ = nullptr;
+    folderLock_.reset();
 }
 
 int ServicesServer::Port(Listener listener) const {

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/DataFolder.h"
 #include "server/Fault.h"
 #include "server/HttpExchange.h"
 #include "server/ServerLog.h"
@@ -72,7 +73,14 @@ struct ServicesServerOptions {
     double headerTimeoutSeconds = 10;
     double bodyTimeoutSeconds = 30;
     /// The bytes all unfinished request bodies may hold together; a request that would go past it gets 503.
+    /// A declared length counts in full from the head on, so bodies that never come cannot pass it.
     std::size_t maxPendingBodyBytes = 64 << 20;
+    /// What the unfinished bodies of one client address may hold together, and how many it may have at
+    /// once: past either that address's next body gets 503, so that one address fills only its share of
+    /// the bound above and every other one still posts. 0: a quarter of maxPendingBodyBytes, never less
+    /// than one body of maxBodyBytes.
+    std::size_t maxPendingBodyBytesPerClient = 0;
+    unsigned pendingBodiesPerClient = 256;
     /// The size the stored data may reach (services.db, or the tables of the PostgreSQL database); past it
     /// writes get 507. 0: no cap.
     std::uint64_t maxDataBytes = 1ull << 30;
@@ -219,6 +227,8 @@ class ServicesServer {
     std::string HostOf(int port) const;
 
     ServicesServerOptions options_;
+    /// With SQLite, outside the game: the data folder is this server's alone while it runs.
+    std::unique_ptr<FolderLock> folderLock_;
     std::unique_ptr<ServerLogger> logger_;
     std::mutex lastErrorMutex_;
     std::string lastHttpError_;
@@ -250,7 +260,25 @@ class ServicesServer {
 
     std::mutex watchMutex_;
     std::map<MHD_Connection*, std::unique_ptr<Watched>> watched_;
-    std::atomic<std::size_t> pendingBodyBytes_{0};
+
+    /// What the unfinished request bodies hold, in all and for each client address that has one.
+    struct BodyShare {
+        std::size_t bytes = 0;
+        unsigned bodies = 0;
+    };
+    /// Counts `bytes` more for a body of `client` (`newBody`: its first bytes); false, counting nothing, when
+    /// that would pass the client's share or the bound of all. `refusal` then says why, for the log.
+    bool TakeBodyBytes(const std::string& client, std::size_t bytes, bool newBody, std::string* refusal);
+    /// Gives back what a body counted, and the body itself when `wasBody`.
+    void GiveBackBodyBytes(const std::string& client, std::size_t bytes, bool wasBody);
+    /// The line for a body refused with 503: at most one each logRepeatSeconds, counting the rest.
+    void LogBusy(const std::string& refusal);
+    std::size_t ClientBodyShare() const;
+    std::mutex bodiesMutex_;
+    std::size_t pendingBodyBytes_ = 0;
+    std::map<std::string, BodyShare> bodyShares_;
+    std::chrono::steady_clock::time_point lastBusyLine_{};
+    std::size_t busyUnlogged_ = 0;
 };
 
 }  // namespace gorlanth::server

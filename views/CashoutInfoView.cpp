@@ -7,6 +7,8 @@
 #include "core/PrefKeys.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
 #include "platform/util/Culture.h"
 #include "views/ViewText.h"
@@ -42,6 +44,22 @@ std::string CashoutInfoView::ReasonText(const Facts& f) {
     return f.detailsComplete ? std::string() : ViewText("Main.PayoutNeedDetails");
 }
 
+std::string CashoutInfoView::EndText(float units) {
+    const std::int64_t millions = PromoCode::StarsFor(units) / 1000000;
+    return ViewText("Main.SliderEnd", {FormatN0(millions)});
+}
+
+void CashoutInfoView::DetailsSaved() {
+    if (!Promo || !Promo->tEmail || !Promo->tPaySystem || !Promo->tPayment) return;
+    Preferences& p = GetEngine().Prefs();
+    const Dropdown& systems = *Promo->tPaySystem;
+    const bool chosen = systems.value >= 0 && systems.value < static_cast<int>(systems.options.size());
+    const bool taken = chosen && Read(p, keys::Payment_Email) == Promo->tEmail->text &&
+                       Read(p, keys::Payment_Card_Text) == systems.options[systems.value] &&
+                       Read(p, keys::Payment_Card_Data) == Promo->tPayment->text;
+    savedLeft_ = taken ? kSavedSeconds : 0;
+}
+
 CashoutInfoView::Facts CashoutInfoView::Gather() const {
     Preferences& p = GetEngine().Prefs();
     Facts f;
@@ -59,16 +77,25 @@ CashoutInfoView::Facts CashoutInfoView::Gather() const {
     return f;
 }
 
-void CashoutInfoView::OnFrame(float) {
+void CashoutInfoView::OnFrame(float dt) {
+    savedLeft_ = std::max(0.f, savedLeft_ - dt);
     // Only while the panel can be seen: the lines are cheap, but not free, and nobody reads them hidden.
     if (const Label* line = Balance; line && !line->Object().ActiveInHierarchy()) return;
     const Facts f = Gather();
-    std::string balance = BalanceText(f), reason = ReasonText(f);
-    std::string all = balance + '\n' + reason;
+    std::string balance = BalanceText(f);
+    std::string reason = savedLeft_ > 0 ? ViewText("Main.PaymentSaved") : ReasonText(f);
+    std::string minEnd, maxEnd;
+    if (f.prices && Promo && Promo->Slider) {
+        minEnd = EndText(Promo->Slider->minValue);
+        maxEnd = EndText(Promo->Slider->maxValue);
+    }
+    std::string all = balance + '\n' + reason + '\n' + minEnd + '\n' + maxEnd;
     if (all == shown_) return;
     shown_ = std::move(all);
     if (Balance) Balance->SetText(std::move(balance));
     if (Reason) Reason->SetText(std::move(reason));
+    if (MinEnd) MinEnd->SetText(std::move(minEnd));
+    if (MaxEnd) MaxEnd->SetText(std::move(maxEnd));
 }
 
 }  // namespace gorlanth

@@ -22,6 +22,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/util/BoundedJson.h"
 #include "platform/util/CommandLineOption.h"
+#include "platform/util/Escape.h"
 #include "platform/util/SmallFile.h"
 
 namespace gorlanth {
@@ -36,90 +37,12 @@ constexpr std::size_t kTokenFileLimit = 4096;
 /// wrong file) is refused instead of filling the memory.
 constexpr std::size_t kInputLimit = std::size_t{64} << 20;
 
-void AppendHex(std::string& out, unsigned char byte) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    out += "\\x";
-    out += kDigits[byte >> 4];
-    out += kDigits[byte & 15];
-}
-
-/// Whether code point `cp` could break a line, move the terminal's cursor or reorder what is shown: the C1
-/// controls (U+009B opens an escape sequence as ESC [ does), the Unicode line and paragraph separators and
-/// the direction marks, embeddings, overrides and isolates.
-bool Disguising(std::uint32_t cp) {
-    return (cp >= 0x80 && cp <= 0x9F) || cp == 0x200E || cp == 0x200F || (cp >= 0x2028 && cp <= 0x202E) ||
-           (cp >= 0x2066 && cp <= 0x2069);
-}
-
-/// The length of the well-formed UTF-8 sequence at the start of `text` and its code point; 0 when it is
-/// not one.
-std::size_t Utf8At(std::string_view text, std::uint32_t& cp) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t length = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3Fu);
-    }
-    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
-}
-
 /// A field of a form or a report as it is shown in the listing: on one line, with every control character
-/// (C0, DEL, C1), line break, direction control, byte that is not UTF-8, and the backslash itself written as
-/// an escape ("\n", "\x1b", "\u009b", "\\"). Fields come from a public form: none may start a line of its
-/// own, look like one of the listing's, or move the operator's cursor.
+/// (C0, DEL, C1), line break, direction or other format character, byte that is not UTF-8, and the
+/// backslash itself written as an escape ("\n", "\x1b", "\u202e", "\\"). Fields come from a public form:
+/// none may start a line of its own, look like one of the listing's, or move the operator's cursor.
 std::string Escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            AppendHex(out, c);
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            std::uint32_t cp = 0;
-            const std::size_t length = Utf8At(text.substr(i), cp);
-            if (length == 0) {
-                AppendHex(out, c);
-            } else if (Disguising(cp)) {
-                char code[8];
-                std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(cp));
-                out += code;
-                i += length;
-                continue;
-            } else {
-                out.append(text.substr(i, length));
-                i += length;
-                continue;
-            }
-        }
-        ++i;
-    }
-    return out;
+    return EscapeControls(text, {.backslash = true, .namedBreaks = true});
 }
 
 /// A decoded report as lines of the listing: each of its lines escaped and indented, so that none can pass
@@ -143,7 +66,7 @@ std::string Weighing(const std::string& report) {
     const auto f = ReadReportFigures(report, &why);
     if (!f) return why + ": weigh it by hand";
     std::ostringstream out;
-    out << "asked " << f->moneyText << " " << f->currencies << " for " << f->unitsText
+    out << "asked " << f->moneyText << " " << f->CurrencyText() << " for " << f->unitsText
         << " units; advert revenue since the last payout " << f->revenueSinceText << ", lifetime "
         << f->revenueText << ": "
         << (f->Covered() ? "paid for by the adverts" : "NOT paid for by the adverts");

@@ -54,13 +54,16 @@ class PayEnter : public Registered<PayEnter> {
 
     Ref<InputField> EnterText;
     std::vector<std::string> Texts;
+    /// Why the last press could not read what was pasted, in a sentence for the operator; "" once a press
+    /// reads it (or `clear`).
+    std::string Problem;
     std::vector<std::uint8_t> encodedWinSD;
     std::string encodedWin;
     std::string FindText;
 
   private:
-    /// The key and the input field are there; logs why not otherwise.
-    bool Ready() const;
+    /// The key and the input field are there; logs why not otherwise, and says it in `Problem`.
+    bool Ready();
     /// Decodes one block into encodedWinSD and encodedWin and adds the report to Texts. On text that is not
     /// Base64 it logs why, naming the block (`which`), and changes nothing.
     bool DecodeBlock(std::string_view block, const std::string& which);

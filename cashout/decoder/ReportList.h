@@ -22,12 +22,18 @@ class ReportList : public Registered<ReportList> {
 
     /// The label text for `reports`.
     static std::string Format(const std::vector<std::string>& reports);
+    /// The one line that says what could not be read: the decoder's own problem (`PayEnter::Problem`),
+    /// else the first report that came out as no player report; "" when everything reads.
+    static std::string ProblemLine(const std::string& problem, const std::vector<std::string>& reports);
 
     Ref<gorlanth::PayEnter> PayEnter;
     Ref<Label> Output;
+    /// Where `ProblemLine` is shown (plain text, like the reports).
+    Ref<Label> Problem;
 
   private:
     std::vector<std::string> shown_;
+    std::string problem_;
     bool drawn_ = false;
 };
 

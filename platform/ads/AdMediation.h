@@ -26,6 +26,8 @@ struct AdListener {
     std::function<void(const ImpressionData&)> impression;
     /// The player watched a rewarded video to the end at this placement.
     std::function<void(const std::string& placement)> rewarded;
+    /// The player closed a rewarded video before its end at this placement: no reward follows.
+    std::function<void(const std::string& placement)> closedEarly;
 };
 
 /// The ad mediation service and its ad-quality companion, as the game uses them. Main thread only.

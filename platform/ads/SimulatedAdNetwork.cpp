@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/KeyRole.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Modal.h"
 
@@ -136,6 +137,10 @@ void SimulatedAdNetwork::EndVideo(bool watched) {
         // The network's own reports carry its running total, this impression included.
         data.lifetimeRevenue = lifetimeRevenue_ + *data.revenue;
         DeliverImpression(std::move(data));
+    } else {
+        Queue([placement](const AdListener& l) {
+            if (l.closedEarly) l.closedEarly(placement);
+        });
     }
     // The next video loads as a real network's would, after a showing.
     StartVideoLoad(random_.RangeInclusive(static_cast<float>(settings_.loadDelayMin),
@@ -229,7 +234,7 @@ std::string SimulatedAdNetwork::Say(std::string_view key, std::string_view engli
 }
 
 std::string SimulatedAdNetwork::BannerText() const {
-    return Say("Main.AdvertBanner", "Advert - Gorlanth: more monsters await");
+    return Say("Main.AdvertBanner", "Advert — Gorlanth: more monsters await");
 }
 
 void SimulatedAdNetwork::BuildVideoOverlay() {
@@ -246,7 +251,7 @@ void SimulatedAdNetwork::BuildVideoOverlay() {
     shade.AddComponent<Modal>().dim = 0;
     Text(Child(root, "Title", w / 2, h * 0.62f, w * 0.9f, 80), "Gorlanth", 56, 0xFFE27AFFu);
     Text(Child(root, "Tagline", w / 2, h * 0.54f, w * 0.9f, 60),
-         Say("Main.AdvertTagline", "Tap the monster, collect the stars!"), 24);
+         Say("Main.AdvertTagline", "Tap the monster, collect Stars!"), 24);
     Text(Child(root, "Sponsored", w / 2, h * 0.46f, w * 0.9f, 40), Say("Main.Advert", "Advert"), 22,
          0xB0B8C8FFu);
     countdown_ = &Text(Child(root, "Countdown", w / 2, h * 0.36f, 160, 90),
@@ -255,6 +260,8 @@ void SimulatedAdNetwork::BuildVideoOverlay() {
     close.AddComponent<Image>().color = 0x00000080u;
     Text(close, "\u00D7", 48);
     close.AddComponent<Button>().AddListener([this] { CloseVideo(); });
+    // Escape closes the video as its cross does.
+    close.AddComponent<KeyRole>();
     videoOverlay_ = &root;
 }
 

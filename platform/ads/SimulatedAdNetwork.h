@@ -33,8 +33,8 @@ struct SimulatedAdSettings {
     /// Chance that a banner load fails, and how long a banner load takes.
     double bannerFailureRate = 0.1;
     double bannerLoadDelay = 1;
-    /// Ad networks named in impression reports, drawn at random.
-    std::vector<std::string> networks{"ironSource", "AdMob", "UnityAds", "AppLovin", "Meta"};
+    /// Ad networks named in impression reports, drawn at random: the simulator's own invented names.
+    std::vector<std::string> networks{"Network A", "Network B", "Network C", "Network D", "Network E"};
     /// The screen the overlays cover, in canvas units.
     float screenWidth = 720;
     float screenHeight = 1280;

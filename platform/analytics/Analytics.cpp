@@ -6,18 +6,19 @@
 
 namespace gorlanth {
 
-std::string Analytics::ToJsonLine(const AnalyticsEvent& event) {
+std::string Analytics::ToJsonLine(const AnalyticsEvent& event, const std::string& player) {
     nlohmann::json params = nlohmann::json::object();
     for (const auto& p : event.params) std::visit([&](const auto& v) { params[p.name] = v; }, p.value);
-    return nlohmann::json{{"name", event.name}, {"params", params}}.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    nlohmann::json line{{"name", event.name}, {"params", params}};
+    if (!player.empty()) line["player"] = player;
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void Analytics::LogEvent(std::string name, std::vector<AnalyticsParam> params) {
     if (!file_.IsOpen() && !keep_) return;
     AnalyticsEvent ev{std::move(name), std::move(params)};
     // Written in batches by Flush(): events come several times a second.
-    if (file_.IsOpen()) file_.WriteLine(ToJsonLine(ev), false);
+    if (file_.IsOpen()) file_.WriteLine(ToJsonLine(ev, player_ ? player_() : ""), false);
     if (keep_) events_.push_back(std::move(ev));
 }
 

@@ -2,12 +2,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
-#include "platform/log/BoundedFile.h"
+#include "platform/util/BoundedFile.h"
 
 namespace gorlanth {
 
@@ -47,16 +48,22 @@ class Analytics {
     /// Flush() writes them.
     void HoldFile(bool on) { file_.Hold(on); }
 
+    /// Whose events these are as they are recorded: the services player signed in, or the one kept from an
+    /// earlier run ("" while the device has none). Each line of the file carries it, so the uploader can
+    /// send it with that player's token even when it goes in a later run, before that run's sign-in.
+    void SetPlayer(std::function<std::string()> player) { player_ = std::move(player); }
+
     void KeepInMemory(bool on) { keep_ = on; }
     const std::vector<AnalyticsEvent>& Events() const { return events_; }
     void ClearMemory() { events_.clear(); }
 
-    /// One event as a JSON line (without the line feed).
-    static std::string ToJsonLine(const AnalyticsEvent& event);
+    /// One event as a JSON line (without the line feed), with the key "player" when `player` is not "".
+    static std::string ToJsonLine(const AnalyticsEvent& event, const std::string& player = "");
 
   private:
     bool keep_ = false;
     std::vector<AnalyticsEvent> events_;
+    std::function<std::string()> player_;
     BoundedFile file_;
 };
 

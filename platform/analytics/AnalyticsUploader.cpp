@@ -26,13 +26,14 @@ std::pair<std::uint64_t, std::uint64_t> InodeAndSizeOf(const std::filesystem::pa
     return {static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_size)};
 }
 
-/// Opens a queue file as the game writes it: never through a link, and nothing but a regular file (a pipe
-/// planted in its place would block the game on opening). -1 when it cannot be read.
+/// Opens a queue file as the game writes it: never through a link of either kind, and nothing but a regular
+/// file (a pipe planted in its place would block the game on opening). -1 when it cannot be read.
 int OpenQueue(const std::filesystem::path& file, std::uint64_t& inode) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // One with another name is not the game's own queue, as for every file of the profile.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
         ::close(fd);
         return -1;
     }
@@ -46,12 +47,28 @@ std::uint64_t SizeOf(int fd) {
     return ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
 }
 
-/// Whole lines of the open queue file `fd`, `size` bytes long, from `offset`, at most the batch limits;
-/// `consumed` says how many bytes they take.
+/// The player a queue line was recorded for, "" for none. The game writes each line with the JSON library's
+/// key order (name, params, player), so a recorded player is the line's last member, after the params
+/// object: `...},"player":"ID"}`. Inside a text every quote is escaped, so that pattern cannot come from a
+/// name or a parameter.
+std::string PlayerOfLine(std::string_view line) {
+    constexpr std::string_view kKey = "},\"player\":\"";
+    if (!line.ends_with("\"}")) return "";
+    const auto at = line.rfind(kKey);
+    if (at == std::string_view::npos) return "";
+    const std::string_view id = line.substr(at + kKey.size(), line.size() - 2 - at - kKey.size());
+    if (id.find_first_of("\"\\") != std::string_view::npos) return "";
+    return std::string(id);
+}
+
+/// Whole lines of the open queue file `fd`, `size` bytes long, from `offset`, at most the batch limits and
+/// only those of one player (`player`, the first line's); `consumed` says how many bytes they take.
 std::string ReadLines(int fd, std::uint64_t size, std::uint64_t offset, std::size_t maxEvents,
-                      std::size_t maxBytes, std::size_t& events, std::uint64_t& consumed) {
+                      std::size_t maxBytes, std::size_t& events, std::uint64_t& consumed,
+                      std::string& player) {
     events = 0;
     consumed = 0;
+    player.clear();
     std::string chunk;
     if (size > offset) {
         // One batch's worth, and room for the line that crosses its end.
@@ -66,9 +83,16 @@ std::string ReadLines(int fd, std::uint64_t size, std::uint64_t offset, std::siz
         const std::size_t end = chunk.find('\n', start);
         if (end == std::string::npos) break;  // a line still being written (no line feed yet) waits
         const std::string_view line(chunk.data() + start, end - start);
+        const bool blank = line.find_first_not_of(" \t\r") == std::string_view::npos;
+        if (!blank) {
+            std::string whose = PlayerOfLine(line);
+            // Another player's events go in a batch of their own, with that player's token.
+            if (events > 0 && whose != player) break;
+            player = std::move(whose);
+        }
         consumed += line.size() + 1;
         start = end + 1;
-        if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+        if (blank) continue;
         out += line;
         out += '\n';
         ++events;
@@ -181,7 +205,7 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() {
         if (const int fd = OpenQueue(old, oldInode); fd >= 0) {
             if (oldInode == state_.inode)
                 b.body = ReadLines(fd, SizeOf(fd), state_.offset, kMaxBatchEvents, kMaxBatchBytes, b.events,
-                                   consumed);
+                                   consumed, b.player);
             ::close(fd);
             if (b.events > 0) {
                 b.after.offset += consumed;
@@ -194,7 +218,8 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() {
     }
     b.after.inode = current;
     if (const int fd = QueueFd(current); fd >= 0 && queueInode_ == current)
-        b.body = ReadLines(fd, size, b.after.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed);
+        b.body = ReadLines(fd, size, b.after.offset, kMaxBatchEvents, kMaxBatchBytes, b.events, consumed,
+                           b.player);
     b.after.offset += consumed;
     b.after.sequence += b.events;
     return b;
@@ -202,6 +227,7 @@ AnalyticsUploader::Batch AnalyticsUploader::NextBatch() {
 
 void AnalyticsUploader::Poll(double realTime) {
     now_ = realTime;
+    if (!firstPoll_) firstPoll_ = realTime;
     if (busy_ || realTime < retryAt_) return;
     if (!prepared_) {
         if (beforeRead_) beforeRead_();
@@ -215,7 +241,14 @@ void AnalyticsUploader::Poll(double realTime) {
             }
             return;
         }
-        prepared_ = Prepared{BuildRequest(batch), batch.after};
+        prepared_ = Prepared{BuildRequest(batch), batch.player, batch.after};
+    }
+    // Events of a player with no token yet wait a while for the run's sign-in: sent now they would stay
+    // nobody's, and the payout checks would not count them.
+    if (awaitSignIn_ && token_ && token_(prepared_->player).empty() &&
+        realTime < *firstPoll_ + kSignInWaitSeconds) {
+        retryAt_ = std::min(realTime + kIdleSeconds, *firstPoll_ + kSignInWaitSeconds);
+        return;
     }
     Send();
 }
@@ -263,7 +296,7 @@ void AnalyticsUploader::Send() {
     info.url = address_ + "/batch";
     info.headers.emplace_back("Content-Type: application/json");
     // The sign-in's token as it is now: a retry carries the newest one.
-    if (const std::string token = token_ ? token_() : ""; !token.empty())
+    if (const std::string token = token_ ? token_(prepared_->player) : ""; !token.empty())
         info.headers.push_back("Authorization: Bearer " + token);
     info.body = prepared_->request;
     pump_.Then(web_.Send(info), [this](const WebResponse& r) {

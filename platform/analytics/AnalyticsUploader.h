@@ -29,6 +29,10 @@ class AnalyticsUploader {
     static constexpr double kRetrySeconds = 5;
     static constexpr double kMaxRetrySeconds = 300;
     static constexpr double kIdleSeconds = 1;
+    /// Real seconds from the first poll that events with no token for their player wait for the run's
+    /// sign-in (when one is awaited), so that they go owned; past them, or once the sign-in has failed,
+    /// they go without a token (the collector keeps them unowned).
+    static constexpr double kSignInWaitSeconds = 15;
 
     AnalyticsUploader(WebClient& web, RequestPump& pump, std::filesystem::path queue, std::string address);
     ~AnalyticsUploader();
@@ -39,9 +43,14 @@ class AnalyticsUploader {
     void Poll(double realTime);
     /// Runs before the queue is read: the writer hands over what it holds.
     void SetBeforeRead(std::function<void()> fn) { beforeRead_ = std::move(fn); }
-    /// Where each batch takes the player's sign-in token from ("" while there is none), so the collector
-    /// knows whose events they are. Set only for a collector on the server that gave the token.
-    void SetToken(std::function<std::string()> token) { token_ = std::move(token); }
+    /// Where each batch takes the sign-in token of the player its events were recorded for ("" when there
+    /// is none for that player), so the collector knows whose events they are; the player is "" for events
+    /// recorded before the device knew any, which belong to whoever signs in. A batch holds the events of
+    /// one player. Set only for a collector on the server that gave the tokens.
+    void SetToken(std::function<std::string(const std::string& player)> token) { token_ = std::move(token); }
+    /// Whether this run signs in to the services platform, whose token the events should wait for; off
+    /// again when the sign-in has failed.
+    void AwaitSignIn(bool on) { awaitSignIn_ = on; }
     /// Events the collector has accepted, over the queue's whole life.
     std::uint64_t Delivered() const { return state_.sequence; }
     bool Busy() const { return busy_; }
@@ -58,11 +67,14 @@ class AnalyticsUploader {
     struct Batch {
         std::string body;
         std::size_t events = 0;
+        /// Whose events they are, as the lines say.
+        std::string player;
         State after;
     };
-    /// A batch ready to go: the request body and the state once the collector has it.
+    /// A batch ready to go: the request body, whose events it holds and the state once the collector has it.
     struct Prepared {
         std::string request;
+        std::string player;
         State after;
     };
     void LoadState();
@@ -98,8 +110,11 @@ class AnalyticsUploader {
     double retryAt_ = 0;
     double retryPause_ = kRetrySeconds;
     double now_ = 0;
+    /// The real time of the first poll, once there was one.
+    std::optional<double> firstPoll_;
+    bool awaitSignIn_ = false;
     std::function<void()> beforeRead_;
-    std::function<std::string()> token_;
+    std::function<std::string(const std::string&)> token_;
 };
 
 }  // namespace gorlanth

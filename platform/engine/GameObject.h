@@ -72,10 +72,12 @@ class GameObject {
         Attach(std::move(c));
         return ref;
     }
+    /// The first live component of type T on this object. T may also be an interface a component
+    /// implements beside Component.
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->IsDestroyed()) return t;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return t;
         return nullptr;
     }
     /// The first component of type T on this object or a descendant (inactive ones included).

@@ -30,6 +30,7 @@ struct ScenarioCommand {
         Ads,
         Screenshot,
         Tap,
+        Key,
     };
 
     Kind kind = Kind::Wait;
@@ -50,6 +51,7 @@ struct ScenarioCommand {
     /// net: 1 for off, 0 for on.
     /// wait: game seconds; slide: the value; choose: the option index.
     double number = 0;
+    /// key: the key, by its name as KeyNamed reads it, in `text`.
     /// tap: the point on the canvas (y up from the bottom-left corner).
     double x = 0, y = 0;
     /// pref set: the value with its type.

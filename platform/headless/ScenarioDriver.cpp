@@ -163,10 +163,15 @@ bool ScenarioDriver::Execute(const ScenarioCommand& command) {
             pointer_->PointerUp(0, at);
             break;
         }
+        case Kind::Key:
+            // The window's path: the same handler its keyboard goes through.
+            if (!pointer_) pointer_ = std::make_unique<PointerInput>(engine_);
+            if (const std::optional<Key> key = KeyNamed(command.text)) pointer_->KeyPress(*key);
+            break;
         case Kind::Screenshot:
             if (!screenshot_) Fail(command, "this program was built without the drawing back end");
             try {
-                screenshot_(command.text);
+                screenshot_(command.text, pointer_.get());
             } catch (const std::runtime_error& e) {
                 // The line is sound and the run failed at it, as it fails when the profile cannot be written.
                 throw std::runtime_error("line " + std::to_string(command.line) + ": " + e.what());

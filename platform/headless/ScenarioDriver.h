@@ -38,7 +38,9 @@ class ScenarioDriver {
     /// What `screenshot FILE` does; throws std::runtime_error with a message when it cannot, and the run
     /// then ends with that error, the line named (a failure at run time, not a bad line). Without it the
     /// command is a bad line.
-    void SetScreenshot(std::function<void(const std::filesystem::path&)> take) {
+    /// It is given what the scenario's taps and keys go through (nullptr before the first), so the
+    /// keyboard's focus shows.
+    void SetScreenshot(std::function<void(const std::filesystem::path&, const PointerInput*)> take) {
         screenshot_ = std::move(take);
     }
 
@@ -60,7 +62,7 @@ class ScenarioDriver {
     HeadlessRunner& runner_;
     std::size_t firstLogLine_;
     ServicesControl* control_ = nullptr;
-    std::function<void(const std::filesystem::path&)> screenshot_;
+    std::function<void(const std::filesystem::path&, const PointerInput*)> screenshot_;
     /// What `tap` goes through, made at the first tap.
     std::unique_ptr<PointerInput> pointer_;
     std::function<TextMeasurer*()> measurer_;

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/headless/ScenarioError.h"
+#include "platform/ui/Key.h"
 #include "platform/ui/Screen.h"
 
 namespace gorlanth {
@@ -106,6 +107,12 @@ class LineParser {
             if (cmd_.x < 0 || cmd_.x > kScreenWidth || cmd_.y < 0 || cmd_.y > kScreenHeight)
                 Fail("the point lies outside the " + std::to_string(kScreenWidth) + " x " +
                      std::to_string(kScreenHeight) + " screen");
+        } else if (name == "key") {
+            Arguments(1, "key NAME");
+            cmd_.kind = Kind::Key;
+            cmd_.text = words_[1];
+            if (!KeyNamed(cmd_.text))
+                Fail("no key named \"" + cmd_.text + "\" (Escape, Space, Enter, Tab, Shift+Tab, Backspace)");
         } else if (name == "screenshot") {
             Arguments(1, "screenshot FILE");
             cmd_.kind = Kind::Screenshot;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/util/Escape.h"
+
 namespace gorlanth {
 
 std::string_view LogLevelName(LogLevel level) {
@@ -32,6 +34,15 @@ std::string CutLine(std::string_view text) {
            " bytes]";
 }
 
+/// Whether EscapeControls would change `text`: most lines are plain ASCII and are written as they are.
+bool NeedsEscape(std::string_view text) {
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7F) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void DebugLog::Write(LogLevel level, std::string_view text) {
@@ -39,6 +50,13 @@ void DebugLog::Write(LogLevel level, std::string_view text) {
     if (text.size() > kMaxLineBytes) {
         cut = CutLine(text);
         text = cut;
+    }
+    // Lines carry what servers, files and players sent: none may start a line of its own, reach the
+    // terminal as an escape sequence or turn the text around in a viewer.
+    std::string escaped;
+    if (NeedsEscape(text)) {
+        escaped = EscapeControls(text);
+        text = escaped;
     }
     if (toStderr_) {
         std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level).data(), static_cast<int>(text.size()),

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/log/BoundedFile.h"
+#include "platform/util/BoundedFile.h"
 
 namespace gorlanth {
 

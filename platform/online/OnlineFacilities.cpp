@@ -29,8 +29,11 @@ HttpOnlineFacilities::HttpOnlineFacilities(WebClient& web, const Settings& setti
         uploader_ = std::make_unique<AnalyticsUploader>(web, online_.pump, analyticsQueue,
                                                         settings.analytics_address);
         // The sign-in token is the services server's own: a collector elsewhere never sees it.
-        if (SameOrigin(settings.analytics_address, settings.services_address))
-            uploader_->SetToken([services = services_.get()] { return services->Token(); });
+        if (SameOrigin(settings.analytics_address, settings.services_address)) {
+            uploader_->SetToken([this](const std::string& player) { return TokenFor(player); });
+            // No token is coming: what waited for it goes as it is.
+            services_->SignInFailed.Add([this](const std::string&) { uploader_->AwaitSignIn(false); });
+        }
     }
     online_.web = &web;
     online_.settings = &settings;
@@ -38,8 +41,24 @@ HttpOnlineFacilities::HttpOnlineFacilities(WebClient& web, const Settings& setti
     online_.cloud = cloud_.get();
     online_.appStore = appStore_.get();
     online_.uploader = uploader_.get();
+    online_.playerId = [this] { return PlayerId(); };
 }
 
 HttpOnlineFacilities::~HttpOnlineFacilities() = default;
+
+std::string HttpOnlineFacilities::PlayerId() const {
+    if (std::string id = services_->PlayerId(); !id.empty()) return id;
+    const auto kept = kept_->Get(KeptAccounts::Kind::Services);
+    return kept ? kept->id : "";
+}
+
+std::string HttpOnlineFacilities::TokenFor(const std::string& player) const {
+    if (!services_->Token().empty() && (player.empty() || player == services_->PlayerId()))
+        return services_->Token();
+    // A kept token signs in as its player, so an earlier run's events go owned before this run's sign-in
+    // answers; those recorded before the device knew any player are the first one's, the one kept.
+    const auto kept = kept_->Get(KeptAccounts::Kind::Services);
+    return kept && (player.empty() || kept->id == player) ? kept->token : "";
+}
 
 }  // namespace gorlanth

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/online/RequestPump.h"
 
@@ -28,6 +30,9 @@ class OnlineFacilities {
     AppStore* appStore = nullptr;
     /// Sends the analytics queue; nullptr when nothing uploads it.
     AnalyticsUploader* uploader = nullptr;
+    /// The services player of this device: the one signed in, else the one kept from an earlier run (""
+    /// for none), whom the analytics file records events for. Empty when there is no services platform.
+    std::function<std::string()> playerId;
     RequestPump pump;
 
     /// Delivers finished requests, then the platforms' completions; `realTime` in seconds.
@@ -47,6 +52,10 @@ class HttpOnlineFacilities {
     OnlineFacilities& Get() { return online_; }
 
   private:
+    std::string PlayerId() const;
+    /// The services token to send `player`'s events with ("" for none).
+    std::string TokenFor(const std::string& player) const;
+
     OnlineFacilities online_;
     /// Before the clients that use it.
     std::unique_ptr<KeptAccounts> kept_;

@@ -336,18 +336,28 @@ class Window : public GameWindow, public FramePresenter {
     }
 
     void Key(const SDL_KeyboardEvent& k) {
-        if (!input_ || !input_->Focused()) return;
+        // A held key repeats only for deleting: a held Space is not an auto-clicker.
+        if (!input_ || (k.repeat && k.keysym.sym != SDLK_BACKSPACE)) return;
+        // Keys leave here as the platform's own: the game never sees an SDL type.
         switch (k.keysym.sym) {
             case SDLK_BACKSPACE:
-                input_->Backspace();
+                input_->KeyPress(gorlanth::Key::Backspace);
                 break;
             case SDLK_RETURN:
             case SDLK_KP_ENTER:
+                input_->KeyPress(gorlanth::Key::Enter);
+                break;
             case SDLK_ESCAPE:
-                input_->EndEditing();
+                input_->KeyPress(gorlanth::Key::Escape);
+                break;
+            case SDLK_SPACE:
+                input_->KeyPress(gorlanth::Key::Space);
+                break;
+            case SDLK_TAB:
+                input_->KeyPress((k.keysym.mod & KMOD_SHIFT) ? gorlanth::Key::BackTab : gorlanth::Key::Tab);
                 break;
             case SDLK_v:
-                if (k.keysym.mod & KMOD_CTRL) {
+                if ((k.keysym.mod & KMOD_CTRL) && input_->Focused()) {
                     if (char* clip = SDL_GetClipboardText()) {
                         input_->Text(clip);
                         SDL_free(clip);
@@ -405,8 +415,8 @@ class SoftwareCapture : public ScreenCapture {
         SDL_FreeSurface(surface_);
     }
 
-    void Save(const std::filesystem::path& file) override {
-        painter_->Paint(engine_, nullptr);
+    void Save(const std::filesystem::path& file, const PointerInput* input) override {
+        painter_->Paint(engine_, input);
         SDL_RenderFlush(renderer_);
         // Made in memory and written by us: SDL's file writer does not report a write that failed (a full
         // disk), and would leave a cut picture behind.

@@ -65,10 +65,11 @@ Painter::Stats Painter::GetStats() const {
 }
 
 Painter::Picture& Painter::PictureOf(const Sprite& sprite) {
-    if (auto known = bySprite_.find(&sprite); known != bySprite_.end() && known->second.first == sprite.name)
+    PictureKey key{sprite.name, sprite.width, sprite.height};
+    if (auto known = bySprite_.find(&sprite); known != bySprite_.end() && known->second.first == key)
         return *known->second.second;
-    auto [it, inserted] = pictures_.try_emplace(sprite.name);
-    bySprite_[&sprite] = {sprite.name, &it->second};
+    auto [it, inserted] = pictures_.try_emplace(key);
+    bySprite_[&sprite] = {std::move(key), &it->second};
     Picture& p = it->second;
     if (!inserted) return p;
     Bitmap bmp = makePicture_ ? makePicture_(sprite) : Bitmap(1, 1, 0xFF00FFFFu);
@@ -574,12 +575,38 @@ void Painter::Build(const Engine& engine, const PointerInput* input) {
         }
         if (n.label) DrawLabel(n);
     }
+    if (input) DrawKeyFocus(*input);
     if (openList) {
         object_ = kOpenList + (openList->object ? openList->object->Id() : 0);
         part_ = 0;
         DrawOpenList(*openList);
     }
     if (stats_.frames % 60 == 0) ForgetUnseenLayouts();
+}
+
+void Painter::DrawKeyFocus(const PointerInput& input) {
+    const Component* focus = input.KeyFocusTarget();
+    if (!focus) return;
+    // Only in the top layer: a control a panel has since covered is not where the keys go.
+    std::size_t first = 0;
+    for (std::size_t i = nodes_.size(); i-- > 0;)
+        if (nodes_[i].modal) {
+            first = i;
+            break;
+        }
+    for (std::size_t i = first; i < nodes_.size(); ++i) {
+        const UiNode& n = nodes_[i];
+        if (n.button != focus && n.input != focus && n.dropdown != focus && n.slider != focus) continue;
+        const float pad = 4, t = 3;
+        const Placement box = Place(n, n.left - pad, n.bottom - pad, n.right + pad, n.top + pad);
+        const float x = box.cx - box.w / 2, y = box.cy - box.h / 2;
+        const SDL_Color ring{255, 226, 122, 255};
+        EmitFill({x, y, box.w, t}, ring);
+        EmitFill({x, y + box.h - t, box.w, t}, ring);
+        EmitFill({x, y, t, box.h}, ring);
+        EmitFill({x + box.w - t, y, t, box.h}, ring);
+        return;
+    }
 }
 
 void Painter::SendAll(bool alwaysClear) {

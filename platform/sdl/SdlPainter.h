@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -142,6 +144,8 @@ class Painter {
     void DrawBackdrop(const UiNode& n);
     void DrawSlider(const UiNode& n);
     void DrawInput(const UiNode& n, const PointerInput* input, double realTime);
+    /// A ring around the control the keyboard's focus is on.
+    void DrawKeyFocus(const PointerInput& input);
     void DrawDropdown(const UiNode& n);
     void DrawOpenList(const UiNode& n);
     const TextLayout& LayoutFor(const void* owner, std::uint64_t objectId, const std::string& text,
@@ -167,10 +171,12 @@ class Painter {
     PictureMaker makePicture_;
     int width_;
     int height_;
-    std::unordered_map<std::string, Picture> pictures_;
+    /// A picture is made for a name at a size: the same name asked at another size is another picture.
+    using PictureKey = std::tuple<std::string, int, int>;
+    std::map<PictureKey, Picture> pictures_;
     /// Sprites mostly live for the run: found by address without hashing their names every frame (the name
-    /// is still compared, in case an address is reused).
-    std::unordered_map<const Sprite*, std::pair<std::string, Picture*>> bySprite_;
+    /// and size are still compared, in case an address is reused).
+    std::unordered_map<const Sprite*, std::pair<PictureKey, Picture*>> bySprite_;
     std::vector<DrawItem>* record_ = nullptr;
     std::unordered_map<const void*, CachedLayout> layouts_;
     std::vector<UiNode> nodes_;

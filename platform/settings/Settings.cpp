@@ -1,14 +1,11 @@
 #include "platform/settings/Settings.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "platform/net/JsonMapper.h"
 #include "platform/settings/SettingsError.h"
+#include "platform/util/SmallFile.h"
 
 namespace gorlanth {
 
@@ -75,8 +72,14 @@ void CheckAddress(const std::string& key, const std::string& value, const std::s
         if (value.find_first_of(" \t\r\n") != std::string::npos)
             Fail(file, key, "an address holds no spaces");
     } else {
-        if (value.empty() || value.find_first_of("/ \t\r\n?#@") != std::string::npos)
-            Fail(file, key, "expected a host or host:port, without scheme or path");
+        // A path after the host names a service that shares the host with others (behind one proxy).
+        const std::string host = value.substr(0, value.find('/'));
+        const std::string path = value.substr(host.size());
+        if (host.empty() || host.find_first_of(" \t\r\n?#@\\") != std::string::npos ||
+            path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/") !=
+                std::string::npos ||
+            path.ends_with("/") || path.find("//") != std::string::npos)
+            Fail(file, key, "expected a host or host:port, without scheme, optionally with a path such as /geo1");
     }
 }
 
@@ -120,12 +123,15 @@ void Check(Settings& s, const std::string& file) {
 
 Settings Settings::Load(const std::filesystem::path& file) {
     const std::string name = file.string();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) Fail(name, "", std::string("cannot be read: ") + std::strerror(errno));
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) Fail(name, "", "cannot be read");
-    return Parse(text.str(), name);
+    std::string text;
+    try {
+        // A regular file of a settings file's size only: a named pipe would stall the game before its
+        // window opens, and a huge file would be held whole in memory to be parsed.
+        text = ReadSmallFile(file, kMaxFileBytes);
+    } catch (const std::runtime_error& e) {
+        Fail(name, "", std::string("cannot be read: ") + e.what());
+    }
+    return Parse(text, name);
 }
 
 Settings Settings::Parse(const std::string& text, const std::string& file) {
@@ -178,6 +184,7 @@ nlohmann::json Settings::ToJson() const {
             {"geo2_host", geo2_host},
             {"geo3_host", geo3_host},
             {"geo1_ca_file", geo1_ca_file},
+            {"services_ca_file", services_ca_file},
             {"time_service", time_service},
             {"services_address", services_address},
             {"cloud_address", cloud_address},

@@ -28,6 +28,9 @@ struct Settings {
     /// A certificate file that the geolocation service 1 host alone is checked against; "" for the system's
     /// authorities only.
     std::string geo1_ca_file = "{services_cert}";
+    /// A bundle of certificate authorities (PEM) that every other HTTPS address is also checked against,
+    /// beside the system's: a deployment's private authority. "" for the system's alone.
+    std::string services_ca_file;
     /// The time service, asked with a plain GET.
     std::string time_service = "http://{services}/time";
     /// Base addresses of the services platform (initialisation, sign-in, remote configuration), the cloud
@@ -42,7 +45,7 @@ struct Settings {
     /// The ad mediation application key: 9 hexadecimal characters.
     Secret ad_app_key{"0a1b2c3d4"};
     /// The ad mediation service's name sent with revenue events.
-    std::string ad_platform = "ironSource";
+    std::string ad_platform = "Gorlanth Ads";
     std::string instagram_url = "http://{services}/pages/instagram";
     std::string telegram_url = "http://{services}/pages/telegram";
     /// Seconds; every web request of the game runs under these.
@@ -70,6 +73,7 @@ struct Settings {
         b.Field("geo2_host", &Settings::geo2_host);
         b.Field("geo3_host", &Settings::geo3_host);
         b.Field("geo1_ca_file", &Settings::geo1_ca_file);
+        b.Field("services_ca_file", &Settings::services_ca_file);
         b.Field("time_service", &Settings::time_service);
         b.Field("services_address", &Settings::services_address);
         b.Field("cloud_address", &Settings::cloud_address);
@@ -93,9 +97,11 @@ struct Settings {
         b.Field("ad_banner_failure_rate", &Settings::ad_banner_failure_rate);
     }
 
+    /// The largest settings file read: the game's own is a few kilobytes.
+    static constexpr std::size_t kMaxFileBytes = 1 << 20;
     /// Reads and checks `file`; keys it does not name keep the defaults above. Throws SettingsError naming
-    /// the file, the key and the problem (missing or unreadable file, not a JSON object, a value of the
-    /// wrong type or out of its range).
+    /// the file, the key and the problem (missing or unreadable file, not a regular file, one larger than
+    /// kMaxFileBytes, not a JSON object, a value of the wrong type or out of its range).
     static Settings Load(const std::filesystem::path& file);
     /// The same from a text; `file` only names it in messages.
     static Settings Parse(const std::string& text, const std::string& file);

@@ -10,10 +10,15 @@ namespace gorlanth {
 class Modal : public Copyable<Modal> {
   public:
     static constexpr const char* kClassName = "Modal";
-    static void Describe(ClassBuilder<Modal>& c) { c.EngineClass().Field("dim", &Modal::dim); }
+    static void Describe(ClassBuilder<Modal>& c) {
+        c.EngineClass().Field("dim", &Modal::dim).Field("closing", &Modal::closing);
+    }
 
     /// The backdrop's colour as 0xRRGGBBAA; its alpha is scaled by the object's opacity.
     unsigned dim = 0x000000A0u;
+    /// The layer is on its way out (its closing animation plays): while set, it and everything in it take
+    /// no pointer or key and stop none, so the screen under it answers at once.
+    bool closing = false;
 };
 
 }  // namespace gorlanth

@@ -4,6 +4,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/KeyRole.h"
 
 namespace gorlanth {
 
@@ -13,12 +14,31 @@ bool TakesPointer(const UiNode& n) {
     return n.button || n.slider || n.input || n.dropdown || (n.image && n.image->raycastTarget);
 }
 
+/// The control of a node that the keyboard may focus, or nullptr.
+Component* Focusable(const UiNode& n) {
+    if (n.button && n.button->interactable) return n.button;
+    if (n.input && n.input->interactable) return n.input;
+    if (n.dropdown && n.dropdown->interactable && !n.dropdown->options.empty()) return n.dropdown;
+    if (n.slider && n.slider->interactable) return n.slider;
+    return nullptr;
+}
+
+bool HasRole(const UiNode& n, int role) {
+    const KeyRole* r = n.object ? n.object->GetComponent<KeyRole>() : nullptr;
+    return r && r->role == role;
+}
+
+Vec2 Centre(const UiNode& n) {
+    return n.world.Apply({(n.left + n.right) / 2, (n.bottom + n.top) / 2});
+}
+
 }  // namespace
 
 const UiNode* PointerInput::HitTest(Vec2 at) {
     CollectUiNodes(engine_, engine_.GameTime(), nodes_);
     // From the top down; a modal layer takes whatever nothing over it took, wherever on the screen.
     for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
+        if (it->inert) continue;
         if (TakesPointer(*it) && it->Contains(at)) return &*it;
         if (it->modal) return &*it;
     }
@@ -113,6 +133,107 @@ void PointerInput::PointerUp(int pointer, Vec2 at) {
     // animation): test against where it is now.
     if (Button* b = h.button) {
         if (const UiNode* now = HitTest(at); now && now->button == b) b->PressAt(at);
+    }
+}
+
+std::vector<const UiNode*> PointerInput::TopLayer() {
+    CollectUiNodes(engine_, engine_.GameTime(), nodes_);
+    std::size_t first = 0;
+    for (std::size_t i = nodes_.size(); i-- > 0;)
+        if (nodes_[i].modal && !nodes_[i].inert) {
+            first = i;
+            break;
+        }
+    std::vector<const UiNode*> layer;
+    for (std::size_t i = first; i < nodes_.size(); ++i)
+        if (!nodes_[i].inert) layer.push_back(&nodes_[i]);
+    return layer;
+}
+
+void PointerInput::Activate(const UiNode& n) {
+    const Vec2 at = Centre(n);
+    if (n.button) {
+        n.button->PressAt(at);
+    } else if (n.input) {
+        focus_ = n.input;
+    } else if (n.dropdown) {
+        n.dropdown->expanded = true;
+        open_ = n.dropdown;
+    }
+}
+
+const Component* PointerInput::KeyFocus() {
+    const Component* c = keyFocus_;
+    if (!c) return nullptr;
+    for (const UiNode* n : TopLayer())
+        if (Focusable(*n) == c) return c;
+    return nullptr;
+}
+
+void PointerInput::KeyPress(Key key) {
+    if (focus_) {
+        if (key == Key::Backspace) {
+            Backspace();
+            return;
+        }
+        // Space is typed as text; the other keys let the field go, and Tab goes on to the next control.
+        if (key == Key::Space) return;
+        focus_ = nullptr;
+        if (key != Key::Tab && key != Key::BackTab) return;
+    }
+    if (Dropdown* open = open_) {
+        // A key closes an open list, as a tap beside it does.
+        open_ = nullptr;
+        open->expanded = false;
+        return;
+    }
+    const std::vector<const UiNode*> layer = TopLayer();
+    const bool modalShown = !layer.empty() && layer.front()->modal;
+    const Component* focused = keyFocus_;
+    const UiNode* focusNode = nullptr;
+    for (const UiNode* n : layer)
+        if (focused && Focusable(*n) == focused) focusNode = n;
+    switch (key) {
+        case Key::Escape:
+            keyFocus_ = nullptr;
+            // From the top down: the close control drawn last is the one over the others.
+            for (auto it = layer.rbegin(); it != layer.rend(); ++it)
+                if ((*it)->button && (*it)->button->interactable && HasRole(**it, KeyRole::Cancel)) {
+                    Activate(**it);
+                    return;
+                }
+            return;
+        case Key::Enter:
+        case Key::Space:
+            if (focusNode) {
+                Activate(*focusNode);
+                return;
+            }
+            if (modalShown) return;
+            for (const UiNode* n : layer)
+                if (n->button && n->button->interactable && HasRole(*n, KeyRole::Default)) {
+                    Activate(*n);
+                    return;
+                }
+            return;
+        case Key::Tab:
+        case Key::BackTab: {
+            std::vector<const UiNode*> stops;
+            for (const UiNode* n : layer)
+                if (Focusable(*n)) stops.push_back(n);
+            if (stops.empty()) {
+                keyFocus_ = nullptr;
+                return;
+            }
+            std::size_t next = key == Key::Tab ? 0 : stops.size() - 1;
+            for (std::size_t i = 0; i < stops.size(); ++i)
+                if (stops[i] == focusNode)
+                    next = key == Key::Tab ? (i + 1) % stops.size() : (i + stops.size() - 1) % stops.size();
+            keyFocus_ = Focusable(*stops[next]);
+            return;
+        }
+        case Key::Backspace:
+            return;
     }
 }
 

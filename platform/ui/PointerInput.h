@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Key.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/UiTree.h"
 
@@ -31,6 +32,18 @@ class PointerInput {
     void Backspace();
     /// Enter or Escape: the focused field lets go.
     void EndEditing() { focus_ = nullptr; }
+    /// A key pressed. A field being edited takes Backspace, and lets go at Enter, Escape or Tab. Else:
+    /// Escape presses the top layer's cancel button (see KeyRole); Tab and Shift+Tab move the keyboard's
+    /// focus among the shown, usable controls of the top layer (the topmost shown modal layer and what is
+    /// drawn over it, or the whole screen when none is shown); Enter, or Space, uses the focused control;
+    /// with no focus and no modal layer shown, they press the default button (the monster).
+    void KeyPress(Key key);
+    /// The control the keyboard's focus is on (a Button, Slider, InputField or Dropdown), while it is
+    /// shown; nullptr when none.
+    const Component* KeyFocus();
+    /// The control the keyboard's focus was last put on, shown or not (for drawing, which walks the
+    /// screen itself); nullptr when none.
+    const Component* KeyFocusTarget() const { return keyFocus_.Get(); }
 
     /// The node that would take a pointer at this canvas point (topmost shown object with a control or a
     /// tap-stopping picture), or nullptr. The walk stops at the first shown modal layer: then the modal's
@@ -57,6 +70,10 @@ class PointerInput {
         bool inside = true;
     };
     void SlideTo(const Held& held, Vec2 at);
+    /// The nodes of the top layer, topmost last, from a fresh walk.
+    std::vector<const UiNode*> TopLayer();
+    /// Uses the control of `n` as a tap at its centre would.
+    void Activate(const UiNode& n);
     const UiNode* FindNode(const Component* control);
 
     Engine& engine_;
@@ -64,6 +81,7 @@ class PointerInput {
     std::map<int, Held> held_;
     Ref<InputField> focus_;
     Ref<Dropdown> open_;
+    Ref<Component> keyFocus_;
 };
 
 }  // namespace gorlanth

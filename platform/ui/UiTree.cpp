@@ -76,11 +76,13 @@ struct Walker {
     double now;
     std::vector<UiNode>& out;
 
-    void Visit(GameObject& o, const UiAffine& parent, float parentOpacity, int layer, bool decoration) {
+    void Visit(GameObject& o, const UiAffine& parent, float parentOpacity, int layer, bool decoration,
+               bool inert) {
         if (!o.ActiveSelf() || o.IsDestroyed()) return;
         UiNode node;
         node.object = &o;
         node.decoration = decoration;
+        node.inert = inert;
         Pose pose;
         for (const auto& c : o.Components()) {
             Component* comp = c.get();
@@ -106,6 +108,7 @@ struct Walker {
                 node.dropdown = static_cast<Dropdown*>(comp);
             } else if (t == typeid(Modal)) {
                 node.modal = static_cast<Modal*>(comp);
+                if (node.modal->closing) node.inert = true;
             } else if (t == typeid(Decoration)) {
                 node.decoration = true;
             }
@@ -132,7 +135,8 @@ struct Walker {
         const UiAffine world = node.world;
         const float opacity = node.opacity;
         out.push_back(node);
-        for (const auto& child : o.Children()) Visit(*child, world, opacity, layer, node.decoration);
+        for (const auto& child : o.Children())
+            Visit(*child, world, opacity, layer, node.decoration, node.inert);
     }
 };
 
@@ -141,7 +145,7 @@ struct Walker {
 void CollectUiNodes(const Engine& engine, double now, std::vector<UiNode>& out) {
     out.clear();
     Walker walker{now, out};
-    for (GameObject* root : engine.Roots()) walker.Visit(*root, UiAffine{}, 1, 0, false);
+    for (GameObject* root : engine.Roots()) walker.Visit(*root, UiAffine{}, 1, 0, false, false);
     std::stable_sort(out.begin(), out.end(),
                      [](const UiNode& x, const UiNode& y) { return x.layer < y.layer; });
 }

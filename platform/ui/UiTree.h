@@ -45,6 +45,9 @@ struct UiNode {
     Modal* modal = nullptr;
     /// The object or one above it is a moving decoration.
     bool decoration = false;
+    /// The object or one above it is a modal layer on its way out (Modal::closing): it takes no pointer
+    /// and no key, and does not stop them.
+    bool inert = false;
 
     /// Whether the canvas point lies in the rectangle.
     bool Contains(Vec2 canvasPoint) const;

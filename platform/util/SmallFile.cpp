@@ -20,7 +20,7 @@ std::string TooLarge(std::size_t maxBytes) {
 
 }  // namespace
 
-std::string ReadSmallFile(const std::filesystem::path& file, std::size_t maxBytes) {
+std::string ReadSmallFile(const std::filesystem::path& file, std::size_t maxBytes, bool ownerOnly) {
     // Not blocking on open: a named pipe with no writer would wait for ever.
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) throw std::runtime_error(std::strerror(errno));
@@ -33,6 +33,11 @@ std::string ReadSmallFile(const std::filesystem::path& file, std::size_t maxByte
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         throw std::runtime_error("it is " + FileKind(st.st_mode) + ", not a regular file");
+    }
+    // Looked at on what was opened, so the name cannot change hands in between.
+    if (ownerOnly && (st.st_mode & 077) != 0) {
+        ::close(fd);
+        throw std::runtime_error("others may read it; make it readable by its owner only (chmod 600)");
     }
     std::string text;
     const BoundedRead read = ReadToEnd(fd, maxBytes, text);

@@ -11,6 +11,7 @@ namespace gorlanth {
 
 class AudioOutput;
 class Engine;
+class PointerInput;
 class TextMeasurer;
 
 /// The game's window as the app sees it: made before the engine (it brings the sound output), attached to
@@ -37,7 +38,8 @@ using WindowOpener =
 class ScreenCapture {
   public:
     virtual ~ScreenCapture() = default;
-    virtual void Save(const std::filesystem::path& file) = 0;
+    /// `input`, when given, is what the pointer and keys go through: what it holds down or focuses shows.
+    virtual void Save(const std::filesystem::path& file, const PointerInput* input = nullptr) = 0;
     /// The font the screen is drawn with, for measuring text as it is drawn (nullptr: none). Owned by
     /// the capture.
     virtual TextMeasurer* Measurer() { return nullptr; }

@@ -151,9 +151,9 @@ TEST(ADInitializeTest, ImpressionsAddUpInSinglePrecisionInEitherCulture) {
         AdWorld w;
         w.culture = *culture;
         w.Begin();
-        ImpressionData first{0.002, 0.102, "AdMob", "rewarded_video", "Rewarded Video"};
+        ImpressionData first{0.002, 0.102, "Network A", "rewarded_video", "Rewarded Video"};
         w.Init().ImpressionSuccessEvent(first);
-        ImpressionData second{0.003, 0.105, "UnityAds", "rewarded_video", "Rewarded Video"};
+        ImpressionData second{0.003, 0.105, "Network B", "rewarded_video", "Rewarded Video"};
         w.Init().ImpressionSuccessEvent(second);
         EXPECT_NEAR(Read(w.prefs, keys::UserTRS_Ads), 0.005f, 1e-7);
         EXPECT_FLOAT_EQ(Read(w.prefs, keys::UserTR_Ads), 0.105f);
@@ -165,15 +165,15 @@ TEST(ADInitializeTest, ImpressionsAddUpInSinglePrecisionInEitherCulture) {
         ASSERT_EQ(e->params.size(), 6u);
         const char* names[] = {"ad_platform", "ad_source", "ad_unit_name", "ad_format", "currency", "value"};
         for (int i = 0; i < 6; ++i) EXPECT_EQ(e->params[i].name, names[i]);
-        EXPECT_EQ(std::get<std::string>(e->params[0].value), "ironSource");
-        EXPECT_EQ(std::get<std::string>(e->params[1].value), "UnityAds");
+        EXPECT_EQ(std::get<std::string>(e->params[0].value), "Gorlanth Ads");
+        EXPECT_EQ(std::get<std::string>(e->params[1].value), "Network B");
         EXPECT_EQ(std::get<std::string>(e->params[4].value), "USD");
         EXPECT_DOUBLE_EQ(std::get<double>(e->params[5].value), 0.003);
         EXPECT_EQ(w.CountEvents("ad_iron_source"), 2);
 
         // A report without its revenue or lifetime revenue is dropped.
-        ImpressionData noRevenue{std::nullopt, 0.2, "AdMob", "u", "i"};
-        ImpressionData noLifetime{0.01, std::nullopt, "AdMob", "u", "i"};
+        ImpressionData noRevenue{std::nullopt, 0.2, "Network A", "u", "i"};
+        ImpressionData noLifetime{0.01, std::nullopt, "Network A", "u", "i"};
         w.Init().ImpressionSuccessEvent(noRevenue);
         w.Init().ImpressionSuccessEvent(noLifetime);
         EXPECT_NEAR(Read(w.prefs, keys::UserTRS_Ads), 0.005f, 1e-7);

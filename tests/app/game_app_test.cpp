@@ -27,6 +27,7 @@
 #include "core/PrefKeys.h"
 #include "headless/GadgetScene.h"
 #include "platform/log/DebugLog.h"
+#include "platform/settings/Settings.h"
 #include "platform/store/PreferencesError.h"
 #include "platform/store/ProfileLockedError.h"
 #include "platform/store/memory/MemoryPreferences.h"
@@ -164,6 +165,37 @@ TEST_F(GameAppTest, ABadOptionExitsWithStatus2AndAMessage) {
         EXPECT_EQ(Run(args), 2);
         EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
         EXPECT_EQ(opened, c.storeOpened ? 1 : 0);
+    }
+}
+
+TEST_F(GameAppTest, ASettingsFileThatIsNotASmallRegularFileExitsWithStatus2BeforeTheProfile) {
+    // A named pipe nobody writes to would hold the game before its window for ever; a huge file would be
+    // read whole into memory; a deep one would take the parser down.
+    const fs::path pipe = dir / "pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path huge = dir / "huge.json";
+    {
+        std::ofstream out(huge);
+        out << "{\"comment\": \"" << std::string(Settings::kMaxFileBytes, 'x') << "\"}";
+    }
+    const fs::path deep = dir / "deep.json";
+    WriteText(deep, std::string(100, '[') + std::string(100, ']'));
+    struct Case {
+        fs::path file;
+        std::string message;
+    };
+    const Case cases[] = {
+        {pipe, ": cannot be read: it is a named pipe, not a regular file"},
+        {huge, ": cannot be read: it is larger than 1048576 bytes"},
+        {deep, ": not a JSON object: nested deeper than 64 levels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        opened = 0;
+        // The pipe case would never come back if it blocked: the test's own time-out catches that.
+        EXPECT_EQ(RunHeadless({"--settings", c.file.string()}), 2);
+        EXPECT_NE(err.str().find("gorlanth: " + c.file.string() + c.message), std::string::npos) << err.str();
+        EXPECT_EQ(opened, 0);
     }
 }
 

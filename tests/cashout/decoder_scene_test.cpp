@@ -60,6 +60,53 @@ TEST(DecoderSceneTest, TheOperatorPastesDecodesAndReadsPlainText) {
     EXPECT_TRUE(w.Get<PayEnter>().Texts.empty());
 }
 
+// What cannot be read says so on the screen, not only in the log, and the line goes once a report reads.
+TEST(DecoderSceneTest, AReportThatCannotBeReadIsSaidSoOnTheScreen) {
+    GameFixture w;
+    Engine& engine = w.Start(kDecoderScene);
+    ASSERT_EQ(engine.LoadFailure(), "");
+    w.Run(0.1);
+    Label& problem = *w.Get<ReportList>().Problem;
+    InputField& input = *engine.FindObjectByName("EnterText")->GetComponent<InputField>();
+    EXPECT_EQ(problem.text, "");
+
+    struct Case {
+        const char* what;
+        std::string pasted;
+        const char* button;
+        std::vector<std::string> said;  // "" for a line that stays empty
+    };
+    const std::string good = "ID - 2$ - 1.5(RUB/RUB)\nname@example.com\n$Revenue - 0.500*0.250";
+    const std::string other = EncipherReport(PassPhraseKey("Another-phrase-2", "the test"), good);
+    const Case cases[] = {
+        {"not Base64",
+         "<b>not a report</b>!",
+         "Btn_Decrpt",
+         {"Could not read the report", "outside the Base64 alphabet", "'<'", "stays in the input"}},
+        {"a batch whose second block is not Base64",
+         Enc(good) + "nxFX1" + "@@@@@@@nxFX1",
+         "Btn_LoadText",
+         {"Could not read report 2"}},
+        {"another pass phrase", other, "Btn_Decrpt", {"does not read as a player report", "pass phrase"}},
+        {"a report that reads", Enc(good), "Btn_Clear", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        input.SetText(c.pasted);
+        if (std::string(c.button) == "Btn_Clear") {
+            Press(engine, "Btn_Clear");
+            Press(engine, "Btn_Decrpt");
+        } else {
+            Press(engine, c.button);
+        }
+        w.Run(0.1);
+        EXPECT_EQ(problem.text.empty(), c.said.empty()) << problem.text;
+        for (const std::string& part : c.said)
+            EXPECT_NE(problem.text.find(part), std::string::npos) << problem.text;
+        EXPECT_FALSE(problem.richText) << "pasted text is shown as written";
+    }
+}
+
 TEST(DecoderSceneTest, WithoutAUsablePassPhraseTheSceneDoesNotOpen) {
     const struct {
         const char* settings;

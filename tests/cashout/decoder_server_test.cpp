@@ -25,7 +25,7 @@ class DecoderServerTest : public ::testing::Test {
     void SetUp() override {
         std::ofstream(world.folder.Path() / "token") << world.OperatorToken() << "\n";
         std::ofstream(world.folder.Path() / "wrong") << world.OperatorToken() << "x\n";
-        std::ofstream(world.folder.Path() / "phrase") << kPhrase << "\n";
+        world.folder.WriteOwnerOnly("phrase", std::string(kPhrase) + "\n");
     }
 
     void Store(const std::string& email, const std::string& report, const std::string& system,
@@ -74,13 +74,13 @@ TEST_F(DecoderServerTest, ListsEachRequestWithItsDetailsReportAndWhetherTheAdver
     EXPECT_NE(text.find("Request 1 (id 1, received "), std::string::npos) << text;
     EXPECT_NE(text.find("E-mail: paid@example.com\nPayment system: PayPal\nAccount: 4111\n"),
               std::string::npos);
-    EXPECT_NE(text.find("Money: asked 2.5 EUR/EUR for 5 units; advert revenue since the last payout 3.000, "
+    EXPECT_NE(text.find("Money: asked 2.5 EUR for 5 units; advert revenue since the last payout 3.000, "
                         "lifetime 4.000: paid for by the adverts"),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("Report:\n  ID - 5$ - 2.5(EUR/EUR)\n  $Profit - [1*1]\n  $Revenue - 4.000*3.000\n"),
               std::string::npos);
-    EXPECT_NE(text.find("Money: asked 0,75 RUB/RUB for 3 units; advert revenue since the last payout 0,250, "
+    EXPECT_NE(text.find("Money: asked 0,75 RUB for 3 units; advert revenue since the last payout 0,250, "
                         "lifetime 0,500: NOT paid for by the adverts"),
               std::string::npos)
         << text;
@@ -212,7 +212,7 @@ TEST(DecoderHostileServerTest, AnAnswerOfAnyShapeIsSaidToBeWrongOrShownNeverACra
     testing::LogCapture log;
     testing::TempFolder dir;
     dir.Write("token", "t\n");
-    dir.Write("phrase", std::string(kPhrase) + "\n");
+    dir.WriteOwnerOnly("phrase", std::string(kPhrase) + "\n");
     const struct {
         std::string body;
         int status;

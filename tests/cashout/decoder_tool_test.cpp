@@ -61,7 +61,7 @@ TEST_F(DecoderToolTest, PrintsEveryReportOfEveryInput) {
     dir.Write("batch.txt", Enc("ID - 1$ - 0.75(RUB/RUB)\n$Profit - [1*1]") + kMarker + "\n" + Enc("second") +
                                kMarker + "\n");
     dir.Write("single.txt", Enc("third, unmarked") + "\n");
-    dir.Write("phrase", std::string(kPhrase) + "\n");
+    dir.WriteOwnerOnly("phrase", std::string(kPhrase) + "\n");
     EXPECT_EQ(Run({"--pass-phrase-file", (dir.Path() / "phrase").string(),
                    (dir.Path() / "batch.txt").string(), "-", (dir.Path() / "single.txt").string()},
                   Enc("from stdin")),
@@ -104,10 +104,12 @@ TEST_F(DecoderToolTest, ABlockThatIsNotBase64IsNamedAndTheOthersStillPrint) {
 
 TEST_F(DecoderToolTest, ThePassPhraseComesFromAFileTheEnvironmentOrTheSettings) {
     const std::string report = Enc("decoded") + kMarker;
-    dir.Write("right", std::string(kPhrase) + "\n");
-    dir.Write("wrong", "Gorlanth-local-2\n");
+    dir.WriteOwnerOnly("right", std::string(kPhrase) + "\n");
+    dir.WriteOwnerOnly("wrong", "Gorlanth-local-2\n");
     dir.Write("settings.json", R"({"report_pass_phrase": "Gorlanth-local-3"})");
     dir.Write("no-phrase.json", R"({"payout_form": "http://x/f"})");
+    dir.Write("readable", std::string(kPhrase) + "\n");
+    ::chmod((dir.Path() / "readable").c_str(), 0644);
     const std::string right = (dir.Path() / "right").string();
     const std::string settings = (dir.Path() / "settings.json").string();
 
@@ -132,6 +134,10 @@ TEST_F(DecoderToolTest, ThePassPhraseComesFromAFileTheEnvironmentOrTheSettings) 
         {{"--settings", (dir.Path() / "no-phrase.json").string()}, nullptr, "no report pass phrase: give"},
         {{"--settings", (dir.Path() / "absent.json").string()}, nullptr, "no settings file"},
         {{"--pass-phrase-file", (dir.Path() / "absent").string()}, nullptr, "cannot read"},
+        // As the server refuses it: whoever could read the file can decipher every report.
+        {{"--pass-phrase-file", (dir.Path() / "readable").string()},
+         nullptr,
+         "others may read it; make it readable by its owner only (chmod 600)"},
         {{},
          "Gorlanth-local",
          "from the environment variable GORLANTH_REPORT_PASSPHRASE is not usable: it "
@@ -183,8 +189,8 @@ TEST_F(DecoderToolTest, UnreadableAndEmptyInputsAreSaidSo) {
 }
 
 TEST_F(DecoderToolTest, AFileThatIsNotASmallRegularFileIsRefusedWithoutWaitingOnIt) {
-    dir.Write("phrase", std::string(kPhrase) + "\n");
-    dir.Write("big", std::string(5000, 'x'));
+    dir.WriteOwnerOnly("phrase", std::string(kPhrase) + "\n");
+    dir.WriteOwnerOnly("big", std::string(5000, 'x'));
     dir.Write("deep.json", "{\"report_pass_phrase\": \"Gorlanth-local-1\", \"x\": " +
                                std::string(400000, '[') + std::string(400000, ']') + "}");
     dir.Write("huge-number.json", R"({"report_pass_phrase": "Gorlanth-local-1", "x": 1e400})");
@@ -274,7 +280,7 @@ TEST(DecoderBinaryTest, DecodesAFileOfEncipheredReports) {
         batch += Enc(r) + kMarker + "\n";
     batch += "broken!" + kMarker + "\n" + Enc("after the broken one") + "\n";
     dir.Write("reports.txt", batch);
-    dir.Write("phrase", std::string(kPhrase) + "\n");
+    dir.WriteOwnerOnly("phrase", std::string(kPhrase) + "\n");
 
     const std::string out = (dir.Path() / "out.txt").string();
     const std::string err = (dir.Path() / "err.txt").string();

@@ -127,17 +127,16 @@ TEST_F(PanelNavigationTest, TheGameScenesWithdrawButtonOpensThePanel) {
     EXPECT_TRUE(Blur().ActiveSelf());
 }
 
-TEST_F(PanelNavigationTest, TheMenuWritesTheCloseCaptionsOfTheThreeSubPanelsInEitherLanguage) {
+TEST_F(PanelNavigationTest, TheMenuWritesTheCloseCaptionsOfTheTwoSubPanelsInEitherLanguage) {
     auto captions = [this] {
         std::vector<std::string> texts;
-        for (GameObject* panel :
-             {w.promo->UICode.Get(), w.promo->UIDetails.Get(), w.promo->UIWithdrawal.Get()})
+        for (GameObject* panel : {w.promo->UICode.Get(), w.promo->UIDetails.Get()})
             texts.push_back(panel->Child(panel->ChildCount() - 1).GetComponentInChildren<Label>()->text);
         return texts;
     };
-    EXPECT_EQ(captions(), std::vector<std::string>(3, "Close"));
+    EXPECT_EQ(captions(), std::vector<std::string>(2, "Close"));
     w.Get<LocalizationSystem>().SetNewLang("Russian");
-    EXPECT_EQ(captions(), std::vector<std::string>(3, "Закрыть"));
+    EXPECT_EQ(captions(), std::vector<std::string>(2, "Закрыть"));
 }
 
 }  // namespace

@@ -185,7 +185,7 @@ TEST_F(PayoutHistoryTest, TheListIsAskedForEveryThirtySecondsWhileOpenAndKeptWhe
 
     const json offline = Read("offline");
     EXPECT_TRUE(History(offline)["Failed"].get<bool>());
-    EXPECT_EQ(Message(offline), "Could not load the list");
+    EXPECT_EQ(Message(offline), "Could not load the list. Try again later.");
     ASSERT_EQ(History(offline)["Entries"].size(), 1u) << "the last list stays";
     EXPECT_NE(Row(offline, 0).find("Received"), std::string::npos);
 
@@ -197,7 +197,7 @@ TEST_F(PayoutHistoryTest, TheListIsAskedForEveryThirtySecondsWhileOpenAndKeptWhe
     EXPECT_FALSE(History(closed)["Failed"].get<bool>()) << "a closed panel asks for nothing";
 
     EXPECT_TRUE(History(d)["Failed"].get<bool>()) << "opening asks at once";
-    EXPECT_EQ(Message(d), "Не удалось загрузить список");
+    EXPECT_EQ(Message(d), "Не удалось загрузить список. Попробуйте позже.");
     EXPECT_NE(Row(d, 0).find("Получена"), std::string::npos);
 }
 

@@ -109,9 +109,9 @@ TEST_F(PayoutRequestTest, ARequestThatIsRefusedBeforeTheFormSendsNothingAndDeduc
          "Fill in the data to send the payment!"},
         {"probe false", Player(40) + "services fault probe refuse\n",
          "Check your internet connection and try again."},
-        {"one advert short", Player(14), "To withdraw this amount, watch more videos: 1 to go."},
+        {"one advert short", Player(14), "To cash out this amount, watch 1 more video."},
         {"a referral code that needs adverts", Player(0) + Redeem("STARTER"),
-         "To withdraw this amount, watch more videos: 15 to go."},
+         "To cash out this amount, watch 15 more videos."},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,7 +175,7 @@ TEST_F(PayoutRequestTest, TranslatedPaymentSystemsAreStoredAndSentAsTheyAre) {
              "none", "Russian");
     EXPECT_EQ(none["components"]["PromoCode"]["tPaySystem"]["text"], "Null");
     EXPECT_EQ(none["components"]["PromoCode"]["tPaySystem"]["shown"], "Не выбрано");
-    EXPECT_EQ(Message(none), "Выберите платёжную систему");
+    EXPECT_EQ(Message(none), "Выберите платёжную систему.");
     EXPECT_TRUE(Pref(none, "Payment_Card_Text").is_null()) << "no choice is not saved";
 
     const json bank = Play(Player(15, false) + details +
@@ -184,7 +184,7 @@ TEST_F(PayoutRequestTest, TranslatedPaymentSystemsAreStoredAndSentAsTheyAre) {
                            "bank", "Russian");
     EXPECT_EQ(bank["components"]["PromoCode"]["tPaySystem"]["shown"], "Банковский перевод");
     EXPECT_EQ(Pref(bank, "Payment_Card_Text"), "Bank transfer");
-    EXPECT_EQ(Message(bank), "Запрос успешно отправлен.\nВыплата поступит в течение 2-14 дней.");
+    EXPECT_EQ(Message(bank), "Заявка отправлена.\nВыплата поступит в течение 2–14\u00A0дней.");
     ASSERT_EQ(bank["services"]["forms"].size(), 1u);
     EXPECT_EQ(bank["services"]["forms"][0]["fields"][2]["value"], "Bank transfer");
 }

@@ -1,5 +1,7 @@
 #include "cashout/ReportCipher.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -157,8 +159,21 @@ TEST(ReportPassPhraseTest, APassPhraseFileGivesItsFirstLine) {
         {"", ""},
     };
     for (const auto& c : cases) {
-        dir.Write("phrase", c.content);
+        dir.WriteOwnerOnly("phrase", c.content);
         EXPECT_EQ(PassPhraseFromFile(dir.Path() / "phrase"), c.phrase) << c.content;
+    }
+    // The phrase deciphers every report: a file others may read is refused however good its phrase.
+    for (const auto mode : {0640, 0604, 0644}) {
+        dir.Write("readable", "Gorlanth-local-1\n");
+        ASSERT_EQ(::chmod((dir.Path() / "readable").c_str(), mode), 0);
+        try {
+            (void)PassPhraseFromFile(dir.Path() / "readable");
+            ADD_FAILURE() << "accepted with mode " << mode;
+        } catch (const PassPhraseError& e) {
+            EXPECT_EQ(std::string(e.what()), "cannot read " + (dir.Path() / "readable").string() +
+                                                 ": others may read it; make it readable by its owner only "
+                                                 "(chmod 600)");
+        }
     }
     EXPECT_THROW(PassPhraseFromFile(dir.Path() / "missing"), PassPhraseError);
     EXPECT_THROW(PassPhraseFromFile(dir.Path()), PassPhraseError);

@@ -44,6 +44,23 @@ TEST(ReportFiguresTest, TheAmountsAreReadInThePlayersNumberFormat) {
     }
 }
 
+// A sentence names the currency once; the second look-up's code only when it says another.
+TEST(ReportFiguresTest, TheCurrencyIsNamedOnceUnlessTheLookUpsDisagree) {
+    struct Case {
+        const char* currencies;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"EUR/EUR", "EUR"}, {"RUB/KZT", "RUB (the second look-up said KZT)"}, {"USD/", "USD"}, {"USD", "USD"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        ReportFigures f;
+        f.currencies = c.currencies;
+        EXPECT_EQ(f.CurrencyText(), c.text) << c.currencies;
+    }
+}
+
 TEST(ReportFiguresTest, RowsLabelTheGamesLinesAndKeepAnyOtherWhole) {
     const std::string report =
         "ID - 5$ - 2.5(EUR/EUR)\n$Profit - [1*1]\n$Revenue - 4*3\n$Rev. Ads - 4*3 - [9]\nAds R*B - [9*9] - "

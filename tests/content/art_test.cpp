@@ -93,6 +93,30 @@ double Rms(const SampleBuffer& s) {
     return s.samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(s.samples.size()));
 }
 
+TEST(ArtTest, OneNameAskedAtAnotherSizeIsAnotherSprite) {
+    // Names and sizes the scenes ask for, each first at a size another caller does not want.
+    struct Ask {
+        const char* name;
+        int first;
+        int then;
+    };
+    for (const Ask& a : {Ask{"star_icon", 96, 34}, Ask{"star_icon", 52, 105}, Ask{"panel", 600, 64}}) {
+        const SpriteRef first = ArtSprite(a.name, a.first, a.first + 1);
+        const SpriteRef then = ArtSprite(a.name, a.then, a.then + 1);
+        EXPECT_EQ(then->width, a.then) << a.name;
+        EXPECT_EQ(then->height, a.then + 1) << a.name;
+        EXPECT_EQ(first->width, a.first) << a.name;
+        // The same ask again is the same shared sprite.
+        EXPECT_EQ(ArtSprite(a.name, a.then, a.then + 1), then) << a.name;
+    }
+    // A monster's picture at the size the scene shows it, then at the size of a test or another screen.
+    const SpriteRef big = CreatureSprite("slime", false, 260);
+    const SpriteRef small = CreatureSprite("slime", false, 64);
+    EXPECT_EQ(big->width, 260);
+    EXPECT_EQ(small->width, 64);
+    EXPECT_EQ(MakePicture(*small).width, 64);
+}
+
 TEST(PicturesTest, AFlashIsTheMonstersShapeInWhite) {
     // Asked at half the monster's size, as the tap's flash asks for it: each pixel covers a 2 x 2 block.
     const SpriteRef monster = CreatureSprite("goblin", false, 64);

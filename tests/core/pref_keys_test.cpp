@@ -104,6 +104,13 @@ TEST(PrefKeysTest, EveryKeyStoresItsValueUnderItsOwnTextAndType) {
         {keys::CristmasEvent2021, "CristmasEvent2021", kInt},
         {keys::TimeServerUnixEnd, "TimeServerUnixEnd", kInt},
         {keys::DataUser_ClickedTree, "DataUser_ClickedTree", kInt},
+        {keys::StSound, "StSound", kText},
+        {keys::DataUser_ClickedEnemy_Total, "DataUser_ClickedEnemy_Total", kInt},
+        {keys::DataUser_EnemyKill_Total, "DataUser_EnemyKill_Total", kInt},
+        {keys::DataUser_EnemyMet, "DataUser_EnemyMet", kInt},
+        {keys::DataUser_CurrencyStar_Total, "DataUser_CurrencyStar_Total", kInt},
+        {keys::DataUser_AdsWatched_Total, "DataUser_AdsWatched_Total", kInt},
+        {keys::FirstRunHint, "FirstRunHint", kInt},
     };
     for (const Stored& c : catalogue) {
         SCOPED_TRACE(c.text);

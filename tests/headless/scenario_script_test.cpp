@@ -155,7 +155,7 @@ TEST(ScenarioScriptTest, RejectsBadLinesNamingTheLine) {
 TEST(ScenarioScriptTest, NumbersAreKeptExactlyAsRead) {
     const auto script = ScenarioScript::Parse(
         "ads impression 0.004 none\n"
-        "ads impression none 1.5e-3 AdMob unit instance\n"
+        "ads impression none 1.5e-3 \"Network A\" unit instance\n"
         "ads impression 0 2.25\n"
         "services time 9007199254740993\n"
         "services time -1\n"
@@ -166,7 +166,7 @@ TEST(ScenarioScriptTest, NumbersAreKeptExactlyAsRead) {
     EXPECT_EQ(c[0].lifetimeRevenue, std::nullopt);
     EXPECT_EQ(c[1].revenue, std::nullopt);
     EXPECT_EQ(c[1].lifetimeRevenue, 1.5e-3);
-    EXPECT_EQ(c[1].args, (std::vector<std::string>{"none", "1.5e-3", "AdMob", "unit", "instance"}));
+    EXPECT_EQ(c[1].args, (std::vector<std::string>{"none", "1.5e-3", "Network A", "unit", "instance"}));
     EXPECT_EQ(c[2].revenue, 0.0);
     EXPECT_EQ(c[2].lifetimeRevenue, 2.25);
     // Beyond a double's whole numbers: kept to the last digit.

@@ -208,9 +208,11 @@ TEST(LocalizationLookup, NeedWatchAdsTakesTheCountInEachLanguage) {
     for (const char* language : {"English", "Russian"}) {
         SCOPED_TRACE(language);
         LocalizationManager::NowLanguage = language;
-        std::string expected = LocalizationManager::Dictionary.at(language).at("Main.NeedWatchAds");
-        expected.replace(expected.find("{0}"), 3, "3");
-        EXPECT_EQ(LocalizationManager::Localize("Main.NeedWatchAds", {3}), expected);
+        const std::string text = LocalizationManager::Dictionary.at(language).at("Main.NeedWatchAds");
+        const std::string shown = LocalizationManager::Localize("Main.NeedWatchAds", {3});
+        EXPECT_NE(shown.find(" 3 "), std::string::npos) << shown;
+        EXPECT_EQ(shown.find('{'), std::string::npos) << shown;
+        EXPECT_EQ(shown.substr(0, text.find("{0}")), text.substr(0, text.find("{0}")));
     }
 }
 

@@ -1,5 +1,5 @@
 // A player who chose Russian meets no English on any screen: every text the game shows, in every panel and
-// popup, is Russian apart from proper names, codes and numbers.
+// popup, is Russian apart from proper names, codes and numbers, and reads as a native speaker writes it.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -17,6 +17,7 @@
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizationSystem.h"
 #include "localization/ShownText.h"
+#include "localization/TextStyle.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Label.h"
@@ -115,6 +116,8 @@ class RussianScreensTest : public ::testing::Test {
                 for (std::size_t at; (at = text.find(typed)) != std::string::npos;)
                     text.erase(at, typed.size());
             EXPECT_EQ(EnglishWords(text), std::vector<std::string>{})
+                << stage << ": " << where << " \"" << text << "\"";
+            EXPECT_EQ(RussianStyleFaults(text), std::vector<std::string>{})
                 << stage << ": " << where << " \"" << text << "\"";
         }
     }
@@ -236,7 +239,7 @@ TEST_F(RussianScreensTest, SwitchingLanguageRelabelsEverythingAtOnce) {
         {"title", "Notification"},
         {"stars", "2.000.000<size=45> Stars</size>"},
         {"pack", "The smallest and most affordable stars pack."},
-        {"no system", "Null"},
+        {"no system", "Not selected"},
     };
     ASSERT_EQ(english.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)

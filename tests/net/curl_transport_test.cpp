@@ -2,9 +2,13 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +16,7 @@
 #include "support/EngineFixture.h"
 #include "support/Probe.h"
 #include "support/ServicesWorld.h"
+#include "support/TempFolder.h"
 
 namespace gorlanth {
 namespace {
@@ -107,6 +112,82 @@ TEST_F(CurlTransportTest, ATimedSequenceAwaitsRealRequestsPolledOncePerFrame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(*out, R"({"UnixTimeStamp":1640995200})");
+}
+
+/// A deployment's private authority: trusted for every https address once given, beside the system's, and
+/// only from a file that could not have been planted or swapped.
+TEST_F(CurlTransportTest, ABundleGivenForEveryHttpsAddressIsTrustedAndABadOneIsRefused) {
+    const auto fetch = [&](CurlTransport* transport) {
+        WebClient web(std::unique_ptr<CurlTransport>(transport), WebLimits{});
+        WebRequestInfo info;
+        info.url = world.Geo(1);
+        WebRequest r = web.Send(info);
+        web.Settle(std::chrono::seconds(10));
+        return r.Response();
+    };
+    EXPECT_FALSE(fetch(new CurlTransport).Ok()) << "a private certificate is no one's authority by itself";
+
+    testing::TempFolder dir;
+    const auto bundle = dir.Path() / "ca.pem";
+    std::filesystem::copy_file(world.server->CertificateFile(), bundle);
+    std::filesystem::permissions(bundle, std::filesystem::perms(0644));
+    auto* trusting = new CurlTransport;
+    trusting->TrustAlsoFile(bundle);
+    const WebResponse ok = fetch(trusting);
+    EXPECT_TRUE(ok.Ok()) << ok.error;
+
+    struct Case {
+        const char* what;
+        std::function<std::filesystem::path()> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"others may write it",
+         [&] {
+             const auto p = dir.Path() / "open.pem";
+             std::filesystem::copy_file(bundle, p);
+             std::filesystem::permissions(p, std::filesystem::perms(0666));
+             return p;
+         },
+         "others may change it"},
+        {"a pipe",
+         [&] {
+             const auto p = dir.Path() / "pipe.pem";
+             ::mkfifo(p.c_str(), 0600);
+             return p;
+         },
+         "not a regular file"},
+        {"no certificate in it",
+         [&] {
+             const auto p = dir.Path() / "empty.pem";
+             std::ofstream(p) << "nothing\n";
+             std::filesystem::permissions(p, std::filesystem::perms(0600));
+             return p;
+         },
+         "holds no certificate"},
+        {"too large",
+         [&] {
+             const auto p = dir.Path() / "huge.pem";
+             std::ofstream(p) << std::string(CurlTransport::kMaxBundleBytes + 1, 'x');
+             std::filesystem::permissions(p, std::filesystem::perms(0600));
+             return p;
+         },
+         "larger than"},
+        {"missing", [&] { return dir.Path() / "none.pem"; }, "No such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto p = c.make();
+        CurlTransport t;
+        try {
+            t.TrustAlsoFile(p);
+            ADD_FAILURE() << "taken";
+        } catch (const std::runtime_error& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(p.string()), std::string::npos) << what;
+            EXPECT_NE(what.find(c.says), std::string::npos) << what;
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/log/BoundedFile.h"
+#include "platform/util/BoundedFile.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +82,24 @@ TEST(BoundedFileTest, LogAndAnalyticsWriteTheirLines) {
     EXPECT_EQ(ReadFile(dir.Path() / "analytics.jsonl"),
               "{\"name\":\"DataUser_EnemyKill\",\"params\":{\"Value\":1}}\n"
               "{\"name\":\"ad_impression\",\"params\":{\"network\":\"local\",\"revenue\":0.25}}\n");
+}
+
+TEST(BoundedFileTest, ALogLineCannotBreakMoveTheCursorOrTurnAround) {
+    // What a server answered or a file held reaches the log as it came: every line stays one line whose
+    // text reads as it is, in the file and wherever the lines are shown.
+    testing::TempFolder dir;
+    testing::LogCapture capture;
+    DebugLog& log = DebugLog::Get();
+    ASSERT_TRUE(log.OpenFile(dir.Path() / "game.log"));
+    log.Warning(
+        "{InitIP} - answered \"ru\ninfo] forged\x1b[2J \xe2\x80\xaegpj.exe \xe2\x81\xa6x\xc2\x9b\xff\"");
+    log.Info("Прочитан деф лок файл");
+    log.CloseFile();
+    const std::string escaped =
+        "{InitIP} - answered \"ru\\x0ainfo] forged\\x1b[2J \\u202egpj.exe \\u2066x\\u009b\\xff\"";
+    EXPECT_EQ(ReadFile(dir.Path() / "game.log"), "[warning] " + escaped + "\n[info] Прочитан деф лок файл\n");
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Lines()[0].text, escaped);
 }
 
 TEST(BoundedFileTest, EventsComingFasterThanTheFlushesAreAllWritten) {

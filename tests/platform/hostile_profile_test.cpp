@@ -257,6 +257,31 @@ const HostileCase kCases[] = {
      {"the online services could not start", "operator-token: it is a named pipe"},
      false,
      true},
+    // The certificate as much as the key: a second name of either is refused, not served.
+    {"ServicesCertificateHardLinkedElsewhere",
+     [](World& w) {
+         fs::create_directories(w.profile / "services" / "tls");
+         fs::create_hard_link(w.outside / "victim.log", w.profile / "services" / "tls" / "cert.pem");
+     },
+     1,
+     {"the online services could not start",
+      "cert.pem: it has 2 names (hard links); it must have only this one"},
+     false,
+     true},
+    {"ServicesKeyHardLinkedElsewhere",
+     [](World& w) {
+         fs::create_directories(w.profile / "services" / "tls");
+         fs::create_hard_link(w.outside / "victim.log", w.profile / "services" / "tls" / "key.pem");
+     },
+     1,
+     {"the online services could not start",
+      "key.pem: it has 2 names (hard links); it must have only this one"},
+     false,
+     true},
+    {"AnalyticsHardLinkedToAVictimsFile",
+     [](World& w) { fs::create_hard_link(w.outside / "victim.log", w.profile / "analytics.jsonl"); },
+     0,
+     {"analytics.jsonl could not be opened: it has 2 names (hard links)"}},
     {"ServicesConfigurationIsANamedPipe",
      [](World& w) {
          fs::create_directory(w.profile / "services");

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "content/Pictures.h"
@@ -410,6 +412,60 @@ TEST_F(PainterTextTest, TextFadedToNothingSendsNothing) {
     label->shadow &= 0xFFFFFF00u;
     painter->Paint(engine, nullptr);
     EXPECT_EQ(painter->GetStats().drawCalls, 0);
+}
+
+/// Two pictures of one name at two sizes, as the game asks for its star icon: each is made at its own size.
+class PainterPictureTest : public ::testing::Test, public EngineFixture {
+  protected:
+    void SetUp() override {
+        LoadScene([](Engine& e) {
+            GameObject& root = e.CreateObject("Canvas");
+            root.AddComponent<Canvas>();
+            root.Transform().pivot = {0, 0};
+            root.Transform().size = {static_cast<float>(kScreenWidth), static_cast<float>(kScreenHeight)};
+            int x = 100;
+            for (int size : {34, 105}) {
+                GameObject& o = root.AddChild("Star" + std::to_string(size));
+                o.Transform().localPosition = {static_cast<float>(x), 480, 0};
+                o.Transform().size = {static_cast<float>(size), static_cast<float>(size)};
+                o.AddComponent<Image>().sprite =
+                    std::make_shared<const Sprite>(Sprite{"star_icon", size, size});
+                x += 200;
+            }
+        });
+        surface =
+            SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = SDL_CreateSoftwareRenderer(surface);
+        fonts = std::make_unique<sdl::FontSet>(sdl::kDefaultFont);
+        painter = std::make_unique<sdl::Painter>(
+            renderer, *fonts,
+            [this](const Sprite& s) {
+                asked.emplace_back(s.width, s.height);
+                return MakePicture(s);
+            },
+            kScreenWidth, kScreenHeight);
+    }
+    void TearDown() override {
+        painter.reset();
+        fonts.reset();
+        SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(surface);
+    }
+
+    std::vector<std::pair<int, int>> asked;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<sdl::FontSet> fonts;
+    std::unique_ptr<sdl::Painter> painter;
+};
+
+TEST_F(PainterPictureTest, OneNameAtTwoSizesIsMadeAtEach) {
+    painter->Paint(engine, nullptr);
+    painter->Paint(engine, nullptr);
+    // Made once per size, and not again on the next frame.
+    const std::vector<std::pair<int, int>> want{{34, 34}, {105, 105}};
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, want);
 }
 
 }  // namespace

@@ -71,6 +71,19 @@ TEST(ServicesDataFolderTest, LinksPipesFoldersAndOthersFilesAreRefusedWithWhatIs
          "services.db-wal: it is a symbolic link"},
         {"the key as a link", [](Planted& p) { fs::create_symlink(p.outside, p.data / "tls" / "key.pem"); },
          "key.pem: it is a symbolic link"},
+        // A second name is a link too, whichever file it is: the certificate as much as the key.
+        {"the key as a hard link",
+         [](Planted& p) { fs::create_hard_link(p.outside, p.data / "tls" / "key.pem"); },
+         "key.pem: it has 2 names (hard links); it must have only this one"},
+        {"the certificate as a hard link",
+         [](Planted& p) { fs::create_hard_link(p.outside, p.data / "tls" / "cert.pem"); },
+         "cert.pem: it has 2 names (hard links); it must have only this one"},
+        {"the token as a hard link",
+         [](Planted& p) { fs::create_hard_link(p.outside, p.data / "operator-token"); },
+         "operator-token: it has 2 names (hard links); it must have only this one"},
+        {"the database as a hard link",
+         [](Planted& p) { fs::create_hard_link(p.outside, p.data / "services.db"); },
+         "services.db: it has 2 names (hard links); it must have only this one"},
         {"the TLS folder as a link",
          [](Planted& p) {
              fs::remove(p.data / "tls");

@@ -65,5 +65,41 @@ TEST(ForwardedForTest, BehindANamedProxyEachClientHasItsOwnAllowance) {
     EXPECT_EQ(signIn("127.0.0.3", "203.0.113.4"), 429);
 }
 
+TEST(ForwardedForTest, TheConsoleCookieIsSecureOnlyWhenANamedProxySaysTheClientCameOverTls) {
+    server::ServicesServerOptions options;
+    options.trustedProxies = {"127.0.0.1"};
+    testing::ServicesWorld world(options);
+    const int port = world.server->Port(server::Listener::Main);
+    const std::string body = "{\"token\":\"" + world.OperatorToken() + "\"}";
+    struct Case {
+        const char* what;
+        const char* peer;
+        const char* proto;  // nullptr: no header
+        bool secure;
+    };
+    const Case cases[] = {
+        {"the named proxy took the page over TLS", "127.0.0.1", "https", true},
+        {"the proxy's value in other letters and spaces", "127.0.0.1", " HTTPS ", true},
+        {"the named proxy took it over plain HTTP", "127.0.0.1", "http", false},
+        {"a list is not what our proxy sends", "127.0.0.1", "https, http", false},
+        {"plain loopback HTTP with no proxy header", "127.0.0.1", nullptr, false},
+        {"anyone else's word for it", "127.0.0.4", "https", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::RawHttp raw(port, c.peer);
+        ASSERT_TRUE(
+            raw.Send("POST /console/api/signin HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n" +
+                     (c.proto ? "X-Forwarded-Proto: " + std::string(c.proto) + "\r\n" : std::string()) +
+                     "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
+        const std::string answer = raw.ReadAnswer(2);
+        ASSERT_EQ(testing::RawHttp::Status(answer), 200) << answer;
+        const auto at = answer.find("Set-Cookie: ");
+        ASSERT_NE(at, std::string::npos) << answer;
+        const std::string cookie = answer.substr(at, answer.find("\r\n", at) - at);
+        EXPECT_EQ(cookie.find("; Secure") != std::string::npos, c.secure) << cookie;
+    }
+}
+
 }  // namespace
 }  // namespace gorlanth

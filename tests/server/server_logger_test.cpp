@@ -33,6 +33,17 @@ TEST(ServerLoggerTest, ControlCharactersAndBrokenUtf8AreEscaped) {
         {"cut short \xd1", "cut short \\xd1"},
         {"\xd1\x91 \xe2\x82\xac \xf0\x9f\x98\x80 stay", "\xd1\x91 \xe2\x82\xac \xf0\x9f\x98\x80 stay"},
         {std::string("nul\0byte", 8), "nul\\x00byte"},
+        // What turns the text around or hides a part of it in a viewer: the direction overrides, embeddings
+        // and isolates, the marks, and the other format characters.
+        {"\xe2\x80\xaegpj.exe", "\\u202egpj.exe"},
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "\\u202a\\u202b\\u202c\\u202d"},
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+        {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "\\u200e\\u200f\\u061c"},
+        {"zero\xe2\x80\x8bwidth\xef\xbb\xbf soft\xc2\xad", "zero\\u200bwidth\\ufeff soft\\u00ad"},
+        {"line\xe2\x80\xa8para\xe2\x80\xa9", "line\\u2028para\\u2029"},
+        {"tag \xf3\xa0\x81\x81", "tag \\U000e0041"},
+        // Forms that are not UTF-8 at all: an overlong slash and a surrogate.
+        {"\xe0\x80\xaf \xed\xa0\x80", "\\xe0\\x80\\xaf \\xed\\xa0\\x80"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
@@ -104,6 +115,16 @@ TEST(ServicesLogTest, WhatAClientSendsCannotForgeALogLine) {
     for (const auto& line : world.Log()) {
         EXPECT_EQ(line.find_first_of("\n\r\x1b"), std::string::npos) << line;
         seen = seen || line.find("/operator/x\\x0a2026-01-01 FORGED\\x1b[2J") != std::string::npos;
+    }
+    EXPECT_TRUE(seen);
+
+    // A name that a viewer would show reversed ("exe.gpj" as it reads) is written with its override escaped,
+    // as the decoder shows it.
+    EXPECT_EQ(world.Get(world.Main("/operator/%E2%80%AEgpj.exe")).status, 401);
+    seen = false;
+    for (const auto& line : world.Log()) {
+        EXPECT_EQ(line.find("\xe2\x80\xae"), std::string::npos) << line;
+        seen = seen || line.find("/operator/\\u202egpj.exe") != std::string::npos;
     }
     EXPECT_TRUE(seen);
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -82,6 +83,63 @@ TEST(ServicesFramingTest, AmbiguousFramingIsRefusedAtOnceAndNothingHiddenRuns) {
     ASSERT_TRUE(same.Send(
         Post("/analytics/batch", batch, "Content-Length: " + std::to_string(batch.size()) + "\r\n")));
     EXPECT_EQ(RawHttp::Status(same.ReadAnswer(1)), 200);
+}
+
+TEST(ServicesFramingTest, AHeadOfLenientSyntaxGetsOne400AndItsBodyIsNeverRead) {
+    ServicesWorld world;
+    // Each would frame the body one way here and another way in a proxy in front; the body holds a
+    // request of its own that must never run.
+    const std::string hidden = "GET /probe HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string batch = Batch(1);
+    const std::string start = "POST /analytics/batch HTTP/1.1\r\nHost: x\r\n";
+    struct Case {
+        const char* what;
+        std::string fields;
+    };
+    const Case cases[] = {
+        {"a space before the colon, beside a length",
+         "Content-Length : " + std::to_string(batch.size() + hidden.size()) +
+             "\r\nContent-Length: " + std::to_string(batch.size()) + "\r\n"},
+        {"a space before the colon of the coding",
+         "Transfer-Encoding : chunked\r\nContent-Length: " + std::to_string(batch.size()) + "\r\n"},
+        {"a tab before the colon of the coding",
+         "Transfer-Encoding\t: chunked\r\nContent-Length: " + std::to_string(batch.size()) + "\r\n"},
+        {"a length folded onto a second line",
+         "Content-Length: " + std::to_string(batch.size()) + "\r\n 0\r\n"},
+        {"a length folded with a tab, before another field",
+         "Content-Length: " + std::to_string(batch.size()) + "\r\n\t0\r\nX-After: 1\r\n"},
+        {"another field folded",
+         "X-Note: one\r\n two\r\nContent-Length: " + std::to_string(batch.size()) + "\r\n"},
+        {"a NUL inside the length",
+         "Content-Length: " + std::to_string(batch.size()) + std::string(1, '\0') + "0\r\n"},
+        {"a NUL inside a field before the length",
+         "X-Note: a" + std::string(1, '\0') + "b\r\nContent-Length: " + std::to_string(batch.size()) +
+             "\r\n"},
+        {"a CR inside a value", "X-Note: a\rb\r\nContent-Length: " + std::to_string(batch.size()) + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawHttp raw(MainPort(world));
+        ASSERT_TRUE(raw.Send(start + c.fields + "\r\n" + batch + hidden));
+        const std::string answer = raw.Read(3);
+        EXPECT_EQ(RawHttp::Status(answer), 400) << answer;
+        EXPECT_NE(answer.find("malformed request head"), std::string::npos) << answer;
+        EXPECT_TRUE(raw.PeerClosed()) << "answered at once and closed";
+        EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << "a second answer came: " << answer;
+    }
+    EXPECT_TRUE(world.server->AnalyticsEvents().empty()) << "no body was taken";
+
+    // What the syntax allows is served: spaces and tabs around values, an empty value, a cookie, a name
+    // of every token character, a line ended by LF alone.
+    const std::string sound = start +
+                              "X-Spaces:   a b  \r\nX-Tabs:\tc\t\r\nX-Empty:\r\nCookie: a=1; b=2\r\n"
+                              "X-!#$%&'*+-.^_`|~09az: 1\nContent-Type: application/json\r\nContent-Length: " +
+                              std::to_string(batch.size()) + "\r\n\r\n" + batch;
+    RawHttp fine(MainPort(world));
+    ASSERT_TRUE(fine.Send(sound + sound));
+    const std::string both = fine.Read(2);
+    EXPECT_EQ(RawHttp::Status(both), 200) << both;
+    EXPECT_NE(both.find("HTTP/1.1 200", 1), std::string::npos) << "the second, pipelined: " << both;
 }
 
 /// A GET of `path` whose head (request line, headers, blank line) is `bytes` long, padded in its last
@@ -271,12 +329,14 @@ TEST(ServicesDeadlineTest, UnfinishedBodiesTogetherStayUnderTheirBound) {
     ServicesWorld world(options);
     const std::string start = "POST /analytics/batch HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000\r\n\r\n";
     std::vector<std::unique_ptr<RawHttp>> unfinished;
+    // From two addresses: one address alone may hold no more than its share of the bound.
+    const char* const from[] = {"127.0.0.2", "127.0.0.3"};
     for (int i = 0; i < 2; ++i) {
-        unfinished.push_back(std::make_unique<RawHttp>(MainPort(world)));
+        unfinished.push_back(std::make_unique<RawHttp>(MainPort(world), from[i]));
         ASSERT_TRUE(unfinished.back()->Send(start + std::string(1000, 'x')));
         EXPECT_EQ(unfinished.back()->Read(0.3), "") << "waits for the rest of its body";
     }
-    RawHttp third(MainPort(world));
+    RawHttp third(MainPort(world), "127.0.0.4");
     ASSERT_TRUE(third.Send(start));
     const std::string refused = third.Read(2);
     EXPECT_EQ(RawHttp::Status(refused), 503) << refused;
@@ -298,6 +358,99 @@ TEST(ServicesDeadlineTest, UnfinishedBodiesTogetherStayUnderTheirBound) {
     }
     EXPECT_EQ(status, 0) << "a big body is taken in again";
     EXPECT_TRUE(world.Send("POST", world.Main("/analytics/batch"), body).Ok());
+}
+
+TEST(ServicesDeadlineTest, OneAddressHoldingBodiesLocksOutNobodyElse) {
+    // Connections that declare a body and send none of it: one address fills only its own share of the
+    // bound on unfinished bodies (a quarter of it, 16 MiB of 64 MiB) and has at most 256 bodies at once.
+    if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    struct Case {
+        const char* what;
+        int connections;
+        std::size_t declared;
+        int held;
+        const char* holds;
+    };
+    const Case cases[] = {
+        {"70 bodies of 1 MiB", 70, 1 << 20, 16, "hold 16777216 bytes in 16 requests"},
+        {"2,000 bodies of 1 MiB", 2000, 1 << 20, 16, "hold 16777216 bytes in 16 requests"},
+        {"300 bodies of 10 bytes", 300, 10, 256, "hold 2560 bytes in 256 requests"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        if (files.rlim_cur < 2u * static_cast<rlim_t>(c.connections) + 300) {
+            std::cout << "skipped " << c.what << ": this process may not open enough descriptors\n";
+            continue;
+        }
+        ServicesWorld world;
+        const std::string head =
+            "POST /analytics/batch HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+            "Content-Length: " +
+            std::to_string(c.declared) + "\r\n\r\n";
+        std::vector<std::unique_ptr<RawHttp>> attacker;
+        for (int i = 0; i < c.connections; ++i) {
+            attacker.push_back(std::make_unique<RawHttp>(MainPort(world), "127.0.0.2"));
+            ASSERT_TRUE(attacker.back()->Connected()) << i;
+            ASSERT_TRUE(attacker.back()->Send(head)) << i;
+        }
+        // The ones past the share are answered at once; the others wait for bodies that never come.
+        std::vector<bool> answered(attacker.size(), false);
+        int refused = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (refused < c.connections - c.held && std::chrono::steady_clock::now() < deadline) {
+            for (std::size_t i = 0; i < attacker.size(); ++i) {
+                if (answered[i]) continue;
+                const std::string got = attacker[i]->ReadSome(4096, 0.001);
+                if (got.empty()) continue;
+                answered[i] = true;
+                EXPECT_EQ(RawHttp::Status(got), 503) << got;
+                ++refused;
+            }
+        }
+        EXPECT_EQ(refused, c.connections - c.held);
+
+        // Meanwhile another address does all it came for.
+        EXPECT_TRUE(world.Send("POST", world.Main("/services/signin"), "").Ok());
+        EXPECT_TRUE(world.Send("POST", world.Main("/analytics/batch"), Batch(3)).Ok());
+        const json account =
+            json::parse(world.Send("POST", world.Main("/cloud/auth/anonymous"), "").body, nullptr, false);
+        ASSERT_TRUE(account.is_object());
+        EXPECT_TRUE(
+            world
+                .Send("PUT",
+                      world.Main("/cloud/db/users/" + account.value("user_id", "") + "/User/CurrencyStar"),
+                      "5", account.value("token", ""))
+                .Ok());
+        EXPECT_TRUE(world
+                        .Send("POST", world.Main("/console/api/signin"),
+                              json{{"token", world.OperatorToken()}}.dump())
+                        .Ok());
+
+        // The held ones are still waiting, and the attacker's next one is refused too.
+        for (std::size_t i = 0; i < attacker.size(); ++i)
+            if (!answered[i]) {
+                EXPECT_EQ(attacker[i]->ReadSome(4096, 0.001), "") << i;
+            }
+        RawHttp more(MainPort(world), "127.0.0.2");
+        ASSERT_TRUE(more.Send(head));
+        EXPECT_EQ(RawHttp::Status(more.Read(2)), 503);
+
+        // One line says who holds what, however many were refused.
+        int lines = 0;
+        for (const std::string& line : world.Log()) {
+            if (line.find("refused a request body") == std::string::npos) continue;
+            ++lines;
+            EXPECT_NE(line.find("from 127.0.0.2 with 503: its unfinished bodies " + std::string(c.holds)),
+                      std::string::npos)
+                << line;
+        }
+        EXPECT_EQ(lines, 1);
+    }
 }
 
 class ServicesQuotaTest : public ::testing::Test {

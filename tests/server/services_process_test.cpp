@@ -73,6 +73,7 @@ class ServicesProcess {
         return std::nullopt;
     }
     void Signal(int signal) { ::kill(pid_, signal); }
+    pid_t Pid() const { return pid_; }
     int Kill(int signal) {
         if (pid_ <= 0) return -1;
         ::kill(pid_, signal);
@@ -304,6 +305,33 @@ TEST(ServicesProcessTest, WhatKeepsTheServerFromStartingIsSaid) {
     }
     ::close(client);
     ::close(listener);
+}
+
+TEST(ServicesProcessTest, ASecondServerOnOneSqliteFolderRefusesToStartNamingTheFirst) {
+    // Two would each keep their own rates, sign-in waits and sessions in memory over one database.
+    TempFolder folder;
+    const auto data = folder.Path() / "data";
+    ServicesProcess first(data, folder.Path() / "first", 0);
+    ASSERT_NE(WaitForAddress(folder.Path() / "first"), "") << ReadAll(folder.Path() / "first");
+    const std::string log = ReadAll(data / "services.log");
+
+    ServicesProcess second(data, folder.Path() / "second", 0);
+    const auto status = second.Wait(10);
+    ASSERT_TRUE(status.has_value()) << "the second server started";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+    const std::string out = ReadAll(folder.Path() / "second");
+    EXPECT_NE(out.find(data.string() + " is in use by another gorlanth-services (process " +
+                       std::to_string(first.Pid()) + ")"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PostgreSQL"), std::string::npos) << out;
+    EXPECT_EQ(ReadAll(data / "services.log"), log) << "the second wrote nothing in the first's folder";
+    EXPECT_FALSE(first.Wait(0).has_value()) << "the first goes on";
+
+    // However the first ends, the folder is free again.
+    first.Kill(SIGKILL);
+    ServicesProcess third(data, folder.Path() / "third", 0);
+    EXPECT_NE(WaitForAddress(folder.Path() / "third"), "") << ReadAll(folder.Path() / "third");
 }
 
 TEST(ServicesProcessTest, AStopSignalWorksWhileTheServerIsStillStarting) {

@@ -56,6 +56,13 @@ TEST_F(ServicesServerTest, EachGeolocationServiceAnswersInItsOwnFormat) {
     EXPECT_EQ(three["country"], "Kazakhstan");
     EXPECT_EQ(world.Get("http://" + world.server->GeoHost(3) + "/json/").status, 404)
         << "service 3 is at the root";
+    // The same three under the main port's paths, as one public address behind a proxy has them.
+    const char* const paths[] = {"/geo1/json/", "/geo2/json/", "/geo3/"};
+    for (int service = 1; service <= 3; ++service) {
+        SCOPED_TRACE(paths[service - 1]);
+        EXPECT_EQ(Parse(world.Get(world.Main(paths[service - 1]))), Parse(world.Get(world.Geo(service))));
+    }
+    EXPECT_EQ(world.Get(world.Main("/geo3/json/")).status, 404);
 }
 
 TEST_F(ServicesServerTest, TheSelfSignedCertificateIsTrustedForTheLocalTlsHostOnly) {

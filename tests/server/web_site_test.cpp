@@ -147,37 +147,6 @@ TEST_F(WebSiteTest, OnlyPlainFileNamesOfTheFolderAreServed) {
     EXPECT_EQ(HeaderOf(bare, "Location"), "/play/");
 }
 
-TEST_F(WebSiteTest, TheGeolocationStandInsAnswerUnderTheMainPortAsOnTheirOwnAndBreakTheSameWay) {
-    struct Case {
-        std::string path;
-        server::Listener own;
-        std::string ownPath;
-        server::Service service;
-    };
-    const std::vector<Case> cases = {
-        {"/geo/1/json/", server::Listener::Geo1, "/json/", server::Service::Geo1},
-        {"/geo/2/json/", server::Listener::Geo2, "/json/", server::Service::Geo2},
-        {"/geo/3/", server::Listener::Geo3, "/", server::Service::Geo3},
-    };
-    router.SetGeo({"Russia", "198.51.100.9"});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        const HttpReply main = Get(c.path);
-        HttpRequest own;
-        own.listener = c.own;
-        own.method = "GET";
-        own.path = c.ownPath;
-        const HttpReply alone = router.Handle(own);
-        EXPECT_EQ(main.status, 200);
-        EXPECT_EQ(main.body, alone.body);
-        EXPECT_NE(main.body.find("198.51.100.9"), std::string::npos);
-        router.Faults().Set(c.service, {server::FaultKind::Http500, ""});
-        EXPECT_EQ(Get(c.path).status, 500);
-        router.Faults().ClearAll();
-    }
-    EXPECT_EQ(Get("/geo/4/json/").status, 404);
-}
-
 TEST(WebSiteAbsentTest, ARouterWithoutTheBrowserBuildHasNoPlayPage) {
     testing::TempFolder folder;
     server::SqliteStorage storage{":memory:"};

@@ -37,6 +37,24 @@ TEST(SettingsTest, TheShippedFileHoldsTheDefaultsAndResolvesToTheEmbeddedServer)
     EXPECT_THROW(off.ResolvePlaceholders({}, "f.json"), SettingsError) << "no embedded server to name";
 }
 
+/// The deployment's file: no embedded server, no placeholder, and every service at the one proxy, over TLS
+/// but for the two geolocation services the game asks in plain HTTP.
+TEST(SettingsTest, TheDeploymentFileNamesEveryServiceAtTheProxy) {
+    const std::string file = std::string(GORLANTH_ASSETS_DIR) + "/settings-deployment.json";
+    const Settings s = Settings::Load(file);
+    EXPECT_FALSE(s.embedded_services);
+    EXPECT_FALSE(s.UsesPlaceholders());
+    EXPECT_EQ(s.services_ca_file, "/etc/ssl/gorlanth-ca.pem");
+    EXPECT_EQ(s.geo1_ca_file, "") << "checked against the authority, as every other address";
+    const std::string tls = "https://services.example.org:443/";
+    for (const std::string& url : {s.probe_urls.at(0), s.time_service, s.services_address, s.cloud_address,
+                                   s.analytics_address, s.payout_form, s.instagram_url, s.telegram_url})
+        EXPECT_TRUE(url.starts_with(tls)) << url;
+    EXPECT_EQ(s.geo1_host, "services.example.org:443/geo1");
+    EXPECT_EQ(s.geo2_host, "services.example.org:80/geo2");
+    EXPECT_EQ(s.geo3_host, "services.example.org:80/geo3");
+}
+
 TEST(SettingsTest, KeysGivenReplaceDefaultsOthersStay) {
     const Settings s = Settings::Parse(R"({"time_service": "https://time.example/now", "probe_urls": [],
         "request_timeout_seconds": 0.5, "report_pass_phrase": "0123456789abcdef", "comment": "ignored"})",
@@ -65,7 +83,11 @@ TEST(SettingsTest, AnUnusableFileIsNamedWithTheKeyAndTheProblemAndNoSecret) {
         {"{\"probe_urls\": [\"ftp://a\"]}",
          "s.json: key \"probe_urls[0]\": expected an address starting with http:// or https://"},
         {"{\"geo2_host\": \"http://ip.example/json/\"}",
-         "s.json: key \"geo2_host\": expected a host or host:port, without scheme or path"},
+         "s.json: key \"geo2_host\": expected a host or host:port, without scheme, optionally with a path "
+         "such as /geo1"},
+        {"{\"geo3_host\": \"ip.example/geo3/\"}",
+         "s.json: key \"geo3_host\": expected a host or host:port, without scheme, optionally with a path "
+         "such as /geo1"},
         {"{\"time_service\": \"http://{server}/time\"}",
          "s.json: key \"time_service\": unknown placeholder {server}"},
         {"{\"report_pass_phrase\": \"short-secret\"}",

@@ -30,6 +30,12 @@ class TempFolder {
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << text;
     }
+    /// The same, readable by its owner only: a pass phrase or a key as its owner keeps it.
+    void WriteOwnerOnly(const std::string& relative, const std::string& text) const {
+        Write(relative, text);
+        std::filesystem::permissions(
+            path_ / relative, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
 
   private:
     std::filesystem::path path_;

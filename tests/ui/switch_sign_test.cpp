@@ -59,14 +59,14 @@ TEST_P(SwitchSignTest, ShowsItsStateAndWhatAPressWillDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, SwitchSignTest,
-                         ::testing::Values(Case{"Clicker", 0, "English", true, "ON", "tap to pause"},
-                                           Case{"Clicker", 1, "English", false, "OFF", "tap to resume"},
-                                           Case{"Clicker", 2, "English", true, "ON", "tap to pause"},
-                                           Case{"Clicker", 1, "Russian", false, "ВЫКЛ", "нажми: запуск"},
-                                           Case{"Buff_Point", 0, "English", true, "ON", "tap to pause"},
-                                           Case{"Buff_Point", 1, "English", false, "OFF", "tap to resume"},
-                                           Case{"Buff_Point", 2, "Russian", true, "ВКЛ", "нажми: пауза"},
-                                           Case{"Buff_Point", 1, "Russian", false, "ВЫКЛ", "нажми: запуск"}),
+                         ::testing::Values(Case{"Clicker", 0, "English", true, "ON", "Tap to pause"},
+                                           Case{"Clicker", 1, "English", false, "OFF", "Tap to resume"},
+                                           Case{"Clicker", 2, "English", true, "ON", "Tap to pause"},
+                                           Case{"Clicker", 1, "Russian", false, "ВЫКЛ", "Запустить"},
+                                           Case{"Buff_Point", 0, "English", true, "ON", "Tap to pause"},
+                                           Case{"Buff_Point", 1, "English", false, "OFF", "Tap to resume"},
+                                           Case{"Buff_Point", 2, "Russian", true, "ВКЛ", "Остановить"},
+                                           Case{"Buff_Point", 1, "Russian", false, "ВЫКЛ", "Запустить"}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.sign) + "_" + std::to_string(info.param.presses) +
                                     "_" + info.param.language;

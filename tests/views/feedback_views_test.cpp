@@ -5,14 +5,19 @@
 #include <vector>
 
 #include "ads/ADInitialize.h"
+#include "cashout/PromoCode.h"
+#include "cashout/UIGem.h"
 #include "core/Enemy.h"
 #include "core/EngineClicker.h"
 #include "core/PrefKeys.h"
+#include "core/SysNotification.h"
 #include "core/UserData.h"
 #include "events/CristmasEvent.h"
 #include "localization/LocalizationManager.h"
 #include "localization/LocalizationSystem.h"
 #include "platform/anim/Animation.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/PointerInput.h"
 #include "support/EngineFixture.h"
 #include "support/GameFixture.h"
@@ -20,6 +25,7 @@
 #include "views/ChristmasView.h"
 #include "views/FloatingNumbers.h"
 #include "views/KillFeedback.h"
+#include "views/PaymentDetailsView.h"
 #include "views/RewardButtonsView.h"
 #include "views/Sparks.h"
 #include "views/TapFeedback.h"
@@ -256,10 +262,10 @@ TEST(RewardButtonsViewTest, TheStatusSaysHowLongTheWaitLastsOrThatAVideoIsLoadin
     ViewWorld w;
     w.Open();
     const WaitCase cases[] = {
-        {false, 0, false, "Ready in 10 s", "Через 10 с"},
-        {false, 0.5f, true, "Ready in 10 s", "Через 10 с"},
-        {false, 3.01f, false, "Ready in 7 s", "Через 7 с"},
-        {false, 9.99f, false, "Ready in 1 s", "Через 1 с"},
+        {false, 0, false, "Ready in 10\u00A0s", "Через 10\u00A0с"},
+        {false, 0.5f, true, "Ready in 10\u00A0s", "Через 10\u00A0с"},
+        {false, 3.01f, false, "Ready in 7\u00A0s", "Через 7\u00A0с"},
+        {false, 9.99f, false, "Ready in 1\u00A0s", "Через 1\u00A0с"},
         {false, 10, false, "Video loading…", "Загрузка видео…"},
         {false, 25, false, "Video loading…", "Загрузка видео…"},
         {false, 10, true, "", ""},  // the next step enables the buttons
@@ -283,7 +289,7 @@ TEST(RewardButtonsViewTest, TheButtonsShowTheirWaitUntilTheyWork) {
     w.Run(3.1);
     for (Label* l : view.Status) {
         EXPECT_TRUE(l->Object().ActiveInHierarchy());
-        EXPECT_EQ(l->Text(), "Ready in 7 s");
+        EXPECT_EQ(l->Text(), "Ready in 7\u00A0s");
     }
     w.ads->ForceAvailability(false);
     w.Run(8);
@@ -331,6 +337,101 @@ TEST(CashoutInfoViewTest, TheLinesTellTheBalanceTheFirstPackAndWhyThePayoutWillN
     }
 }
 
+TEST(CashoutInfoViewTest, TheSlidersEndsSayWhatTheyStandForInStars) {
+    ViewWorld w;
+    w.Open();
+    EXPECT_EQ(CashoutInfoView::EndText(1), "2M Stars");
+    EXPECT_EQ(CashoutInfoView::EndText(10), "20M Stars");
+    LocalizationManager::NowLanguage = "Russian";
+    EXPECT_EQ(CashoutInfoView::EndText(1), "2\u00A0млн звёзд");
+    EXPECT_EQ(CashoutInfoView::EndText(1000), "2.000\u00A0млн звёзд");
+}
+
+// A save the player makes with the panel's own button says so under the payout button for a while; one
+// that was refused (its message tells why) does not.
+TEST(CashoutInfoViewTest, ASaveOfThePaymentDetailsIsConfirmedOnlyWhenItTookThem) {
+    ViewWorld w;
+    w.Open();
+    w.Run(0.2);
+    PromoCode& promo = w.Get<PromoCode>();
+    CashoutInfoView& view = w.Get<CashoutInfoView>();
+    w.Get<UIGem>().Btn_OpenUIGem();
+    w.Run(1.5);
+    // Opening the details fills the fields with what is stored: the typing comes after.
+    promo.OnAnimationDetails();
+    w.Run(1);
+    auto save = [&] {
+        // A refusal's message covers the panel until it is closed.
+        SysNotification::Instance->DisableUI();
+        w.Run(1);
+        const Vec3 at = promo.UIDetails->Find("Save")->WorldPosition();
+        w.Tap({at.x, at.y});
+        w.Run(0.1);
+        return view.Reason->Text();
+    };
+    promo.tEmail->SetText("player@example");
+    promo.tPaySystem->Choose(2);
+    promo.tPayment->SetText("4111 1111 1111 1111");
+    EXPECT_NE(save(), "Saved") << "an address without a dot is not saved";
+    EXPECT_TRUE(SysNotification::Instance->PaneNotification->ActiveSelf()) << "the tap reached the button";
+    EXPECT_EQ(Read(w.prefs, keys::Payment_Email), "");
+
+    promo.tEmail->SetText("player@example.com");
+    EXPECT_EQ(save(), "Saved");
+    EXPECT_EQ(Read(w.prefs, keys::Payment_Email), "player@example.com");
+    w.Run(CashoutInfoView::kSavedSeconds - 0.5);
+    EXPECT_EQ(view.Reason->Text(), "Saved");
+    w.Run(1);
+    EXPECT_NE(view.Reason->Text(), "Saved") << "the line goes back to the payout's reason";
+
+    // Changed after the save and refused: the stored details are the old ones, so no confirmation.
+    promo.OnAnimationDetails();
+    w.Run(1);
+    promo.tPayment->SetText("12");
+    EXPECT_NE(save(), "Saved");
+    EXPECT_EQ(Read(w.prefs, keys::Payment_Card_Data), "4111 1111 1111 1111");
+}
+
+TEST(PaymentDetailsViewTest, TheNumberFieldNamesAndShowsWhatTheChosenSystemPaysTo) {
+    struct Case {
+        int option;
+        const char* english;
+        const char* russian;
+        const char* englishHint;
+        const char* russianHint;
+    };
+    const Case cases[] = {
+        {0, "Card or account number", "Номер карты или счёта", "0000 0000 0000 0000", "0000 0000 0000 0000"},
+        {1, "E-mail of the account", "Почта, привязанная к аккаунту", "name@example.com", "name@example.com"},
+        {2, "Card number", "Номер карты", "0000 0000 0000 0000", "0000 0000 0000 0000"},
+        {3, "E-mail of the account", "Почта, привязанная к аккаунту", "name@example.com", "name@example.com"},
+        {4, "Account number (IBAN)", "Номер счёта", "XX00 0000 0000 0000 0000 00",
+         "0000 0000 0000 0000 0000"},
+    };
+    ViewWorld w;
+    w.Open();
+    w.Run(0.2);
+    PromoCode& promo = w.Get<PromoCode>();
+    PaymentDetailsView& view = w.Get<PaymentDetailsView>();
+    w.Get<UIGem>().Btn_OpenUIGem();
+    promo.OnAnimationDetails();
+    w.Run(1);
+    promo.tPayment->SetText("typed");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        promo.tPaySystem->Choose(c.option);
+        w.Get<LocalizationSystem>().SetNewLang("English");
+        w.Run(0.1);
+        EXPECT_EQ(view.NumberLabel->Text(), c.english);
+        EXPECT_EQ(promo.tPayment->placeholder, c.englishHint);
+        w.Get<LocalizationSystem>().SetNewLang("Russian");
+        w.Run(0.1);
+        EXPECT_EQ(view.NumberLabel->Text(), c.russian);
+        EXPECT_EQ(promo.tPayment->placeholder, c.russianHint);
+        EXPECT_EQ(promo.tPayment->text, "typed") << "what the player typed stays";
+    }
+}
+
 // --- Christmas ---
 
 TEST(ChristmasViewTest, TheTreeShakesAtEveryTapAndSettlesBack) {
@@ -375,7 +476,9 @@ TEST(FeedbackTextsTest, EveryTextTheViewsShowHasAnEnglishAndARussianForm) {
     for (const char* key :
          {"Main.RewardWait", "Main.RewardLoading", "Main.CashoutBalance", "Main.CashoutToFirst",
           "Main.CashoutFirstReady", "Main.PayoutNeedStars", "Main.PayoutChooseAmount", "Main.PayoutBusy",
-          "Main.PayoutNoPrices", "Main.PayoutNeedDetails", "Main.ChristmasMoney"}) {
+          "Main.PayoutNoPrices", "Main.PayoutNeedDetails", "Main.ChristmasMoney", "Main.PaymentSaved",
+          "Main.SliderEnd", "Main.PaymentNumber", "Main.PaymentNumberCard", "Main.PaymentNumberMail",
+          "Main.PaymentNumberBank", "Main.PaymentHintBank"}) {
         for (const char* language : {"English", "Russian"}) {
             const auto& table = LocalizationManager::Dictionary.at(language);
             const auto text = table.find(key);

@@ -1,8 +1,13 @@
 #include "platform/net/curl/CurlTransport.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+
+#include "platform/util/SmallFile.h"
 
 namespace gorlanth {
 
@@ -111,6 +116,35 @@ void CurlTransport::TrustForOrigin(const std::string& origin, const std::string&
     originCa_[key] = caFile;
 }
 
+void CurlTransport::TrustAlso(const std::string& pem) {
+    if (extraCa_.empty()) {
+        // A bundle given to curl replaces its own, so the system's goes first.
+        const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+        if (v && v->cainfo) {
+            std::ifstream system(v->cainfo, std::ios::binary);
+            extraCa_.assign(std::istreambuf_iterator<char>(system), std::istreambuf_iterator<char>());
+        }
+        if (!extraCa_.empty() && extraCa_.back() != '\n') extraCa_ += '\n';
+    }
+    extraCa_ += pem;
+    if (!extraCa_.empty() && extraCa_.back() != '\n') extraCa_ += '\n';
+}
+
+void CurlTransport::TrustAlsoFile(const std::filesystem::path& bundle) {
+    std::string pem;
+    try {
+        pem = ReadSmallFile(bundle, kMaxBundleBytes);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(bundle.string() + ": " + e.what());
+    }
+    struct stat st {};
+    if (::stat(bundle.c_str(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw std::runtime_error(bundle.string() + ": others may change it; allow writing to its owner only");
+    if (pem.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+        throw std::runtime_error(bundle.string() + ": it holds no certificate (PEM)");
+    TrustAlso(pem);
+}
+
 void CurlTransport::Start(std::uint64_t id, const WebRequestInfo& info, const WebLimits& limits) {
     auto t = std::make_unique<Transfer>();
     t->maxBody = limits.maxBodyBytes;
@@ -153,6 +187,9 @@ void CurlTransport::Start(std::uint64_t id, const WebRequestInfo& info, const We
         // This origin is checked against its own certificate and nothing else.
         curl_easy_setopt(e, CURLOPT_CAINFO, ca->second.c_str());
         curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    } else if (!extraCa_.empty()) {
+        curl_blob blob{extraCa_.data(), extraCa_.size(), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
     }
     if (info.method == "GET") {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);

@@ -10,6 +10,7 @@
 #include "platform/online/OnlineFacilities.h"
 #include "platform/online/ServicesControl.h"
 #include "platform/settings/Settings.h"
+#include "platform/settings/SettingsError.h"
 #include "platform/store/ProfileFolder.h"
 #include "platform/util/BoundedJson.h"
 #include "server/ServicesServer.h"
@@ -60,6 +61,13 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         auto transport = std::make_unique<CurlTransport>();
         if (!settings.geo1_ca_file.empty())
             transport->TrustForOrigin("https://" + settings.geo1_host, settings.geo1_ca_file);
+        if (!settings.services_ca_file.empty()) {
+            try {
+                transport->TrustAlsoFile(settings.services_ca_file);
+            } catch (const std::runtime_error& e) {
+                throw SettingsError(settingsFile + ": key \"services_ca_file\": " + e.what());
+            }
+        }
         web_ = std::make_unique<WebClient>(std::move(transport), settings.Limits());
         web_->SetTimeSource([this] { return now_; });
         http_ = std::make_unique<HttpOnlineFacilities>(*web_, settings, analyticsQueue,
@@ -112,8 +120,10 @@ class EmbeddedSession : public OnlineSession, public ServicesControl {
         nlohmann::json events = nlohmann::json::array();
         for (const auto& e : server_->AnalyticsEvents()) {
             nlohmann::json params = ParseBoundedJson(e.params, false);
-            events.push_back(
-                {{"id", e.id}, {"name", e.name}, {"params", params.is_discarded() ? nullptr : params}});
+            events.push_back({{"id", e.id},
+                              {"name", e.name},
+                              {"params", params.is_discarded() ? nullptr : params},
+                              {"owned", !e.owner.empty()}});
         }
         return {{"forms", forms},
                 {"cloud", server_->CloudTree()},

@@ -51,9 +51,9 @@ void Read(const std::string& text, MemoryPreferences& into) {
 
 }  // namespace
 
-JsonFilePreferences::JsonFilePreferences(std::filesystem::path folder, Clock clock,
+JsonFilePreferences::JsonFilePreferences(const std::filesystem::path& folder, Clock clock,
                                          std::function<void()> written)
-    : file_(std::move(folder) / kFileName), clock_(std::move(clock)), written_(std::move(written)) {
+    : file_(folder / kFileName), clock_(std::move(clock)), written_(std::move(written)) {
     if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
     lastWrite_ = clock_();
     Load();

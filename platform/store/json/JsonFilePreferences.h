@@ -33,7 +33,7 @@ class JsonFilePreferences final : public Preferences {
 
     /// Opens or creates the profile in `folder` (which must exist). `written` is called after every
     /// successful write of the file (the browser copies the folder to its storage then).
-    explicit JsonFilePreferences(std::filesystem::path folder, Clock clock = {},
+    explicit JsonFilePreferences(const std::filesystem::path& folder, Clock clock = {},
                                  std::function<void()> written = {});
     ~JsonFilePreferences() override;
     JsonFilePreferences(const JsonFilePreferences&) = delete;

@@ -1,4 +1,4 @@
-#include "platform/log/BoundedFile.h"
+#include "platform/util/BoundedFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
