@@ -49,6 +49,7 @@ bench: release-build
 	-./$(RELEASE_DIR)/gorlanth_startup_bench
 	-./$(RELEASE_DIR)/gorlanth_decoder_bench
 	-bash bench/services_vs_nginx $(RELEASE_DIR)
+	-$(MAKE) --no-print-directory web && /usr/bin/python3 bench/web/web_bench.py $(RELEASE_DIR) $(WEB_DIR)/site
 	-bash bench/services_on_postgres $(RELEASE_DIR)
 
 fuzz: bootstrap

@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace gorlanth::web {
 
@@ -51,11 +53,22 @@ std::string Take(char* p) {
     return s;
 }
 
+/// How long the game's recent frames took in the page (ms), for the bench; a ring of the last ones.
+std::vector<double> gFrameMs;
+std::size_t gFrameNext = 0;
+constexpr std::size_t kFramesKept = 600;
+
 void Tick() {
-    const double now = emscripten_get_now() / 1000.0;
+    const double nowMs = emscripten_get_now();
+    const double now = nowMs / 1000.0;
     const double dt = gLast == 0 ? 1.0 / 60.0 : now - gLast;
     gLast = now;
     if (gFrame) gFrame(dt);
+    const double took = emscripten_get_now() - nowMs;
+    if (gFrameMs.size() < kFramesKept)
+        gFrameMs.push_back(took);
+    else
+        gFrameMs[gFrameNext++ % kFramesKept] = took;
 }
 
 void PushText(const char* utf8) {
@@ -139,6 +152,13 @@ EMSCRIPTEN_KEEPALIVE void gorlanth_web_text(const char* utf8) {
 }
 EMSCRIPTEN_KEEPALIVE void gorlanth_web_key(int key) {
     gorlanth::web::PushKey(key == 1 ? SDLK_BACKSPACE : SDLK_RETURN);
+}
+EMSCRIPTEN_KEEPALIVE double gorlanth_web_frame_ms() {
+    std::vector<double> times = gorlanth::web::gFrameMs;
+    if (times.empty()) return 0;
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2),
+                     times.end());
+    return times[times.size() / 2];
 }
 EMSCRIPTEN_KEEPALIVE const char* gorlanth_web_dump() {
     gorlanth::web::gDump = gorlanth::web::gEvents.dump ? gorlanth::web::gEvents.dump() : "{}";

@@ -48,7 +48,9 @@ Module.gorlanthReady = function () {
     });
   }
   window.gorlanth = {
-    state: function () { return JSON.parse(UTF8ToString(Module._gorlanth_web_dump())); }
+    state: function () { return JSON.parse(UTF8ToString(Module._gorlanth_web_dump())); },
+    // The median time the game took over its last 600 frames, in milliseconds.
+    frameMs: function () { return Module._gorlanth_web_frame_ms(); }
   };
 };
 

@@ -17,6 +17,8 @@ import sys
 import tempfile
 import time
 import unittest
+import json
+import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service as DriverService
@@ -75,6 +77,7 @@ def phone(language="en-US"):
     options.add_experimental_option("prefs", {"intl.accept_languages": language})
     options.add_experimental_option("mobileEmulation", {
         "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 3.0, "touch": True}})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     return webdriver.Chrome(options=options, service=DriverService(executable_path="/usr/bin/chromedriver"))
 
 
@@ -200,6 +203,70 @@ class WebGameTest(unittest.TestCase):
         self.assertEqual(state["components"]["LocalizationSystem"]["NowLanguage"], "Russian")
         texts = [t.get("text", "") for t in state["components"]["LocalizationSystem"]["TMenu"]]
         self.assertIn("Вывести", texts)
+
+    # What a player who has played a while holds, written into the page's stored profile (IndexedDB, as the
+    # browser keeps the profile folder) while the game is not running.
+    PROFILE = """
+var done = arguments[arguments.length - 1];
+var open = indexedDB.open('/profile');
+open.onerror = function () { done('no database'); };
+open.onsuccess = function () {
+  var db = open.result;
+  var store = db.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
+  var get = store.get('/profile/prefs.json');
+  get.onsuccess = function () {
+    var entry = get.result;
+    if (!entry) { done('no profile'); return; }
+    var profile = JSON.parse(new TextDecoder().decode(entry.contents));
+    profile.prefs['DataUser_CurrencyStar'] = {type: 'int', value: 30000000};
+    profile.prefs['DataUser_AdsWatched_Reward_Btn_0'] = {type: 'int', value: 40};
+    profile.prefs['Payment_Email'] = {type: 'string', value: 'player@example.com'};
+    profile.prefs['Payment_Card_ID'] = {type: 'int', value: 1};
+    profile.prefs['Payment_Card_Text'] = {type: 'string', value: 'PayPal'};
+    profile.prefs['Payment_Card_Data'] = {type: 'string', value: 'DE44500105175407324931'};
+    entry.contents = new TextEncoder().encode(JSON.stringify(profile));
+    entry.timestamp = new Date();
+    var put = store.put(entry, '/profile/prefs.json');
+    put.onsuccess = function () { done('ok'); };
+    put.onerror = function () { done('not written'); };
+  };
+};
+"""
+
+    def test_a_payout_request_filed_from_the_page_reaches_the_operators_queue(self):
+        self.open()
+        self.on_main()
+        time.sleep(1)
+        # Away from the game, on the same origin, the stored profile is given a player's savings.
+        self.browser.get(self.services.base + "/probe")
+        self.assertEqual(self.browser.execute_async_script(self.PROFILE), "ok")
+        self.browser.get(self.services.base + "/play/")
+        state = self.until("the savings loaded", lambda s: s["scene"] == "Main" and self.stars(s) >= 30000000)
+        state = self.on_main()
+        cash = self.rect(state, "Canvas/GemsButton")
+        self.tap(cash["x"] + cash["w"] / 2, cash["y"] + cash["h"] / 2)
+        state = self.until("the cash-out panel", lambda s: self.rect(s, "Cashout/PanelGemBlur/PanelGem/CoinsButton"))
+        withdraw = self.rect(state, "Cashout/PanelGemBlur/PanelGem/CoinsButton")
+        with open(os.path.join(self.folder, "data", "operator-token")) as f:
+            token = f.readline().strip()
+        end = time.monotonic() + 30
+        forms = []
+        next_tap = 0
+        while time.monotonic() < end and not forms:
+            # The button takes taps once the panel has counted the balance (within a second or two).
+            if time.monotonic() >= next_tap:
+                # Read again: the panel grows into place.
+                withdraw = self.rect(self.state(), "Cashout/PanelGemBlur/PanelGem/CoinsButton") or withdraw
+                self.tap(withdraw["x"] + withdraw["w"] / 2, withdraw["y"] + withdraw["h"] / 2)
+                next_tap = time.monotonic() + 3
+            request = urllib.request.Request(self.services.base + "/operator/forms",
+                                             headers={"Authorization": "Bearer " + token})
+            with urllib.request.urlopen(request, timeout=10) as r:
+                forms = json.loads(r.read().decode())
+                forms = forms.get("forms", forms) if isinstance(forms, dict) else forms
+            time.sleep(0.25)
+        self.assertEqual(len(forms), 1, [e["message"][-200:] for e in self.browser.get_log("browser")][-12:])
+        self.assertIn("player@example.com", json.dumps(forms[0]))
 
     def test_without_the_server_the_no_internet_popup_shows_and_a_restart_lets_the_game_go_on(self):
         self.open()
