@@ -1,4 +1,5 @@
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -10,6 +11,8 @@
 #include "platform/net/curl/CurlTransport.h"
 
 int main(int argc, char** argv) {
+    // A closed output (gorlanth-decoder | head) ends the listing with a failed write, not a death.
+    std::signal(SIGPIPE, SIG_IGN);
     // One request at a time, waited for: the tool has no frame loop.
     auto fetch = [](const gorlanth::WebRequestInfo& info) {
         // The list of every stored request can be long; a server that sends more is cut off.

@@ -32,7 +32,7 @@ struct ReportFigures {
         const std::size_t slash = currencies.find('/');
         if (slash == std::string::npos) return currencies;
         const std::string second = currencies.substr(slash + 1);
-        const std::string first = Currency();
+        std::string first = Currency();
         if (second.empty() || second == first) return first;
         return first + " (the second look-up said " + second + ")";
     }

@@ -44,9 +44,9 @@ rule(localization_below_core "^localization/" ""
 rule(server "^server/" ""
   "^\"" "^(\"(server|platform/util)/|${report_headers})"
   "the services server links only gorlanth_util and gorlanth_report")
-rule(server_users "^(app|platform|${game})/" "^(platform/online/embedded/|app/gorlanth-services\\.cpp$)"
+rule(server_users "^(app|platform|${game})/" "^(platform/online/embedded/|app/(gorlanth-services\\.cpp|ServicesOptions\\.(h|cpp))$)"
   "^\"server/" ""
-  "only the embedded back end (and the server's own main) starts the services server")
+  "only the embedded back end (and the server's own main and command line) starts the services server")
 
 set(files "")
 foreach(folder app platform core ads cashout services localization events scenes views content server)

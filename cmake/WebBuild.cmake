@@ -28,7 +28,9 @@ include_directories(SYSTEM ${GORLANTH_WEB_HEADERS} ${GORLANTH_WEB_DEPS}/include)
 # Ahead of the SDL 1 headers emscripten puts on every system path.
 include_directories(BEFORE ${GORLANTH_WEB_DEPS}/include/SDL2)
 include_directories(${CMAKE_CURRENT_SOURCE_DIR})
-add_compile_definitions(GORLANTH_ASSETS_DIR="/data" GORLANTH_VERSION="${PROJECT_VERSION}")
+# The page has one data folder, /data, packed into the site; no program folder or build tree to look in.
+add_compile_definitions(GORLANTH_ASSETS_DIR="/data" GORLANTH_VERSION="${PROJECT_VERSION}"
+  GORLANTH_DATA_FROM_PROGRAM="../share/gorlanth" GORLANTH_BUILD_FOLDER="/nonexistent")
 
 file(GLOB GORLANTH_WEB_SOURCES CONFIGURE_DEPENDS
   platform/util/*.cpp

@@ -93,6 +93,15 @@ class PgStorage : public Storage {
     /// grown by what this instance adds in between; what other instances added since the last measure is
     /// not in it, so the data may pass the cap by that much.
     void MakeRoom(Session& s, std::size_t bytes);
+
+  public:
+    std::optional<std::uint64_t> DataBytes() override {
+        std::lock_guard lock(sizeMutex_);
+        if (!everMeasured_) return std::nullopt;
+        return size_;
+    }
+
+  private:
     /// The forms `where` (a condition on f, the form, with $1... bound to `params`) picks, oldest first.
     std::vector<StoredForm> SelectForms(const std::string& where, const std::vector<std::string>& params);
 

@@ -18,6 +18,8 @@ class RemoteConfig {
     /// Replaces the content with `text` once it checks; throws std::invalid_argument saying why not, and
     /// what the storage throws when it cannot keep it (nothing is replaced then).
     virtual void Replace(const std::string& text) = 0;
+    /// Reads the source again now, as when the operator asks for it (SIGHUP).
+    virtual void Refresh() {}
 };
 
 }  // namespace gorlanth::server

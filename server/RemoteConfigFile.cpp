@@ -119,6 +119,13 @@ nlohmann::json RemoteConfigFile::Current() {
     return current_;
 }
 
+void RemoteConfigFile::Refresh() {
+    std::lock_guard lock(mutex_);
+    stamp_ = {};
+    lastLook_ = std::chrono::steady_clock::now();
+    Reload();
+}
+
 void RemoteConfigFile::Replace(const std::string& text) {
     nlohmann::json served = Check(text);
     std::lock_guard lock(mutex_);

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/util/BoundedFile.h"
 #include "server/ServerLog.h"
@@ -29,6 +32,11 @@ class ServerLogger {
         /// Real seconds of one window, and how many lines of one kind it writes.
         double windowSeconds = 60;
         unsigned linesPerWindow = 5;
+        /// Without a sink: the descriptor lines go to, and how many bytes of lines may wait for it. A
+        /// thread of the logger's own writes them, so a reader that stops taking them (a full pipe) never
+        /// holds up a request; past the bound lines are dropped and counted.
+        int stderrFd = 2;
+        std::size_t queuedBytes = 256 << 10;
     };
 
     explicit ServerLogger(Options options);
@@ -42,6 +50,9 @@ class ServerLogger {
     void Write(const std::string& repeatKey, const std::string& line);
     /// A line that is its own kind.
     void Write(const std::string& line) { Write(line, line); }
+    /// Closes the log file and opens it again under its name, for a file moved away by logrotate; false
+    /// (with the reason in FileProblem) when it cannot be opened, and lines go on to the sink only.
+    bool Reopen();
     /// Writes the summaries of the windows that have ended; called now and then.
     void Tick();
 
@@ -60,12 +71,23 @@ class ServerLogger {
     void Emit(const std::string& escapedLine);
     void Summarise(const Kind& kind);
     std::string WindowText() const;
+    /// Queues "gorlanth-services: LINE" for the writer; drops it when the queue is full.
+    void ToStderr(const std::string& line);
+    void WriteStderr();
 
     Options options_;
     std::mutex mutex_;
     std::map<std::string, Kind> kinds_;
     BoundedFile file_;
     std::string fileProblem_;
+
+    std::mutex queueMutex_;
+    std::condition_variable queueWake_;
+    std::deque<std::string> queue_;
+    std::size_t queued_ = 0;
+    std::size_t dropped_ = 0;
+    bool ending_ = false;
+    std::thread writer_;
 };
 
 }  // namespace gorlanth::server

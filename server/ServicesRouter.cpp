@@ -143,10 +143,12 @@ HttpReply ServicesRouter::Handle(const HttpRequest& request) {
     try {
         return Route(request);
     } catch (const StorageFull& e) {
+        if (observe_.storageError) observe_.storageError();
         if (log_)
             log_("storage-full", std::string(e.what()) + ": writes are refused with 507 until there is room");
         return HttpReply::Error(507, "the server's storage is full");
     } catch (const StorageUnavailable& e) {
+        if (observe_.storageError) observe_.storageError();
         if (log_) log_("storage-unavailable", std::string(e.what()) + ": requests get 503 until it is back");
         return HttpReply::Error(503, "the server's database is unavailable; try again shortly");
     } catch (const std::exception& e) {
@@ -203,6 +205,7 @@ HttpReply ServicesRouter::Route(const HttpRequest& r) {
             break;
     }
 
+    if (p == "/healthz" || p == "/readyz" || p == "/metrics") return Health(r, p);
     // The geolocation stand-ins under the main port too, so that a deployment behind one address has them.
     if (p == "/geo1/json/" || p == "/geo1/json")
         return serve(Service::Geo1, "GET", [&] { return Geolocation(r, 1); });
@@ -249,6 +252,25 @@ HttpReply ServicesRouter::Route(const HttpRequest& r) {
 
 void ServicesRouter::ServeSite(std::filesystem::path folder) {
     site_ = std::make_unique<WebSite>(std::move(folder));
+}
+
+HttpReply ServicesRouter::Health(const HttpRequest& r, const std::string& what) {
+    if (r.method != "GET") return HttpReply::Error(405, "method not allowed");
+    if (what == "/healthz") return HttpReply::Text(200, "OK\n");
+    if (what == "/readyz") {
+        const std::string why = observe_.notReady ? observe_.notReady() : "";
+        if (!why.empty()) return HttpReply::Text(503, "not ready: " + why + "\n");
+        return HttpReply::Text(200, "ready\n");
+    }
+    const auto& from = observe_.metricsFrom;
+    if (std::find(from.begin(), from.end(), r.client) == from.end()) {
+        const auto token = Bearer(r);
+        if (!token || !console_->Sessions().IsOperatorToken(*token))
+            return HttpReply::Error(
+                403, "the metrics are for the addresses of --metrics-from, or the operator token");
+    }
+    return HttpReply::Text(200, observe_.metrics ? observe_.metrics() : "",
+                           "text/plain; version=0.0.4; charset=utf-8");
 }
 
 HttpReply ServicesRouter::Geolocation(const HttpRequest&, int which) {

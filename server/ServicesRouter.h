@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -38,6 +40,18 @@ struct RouterLimits {
     unsigned accountsPerMinute = 0;
     unsigned formsPerMinute = 0;
     unsigned eventsPerMinute = 0;
+};
+
+/// What the router answers of the server's health and its figures, from the HTTP layer that knows them.
+struct Observability {
+    /// "" when the storage answered a query within its bound, else why not.
+    std::function<std::string()> notReady;
+    /// The /metrics text.
+    std::function<std::string()> metrics;
+    /// Client addresses (numeric, canonical) that may read /metrics without the operator token.
+    std::vector<std::string> metricsFrom;
+    /// Called for each request that met a storage error.
+    std::function<void()> storageError;
 };
 
 /// Every service of the server as one function from a request to a reply, with no sockets in it: the HTTP
@@ -74,6 +88,9 @@ class ServicesRouter {
     /// next call here.
     const HttpReply* Quick(Listener listener, std::string_view method, std::string_view path) const;
 
+    /// Set before the first request: /healthz, /readyz and /metrics answer from it.
+    void Observe(Observability observability) { observe_ = std::move(observability); }
+
     FaultTable& Faults() { return faults_; }
     gorlanth::server::Console& Console() { return *console_; }
     /// Serves the game's browser build from `folder` under /play/ (before the first request).
@@ -107,6 +124,8 @@ class ServicesRouter {
     HttpReply OperatorStatus(const HttpRequest& r, const std::string& idText);
     /// PUT /operator/config: the body replaces the remote configuration once it checks.
     HttpReply OperatorConfig(const HttpRequest& r);
+    /// GET /healthz, /readyz, /metrics.
+    HttpReply Health(const HttpRequest& r, const std::string& what);
     std::optional<std::string> Bearer(const HttpRequest& r) const;
     std::optional<std::string> UserOf(const HttpRequest& r, AccountKind kind);
 
@@ -126,6 +145,7 @@ class ServicesRouter {
     std::unique_ptr<gorlanth::server::Console> console_;
     std::unique_ptr<WebSite> site_;
     FaultTable faults_;
+    Observability observe_;
     mutable std::mutex geoMutex_;
     GeoAnswer geo_;
     std::atomic<bool> fixedTime_{false};

@@ -36,6 +36,7 @@ class SharedRemoteConfig : public RemoteConfig {
     /// Checked first; then kept in the database (StorageUnavailable while it is away) and served here at
     /// once.
     void Replace(const std::string& text) override;
+    void Refresh() override { Look(); }
 
   private:
     /// Asks the database once and takes a new version that checks.

@@ -208,6 +208,8 @@ class Storage {
 
     /// The digest of the operator token; nothing before one was kept.
     virtual std::optional<std::string> OperatorDigest() = 0;
+    /// What the data takes, as last measured for its cap; nothing when it was not measured.
+    virtual std::optional<std::uint64_t> DataBytes() { return std::nullopt; }
     /// Keeps `digest` as the operator token's when none is kept yet, or in any case with `replace`;
     /// returns the digest kept now. A change of the token ends every console session.
     virtual std::string KeepOperatorDigest(const std::string& digest, bool replace) = 0;

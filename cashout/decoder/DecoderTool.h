@@ -9,6 +9,8 @@
 
 #include "platform/net/WebRequestInfo.h"
 #include "platform/net/WebResponse.h"
+#include "platform/util/ManPage.h"
+#include "platform/util/OptionTable.h"
 
 namespace gorlanth {
 
@@ -38,6 +40,9 @@ class DecoderTool {
     int Run(const std::vector<std::string>& args);
 
     static std::string Usage();
+    /// The options as the table that parses them holds them, and the man page made of them.
+    static std::vector<OptionDoc> Docs();
+    static ManPage Page();
 
   private:
     struct Options {
@@ -52,7 +57,9 @@ class DecoderTool {
         std::optional<std::string> reason;
         std::optional<std::string> reference;
         bool help = false;
+        bool version = false;
     };
+    static const OptionTable<Options>& Table();
     static Options Parse(const std::vector<std::string>& args);
     /// The pass phrase and where it came from; throws PassPhraseError.
     std::pair<std::string, std::string> PassPhrase(const Options& options) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ inline constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/De
 /// Opens the game window: portrait, resizable, high-DPI aware, the canvas scaled in with letterboxing,
 /// vsync where offered. Minimising pauses the game and restoring resumes it.
 WindowOpener MakeWindowOpener(const ArtSource& art);
+/// Writes `picture` to `file` as a PNG; throws std::runtime_error saying why not.
+void SavePng(const Bitmap& picture, const std::filesystem::path& file);
 /// Screenshots drawn by the software renderer into an off-screen surface: no display needed.
 CaptureMaker MakeCaptureMaker(const Painter::PictureMaker& pictures);
 

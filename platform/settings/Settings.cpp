@@ -79,7 +79,8 @@ void CheckAddress(const std::string& key, const std::string& value, const std::s
             path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~/") !=
                 std::string::npos ||
             path.ends_with("/") || path.find("//") != std::string::npos)
-            Fail(file, key, "expected a host or host:port, without scheme, optionally with a path such as /geo1");
+            Fail(file, key,
+                 "expected a host or host:port, without scheme, optionally with a path such as /geo1");
     }
 }
 

@@ -522,6 +522,18 @@ TEST_F(GorlanthBinaryTest, WithoutADisplayPlayExitsOneAndNamesHeadless) {
     EXPECT_FALSE(fs::exists(profile));
 }
 
+TEST_F(GorlanthBinaryTest, AMissingFontNamesTheFontNotHeadless) {
+    // A display there is: playing without one would not mend a font that is not there.
+    const int status =
+        Wait(Spawn({"--profile", (dir / "profile").string(), "--font", (dir / "absent.ttf").string()},
+                   dir / "out.txt", dir / "err.txt", {{"SDL_VIDEODRIVER", "offscreen"}}));
+    EXPECT_EQ(status, 1);
+    const std::string err = ReadFile(dir / "err.txt");
+    EXPECT_NE(err.find("absent.ttf"), std::string::npos) << err;
+    EXPECT_NE(err.find("--font"), std::string::npos) << err;
+    EXPECT_EQ(err.find("--headless"), std::string::npos) << err;
+}
+
 TEST_F(GorlanthBinaryTest, PlayOpensTheWindowAndATerminationIsACleanExit) {
     const fs::path profile = dir / "profile";
     // SDL's off-screen video driver: a real window and renderer with no display behind them.

@@ -131,7 +131,7 @@ TEST_F(PanelNavigationTest, TheMenuWritesTheCloseCaptionsOfTheTwoSubPanelsInEith
     auto captions = [this] {
         std::vector<std::string> texts;
         for (GameObject* panel : {w.promo->UICode.Get(), w.promo->UIDetails.Get()})
-            texts.push_back(panel->Child(panel->ChildCount() - 1).GetComponentInChildren<Label>()->text);
+            texts.push_back(panel->Find("Close")->GetComponentInChildren<Label>()->text);
         return texts;
     };
     EXPECT_EQ(captions(), std::vector<std::string>(2, "Close"));

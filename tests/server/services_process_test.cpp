@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@
 #include "platform/net/WebClient.h"
 #include "platform/net/curl/CurlTransport.h"
 #include "support/PgCluster.h"
+#include "support/RawHttp.h"
 #include "support/TempFolder.h"
 
 namespace gorlanth {
@@ -332,6 +334,56 @@ TEST(ServicesProcessTest, ASecondServerOnOneSqliteFolderRefusesToStartNamingTheF
     first.Kill(SIGKILL);
     ServicesProcess third(data, folder.Path() / "third", 0);
     EXPECT_NE(WaitForAddress(folder.Path() / "third"), "") << ReadAll(folder.Path() / "third");
+}
+
+TEST(ServicesProcessTest, AStandardErrorNobodyReadsNeverStopsTheServing) {
+    // The log goes to a pipe whose reader has stopped: once the pipe is full, lines are dropped and
+    // counted, and every request is still answered.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    TempFolder folder;
+    const int writeEnd = pipeEnds[1];
+    ServicesProcess server(folder.Path() / "data", folder.Path() / "out", 0, {"--trusted-proxy", "127.0.0.1"},
+                           [writeEnd] { ::dup2(writeEnd, 2); });
+    ::close(pipeEnds[1]);
+    const std::string address = WaitForAddress(folder.Path() / "out");
+    ASSERT_NE(address, "") << ReadAll(folder.Path() / "out");
+    const int port = std::stoi(address.substr(address.rfind(':') + 1));
+    // Each refusal is its own kind of line (one client each, behind the proxy): far more than a pipe holds.
+    constexpr int kRequests = 4000;
+    int answered = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        testing::RawHttp raw(port);
+        ASSERT_TRUE(
+            raw.Send("GET /operator/forms HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer wrong\r\n"
+                     "X-Forwarded-For: 10.0." +
+                     std::to_string(i / 250) + "." + std::to_string(i % 250) + "\r\n\r\n"));
+        const int status = testing::RawHttp::Status(raw.ReadAnswer(5));
+        if (status != 401) {
+            ADD_FAILURE() << "request " << i << " got " << status;
+            break;
+        }
+        ++answered;
+    }
+    EXPECT_EQ(answered, kRequests);
+
+    // Once read again, the log says how many lines it could not give.
+    std::string err;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (err.find("lines were dropped") == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd p{pipeEnds[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        char buffer[65536];
+        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        err.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_NE(err.find("gorlanth-services: log: "), std::string::npos)
+        << err.substr(err.size() - std::min<std::size_t>(err.size(), 2000));
+    EXPECT_NE(err.find(" lines were dropped: the standard error's reader did not take them"),
+              std::string::npos);
+    server.Kill(SIGTERM);
+    ::close(pipeEnds[0]);
 }
 
 TEST(ServicesProcessTest, AStopSignalWorksWhileTheServerIsStillStarting) {
