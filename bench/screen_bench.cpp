@@ -273,6 +273,12 @@ void TenMinutes(ScreenFigures& f) {
 
 }  // namespace
 
+double MeasureMainFrameMs() {
+    ScreenFigures f;
+    FrameTimes(f);
+    return f.engineFrameMs;
+}
+
 ScreenFigures MeasureScreen() {
     ScreenFigures f;
     FrameTimes(f);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "server/RemoteConfig.h"
 #include "server/ServerLog.h"
 #include "server/Storage.h"
+#include "server/WebSite.h"
 
 namespace gorlanth::server {
 
@@ -92,6 +94,8 @@ class ServicesRouter {
 
     FaultTable& Faults() { return faults_; }
     gorlanth::server::Console& Console() { return *console_; }
+    /// Serves the game's browser build from `folder` under /play/ (before the first request).
+    void ServeSite(std::filesystem::path folder);
     void SetGeo(GeoAnswer answer);
     GeoAnswer Geo() const;
     /// The Unix time the time service answers from now on; nothing for the clock.
@@ -140,6 +144,7 @@ class ServicesRouter {
     std::map<std::string, std::chrono::steady_clock::time_point> liveTokens_;
     std::unique_ptr<PayoutDesk> desk_;
     std::unique_ptr<gorlanth::server::Console> console_;
+    std::unique_ptr<WebSite> site_;
     FaultTable faults_;
     Observability observe_;
     mutable std::mutex geoMutex_;
