@@ -243,12 +243,28 @@ int DecoderTool::SetStatus(const Options& options) {
     }
     std::string base = *options.server;
     while (!base.empty() && base.back() == '/') base.pop_back();
+    // The status the request is in now is sent with the change: one made by someone else in between is
+    // refused (409), not overridden.
+    WebRequestInfo look;
+    look.url = base + "/operator/forms/" + options.setId;
+    look.headers.push_back("Authorization: Bearer " + token);
+    const WebResponse seen = fetch_(look);
+    const nlohmann::json current = ParseBoundedJson(seen.body, false);
+    if (!seen.Ok() || !current.is_object() || !current.contains("status") || !current["status"].is_string()) {
+        const std::string why =
+            current.is_object() && current.contains("error") && current["error"].is_string()
+                ? current["error"].get<std::string>()
+                : seen.error;
+        err_ << kName << ": " << Escaped(look.url) << ": "
+             << (seen.status == 401 ? "the operator token was refused: " : "") << Escaped(why) << "\n";
+        return kUndecoded;
+    }
     WebRequestInfo info;
     info.method = "POST";
     info.url = base + "/operator/forms/" + options.setId + "/status";
     info.headers.push_back("Authorization: Bearer " + token);
     info.headers.emplace_back("Content-Type: application/json");
-    nlohmann::json body = {{"status", options.setStatus}};
+    nlohmann::json body = {{"status", options.setStatus}, {"expected", current["status"]}};
     if (options.reason) body["note"] = *options.reason;
     if (options.reference) body["note"] = *options.reference;
     info.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
