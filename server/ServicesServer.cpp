@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/ServicesServer.h"
 
 #include <arpa/inet.h>
@@ -901,6 +902,7 @@ void ServicesServer::Start() {
         *storage_, *config_, token,
         [this](const std::string& key, const std::string& line) { Log(key, line); }, options_.limits,
         options_.reportPassPhrase);
+    if (!options_.webDir.empty()) router_->ServeSite(options_.webDir);
     {
         Observability o;
         o.notReady = [this] { return NotReady(); };

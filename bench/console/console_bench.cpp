@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operator's console with 100,000 payout requests: the queue call and the CSV export, in server time
 // (the router called without sockets), beside their targets and beside what decoding every request at each
 // call (the queue before its facts were kept in the database) costs at the same size.
