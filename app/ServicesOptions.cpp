@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ServicesOptions.h"
 
 #include <sys/stat.h>
@@ -83,6 +84,15 @@ const OptionTable<ServicesOptions>& Table() {
                   [](O& o, const std::string& v) {
                       o.server.trustedProxies.push_back(Address("--trusted-proxy", v));
                   })
+            .Text(
+                "--web", "DIR",
+                "serve the game's browser build from DIR at /play/ (the folder make web lays out); "
+                "\"none\" serves none",
+                [](O& o, const std::string& v) {
+                    if (v.empty()) throw std::invalid_argument("option --web needs a value");
+                    o.web = v;
+                },
+                "the installed build, else the one make web made in the source tree, when there")
             .Text("--pass-phrase-file", "FILE",
                   "the report pass phrase (first line of FILE, readable by its owner only), so that the "
                   "operator's console at /console decodes payout reports",
@@ -201,7 +211,8 @@ ServicesOptions ServicesOptions::Parse(const std::vector<std::string>& args) {
     }
     if ((o.role || o.passwordFile) && !o.addOperator)
         throw std::invalid_argument("--role and --password-file go with --add-operator");
-    if (o.addOperator && !o.role) throw std::invalid_argument("--add-operator needs --role viewer|payer|admin");
+    if (o.addOperator && !o.role)
+        throw std::invalid_argument("--add-operator needs --role viewer|payer|admin");
     return o;
 }
 

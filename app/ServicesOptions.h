@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <filesystem>
@@ -16,6 +17,8 @@ namespace gorlanth {
 struct ServicesOptions {
     server::ServicesServerOptions server;
     std::optional<std::filesystem::path> data;
+    /// --web: the browser build to serve at /play/; "none" for none; unset: the installed or built one.
+    std::optional<std::filesystem::path> web;
     /// Seconds a SIGTERM leaves the requests under way to finish before the server stops.
     unsigned drainSeconds = 10;
     /// Whether --metrics-from was given: its first use replaces the default (loopback).

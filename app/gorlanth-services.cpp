@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local services server on its own, for an operator or for several players.
 #include <signal.h>
 #include <sys/resource.h>
@@ -151,7 +152,8 @@ int main(int argc, char** argv) {
     gorlanth::server::ServicesServerOptions& options = command.server;
     if (const char* url = std::getenv("DATABASE_URL"); options.databaseUrl.empty() && url && *url)
         options.databaseUrl = url;
-    if (command.addOperator) return AddOperator(options, *command.addOperator, *command.role, command.passwordFile);
+    if (command.addOperator)
+        return AddOperator(options, *command.addOperator, *command.role, command.passwordFile);
     // On its own file the server always takes the token in it.
     if (options.replaceOperatorToken && options.databaseUrl.empty())
         return Refuse("--replace-operator-token needs --database (or DATABASE_URL)");
@@ -162,6 +164,21 @@ int main(int argc, char** argv) {
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
     options.logFile = options.dataDir / "services.log";
+    auto hasPage = [](const std::filesystem::path& dir) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(dir / "index.html", ec);
+    };
+    if (!command.web) {
+        for (const char* dir : {GORLANTH_WEB_INSTALLED, GORLANTH_WEB_BUILT})
+            if (hasPage(dir)) {
+                options.webDir = dir;
+                break;
+            }
+    } else if (*command.web != "none") {
+        if (!hasPage(*command.web))
+            return Refuse("--web " + command.web->string() + ": no index.html there (make web builds it)");
+        options.webDir = *command.web;
+    }
 
     // Block the stop and reload signals before any thread starts; one thread of ours waits for them from
     // now on, so they work while the server is still starting too.
@@ -223,8 +240,9 @@ int main(int argc, char** argv) {
               << "certificate " << server.CertificateFile().string() << "\n"
               << "console http://" << server.MainHost() << "/console"
               << (options.reportPassPhrase.empty() ? " (reports undecoded: no --pass-phrase-file)" : "")
-              << "\n"
-              << std::flush;
+              << "\n";
+    if (!options.webDir.empty()) std::cout << "play http://" << server.MainHost() << "/play/\n";
+    std::cout << std::flush;
     gorlanth::NotifyServiceManager("READY=1", Env);
     {
         std::unique_lock lock(mutex);

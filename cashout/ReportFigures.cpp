@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/ReportFigures.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/Console.h"
 
 #include <algorithm>
@@ -70,7 +71,6 @@ std::string CsvCell(const std::string& text) {
     }
     return out + "\"";
 }
-
 
 int Rank(const std::string& role) {
     if (role == "admin") return 2;
@@ -717,8 +717,10 @@ std::optional<FormQuery> QueueQuery(const HttpRequest& r, std::string& why, bool
     }
     q.sort = QueryText(r, "sort");
     if (q.sort.empty()) q.sort = "id";
-    static const char* const kSorts[] = {"id", "received", "email", "payment_system", "asked", "covered", "signs", "status"};
-    if (std::find_if(std::begin(kSorts), std::end(kSorts), [&](const char* k) { return q.sort == k; }) == std::end(kSorts)) {
+    static const char* const kSorts[] = {"id",    "received", "email", "payment_system",
+                                         "asked", "covered",  "signs", "status"};
+    if (std::find_if(std::begin(kSorts), std::end(kSorts), [&](const char* k) { return q.sort == k; }) ==
+        std::end(kSorts)) {
         why = "sort is one of id, received, email, payment_system, asked, covered, signs, status";
         return std::nullopt;
     }
@@ -775,7 +777,8 @@ HttpReply Console::Export(const HttpRequest& r, const Actor& actor) {
         if (k.size() <= 20 && v.size() <= 200) filter[k] = v;
     // Recorded before anything is sent: an export the log could not keep is not made.
     storage_.Audit(Entry(actor, "export", "", {{"filter", filter}}));
-    // Read a thousand rows at a time as the answer goes out: the memory it takes does not grow with the queue.
+    // Read a thousand rows at a time as the answer goes out: the memory it takes does not grow with the
+    // queue.
     struct Cursor {
         Storage* storage;
         FormQuery query;
@@ -789,7 +792,8 @@ HttpReply Console::Export(const HttpRequest& r, const Actor& actor) {
     reply.stream = [cursor]() -> std::string {
         if (!cursor->headed) {
             cursor->headed = true;
-            return "\"id\",\"received\",\"status\",\"e-mail\",\"payment system\",\"account\",\"asked\",\"currency\","
+            return "\"id\",\"received\",\"status\",\"e-mail\",\"payment "
+                   "system\",\"account\",\"asked\",\"currency\","
                    "\"covered by the adverts\",\"warning signs\",\"reason\",\"reference\"\r\n";
         }
         if (cursor->done) return "";

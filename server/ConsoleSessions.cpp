@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/ConsoleSessions.h"
 
 #include <gnutls/crypto.h>

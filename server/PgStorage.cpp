@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/PgStorage.h"
 
 #include <libpq-fe.h>

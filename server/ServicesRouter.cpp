@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/ServicesRouter.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "platform/util/BoundedJson.h"
 #include "server/RemoteConfigFile.h"
 #include "server/Tokens.h"
+#include "server/WebSite.h"
 
 namespace gorlanth::server {
 
@@ -211,6 +213,7 @@ HttpReply ServicesRouter::Route(const HttpRequest& r) {
     if (p == "/geo2/json/" || p == "/geo2/json")
         return serve(Service::Geo2, "GET", [&] { return Geolocation(r, 2); });
     if (p == "/geo3/") return serve(Service::Geo3, "GET", [&] { return Geolocation(r, 3); });
+    if (site_ && (p == "/play" || p.starts_with("/play/"))) return site_->Handle(r, p.substr(5));
     if (p == "/probe") return serve(Service::Probe, "GET", [] { return HttpReply::Text(200, "OK"); });
     if (p == "/time") return serve(Service::Time, "GET", [&] { return Time(); });
     if (p == "/services/init")
@@ -246,6 +249,10 @@ HttpReply ServicesRouter::Route(const HttpRequest& r) {
                                "text/html; charset=utf-8");
     }
     return HttpReply::Error(404, "not found");
+}
+
+void ServicesRouter::ServeSite(std::filesystem::path folder) {
+    site_ = std::make_unique<WebSite>(std::move(folder));
 }
 
 HttpReply ServicesRouter::Health(const HttpRequest& r, const std::string& what) {

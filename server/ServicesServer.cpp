@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/ServicesServer.h"
 
 #include <arpa/inet.h>
@@ -91,7 +92,8 @@ MHD_Response* MakeResponse(const HttpReply& reply) {
     MHD_Response* response = nullptr;
     if (reply.stream) {
         auto* body = new StreamedBody{reply.stream, "", 0};
-        response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 64 * 1024, ReadStream, body, FreeStream);
+        response =
+            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 64 * 1024, ReadStream, body, FreeStream);
         if (!response) delete body;
     } else {
         response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()),
@@ -900,6 +902,7 @@ void ServicesServer::Start() {
         *storage_, *config_, token,
         [this](const std::string& key, const std::string& line) { Log(key, line); }, options_.limits,
         options_.reportPassPhrase);
+    if (!options_.webDir.empty()) router_->ServeSite(options_.webDir);
     {
         Observability o;
         o.notReady = [this] { return NotReady(); };

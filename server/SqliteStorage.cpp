@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/SqliteStorage.h"
 
 #include <sqlite3.h>

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <libpq-fe.h>
 
@@ -32,6 +35,9 @@ using server::StoredEvent;
 using testing::PgCluster;
 
 enum class Backend { Sqlite, Postgres };
+void PrintTo(Backend b, std::ostream* os) {
+    *os << (b == Backend::Sqlite ? "Sqlite" : "Postgres");
+}
 
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
