@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <filesystem>
@@ -16,12 +17,18 @@ namespace gorlanth {
 struct ServicesOptions {
     server::ServicesServerOptions server;
     std::optional<std::filesystem::path> data;
+    /// --web: the browser build to serve at /play/; "none" for none; unset: the installed or built one.
+    std::optional<std::filesystem::path> web;
     /// Seconds a SIGTERM leaves the requests under way to finish before the server stops.
     unsigned drainSeconds = 10;
     /// Whether --metrics-from was given: its first use replaces the default (loopback).
     bool metricsFromGiven = false;
     bool help = false;
     bool version = false;
+    /// --add-operator NAME --role ROLE [--password-file FILE]: make a console account and exit.
+    std::optional<std::string> addOperator;
+    std::optional<std::string> role;
+    std::optional<std::string> passwordFile;
 
     /// The standalone server's defaults: many phones behind one carrier address stay far below them.
     static constexpr unsigned kAccountsPerMinute = 600;

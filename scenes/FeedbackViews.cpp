@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/FeedbackViews.h"
 
 #include <cmath>
@@ -115,8 +116,8 @@ void CashoutInfo(Engine& engine, GameObject& views) {
         if (!field) continue;
         const Vec3 at = field->Object().Transform().localPosition;
         // Moved in a little from the number's centre, so the longest text stays inside the panel.
-        const float x = at.x + (at.x < 0 ? 15.f : -15.f);
-        *end = &TextBox(panel, field->Object().Name() + "Unit", x, at.y - 30, 120, 22, "", 16, 0xC8D0E0FFu);
+        const float x = at.x + (at.x < 0 ? 25.f : -25.f);
+        *end = &TextBox(panel, field->Object().Name() + "Unit", x, at.y - 31, 140, 24, "", 18, 0xC8D0E0FFu);
     }
     if (GameObject* save = promo->UIDetails ? promo->UIDetails->Find("Save") : nullptr)
         if (Button* button = save->GetComponent<Button>())

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/SignColumns.h"
 
 #include <functional>

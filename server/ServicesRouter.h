@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,6 +22,7 @@
 #include "server/RemoteConfig.h"
 #include "server/ServerLog.h"
 #include "server/Storage.h"
+#include "server/WebSite.h"
 
 namespace gorlanth::server {
 
@@ -91,6 +94,9 @@ class ServicesRouter {
 
     FaultTable& Faults() { return faults_; }
     gorlanth::server::Console& Console() { return *console_; }
+    /// Serves the game's browser build from `folder` under /play/ (before the first request).
+    void ServeSite(std::filesystem::path folder);
+    PayoutDesk& Desk() { return *desk_; }
     void SetGeo(GeoAnswer answer);
     GeoAnswer Geo() const;
     /// The Unix time the time service answers from now on; nothing for the clock.
@@ -118,8 +124,6 @@ class ServicesRouter {
     HttpReply Payouts(const HttpRequest& r);
     HttpReply Operator(const HttpRequest& r, const std::string& what);
     HttpReply OperatorStatus(const HttpRequest& r, const std::string& idText);
-    /// PUT /operator/config: the body replaces the remote configuration once it checks.
-    HttpReply OperatorConfig(const HttpRequest& r);
     /// GET /healthz, /readyz, /metrics.
     HttpReply Health(const HttpRequest& r, const std::string& what);
     std::optional<std::string> Bearer(const HttpRequest& r) const;
@@ -139,6 +143,7 @@ class ServicesRouter {
     std::map<std::string, std::chrono::steady_clock::time_point> liveTokens_;
     std::unique_ptr<PayoutDesk> desk_;
     std::unique_ptr<gorlanth::server::Console> console_;
+    std::unique_ptr<WebSite> site_;
     FaultTable faults_;
     Observability observe_;
     mutable std::mutex geoMutex_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <atomic>
@@ -114,6 +115,8 @@ struct ServicesServerOptions {
     /// The report pass phrase, for the console to decode payout reports; "" shows them enciphered. Never
     /// logged, never sent to a browser.
     std::string reportPassPhrase;
+    /// The game's browser build to serve under /play/ (the folder `make web` lays out); none when empty.
+    std::filesystem::path webDir;
 };
 
 /// The local services server: the connectivity probe, three geolocation services (1 over TLS), the time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/RetryView.h"
 
 #include "platform/engine/Engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/TapAnswersView.h"
 
 #include "cashout/UIGem.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/SdlBackEnd.h"
 
 #include <SDL.h>
@@ -131,7 +132,7 @@ class Window : public GameWindow, public FramePresenter {
             return e.what();
         }
         painter_ = std::make_unique<Painter>(renderer_, *fonts_, art_.pictures, kScreenWidth, kScreenHeight);
-        audio_ = std::make_unique<SdlAudio>(art_.sounds);
+        audio_ = std::make_unique<SdlAudio>(art_.sounds, art_.helperThreads);
         audio_->Prepare(art_.preparedSounds);
         DebugLog::Get().Info(std::string("Window open: renderer ") + (info.name ? info.name : "?") +
                              (canvas_ ? " on the window's surface" : "") +

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <filesystem>
@@ -16,6 +17,8 @@ struct ArtSource {
     SdlAudio::SoundMaker sounds;
     /// Clips to make at start-up (the music on a helper thread).
     std::vector<std::string> preparedSounds;
+    /// Whether long sounds are made on a helper thread (a browser without threads makes them in turn).
+    bool helperThreads = true;
 };
 
 /// DejaVu Sans as Debian's fonts-dejavu-core installs it.

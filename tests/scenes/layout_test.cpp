@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,11 @@ using nlohmann::json;
 using testing::TempFolder;
 
 constexpr float kSlack = 0.5f;
+// How far a text may shrink to fit its box.
+constexpr float kSmallestScale = 0.85f;
+// Texts that the runs below fill past what a player can reach: the long values store a boost level of
+// 86400, where play stops at 100; that they still fit is checked, not at what size.
+const std::set<std::string> kShrinkAllowed = {"Canvas/Buff_Point/Level"};
 
 struct Rect {
     float x, y, w, h;
@@ -71,6 +78,11 @@ std::vector<std::string> Collisions(const json& screen) {
                 t["h"].get<float>() > box.h + kSlack)
                 faults.push_back("the text of " + a["object"].get<std::string>() + " (" + t.dump() +
                                  ") does not fit its box " + a["rect"].dump());
+            // A text that fits only much smaller than it was set reads as a mistake beside its neighbours.
+            if (t.contains("scale") && t["scale"].get<float>() < kSmallestScale &&
+                !kShrinkAllowed.contains(a["object"].get<std::string>()))
+                faults.push_back("the text of " + a["object"].get<std::string>() + " (" + t.dump() +
+                                 ") fits only shrunk below " + std::to_string(kSmallestScale));
         }
         if (!inLayout(a)) continue;
         const std::string pa = a["object"];
@@ -131,8 +143,13 @@ TEST(LayoutTest, SpotsOverlapsAndOverflowingText) {
     json label = node("Canvas/C/Text", {110, 10, 40, 40});
     label["text"] = {{"w", 41}, {"h", 20}, {"fits", true}, {"scale", 1}};
     screen.push_back(label);
+    json shrunk = node("Canvas/D/Text", {300, 300, 100, 40});
+    shrunk["text"] = {{"w", 98}, {"h", 20}, {"fits", true}, {"scale", 0.78}};
+    screen.push_back(shrunk);
     const auto faults = Collisions(screen);
-    ASSERT_EQ(faults.size(), 2u);
+    ASSERT_EQ(faults.size(), 3u);
+    EXPECT_NE(faults[2].find("Canvas/D/Text"), std::string::npos) << faults[2];
+    EXPECT_NE(faults[2].find("shrunk"), std::string::npos) << faults[2];
     EXPECT_NE(faults[0].find("Canvas/A {"), std::string::npos) << faults[0];
     EXPECT_NE(faults[0].find("Canvas/B {"), std::string::npos) << faults[0];
     EXPECT_NE(faults[1].find("Canvas/C/Text"), std::string::npos) << faults[1];
