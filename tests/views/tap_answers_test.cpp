@@ -49,24 +49,24 @@ struct AnswerWorld : GameFixture {
 };
 
 TEST(TapAnswersTest, ARewardTapWithNoVideoAndAVideoClosedEarlyEachGetALineThatGoes) {
-    for (const char* language : {"English", "Russian"}) {
-        SCOPED_TRACE(language);
+    struct Case {
+        const char* language;
+        const char* noVideo;
+        const char* closed;
+    };
+    for (const Case& c :
+         {Case{"English", "No video available right now", "Video closed early: no reward given"},
+          Case{"Russian", "Сейчас нет доступных видео", "Видео не досмотрено — награды нет"}}) {
+        SCOPED_TRACE(c.language);
         AnswerWorld w;
-        w.Open(language);
+        w.Open(c.language);
         w.Run(14);
-        // The texts as the table has them in the language in use.
-        const std::string noVideo = LocalizationManager::Localize("Main.NoVideo");
-        const std::string closed = LocalizationManager::Localize("Main.VideoClosedEarly");
-        ASSERT_FALSE(noVideo.empty());
-        if (std::string(language) == "Russian") {
-            EXPECT_NE(noVideo, "No video available right now");
-        }
         ADInitialize& ads = w.Get<ADInitialize>();
         ASSERT_TRUE(ads.CheckLoadAds) << "the buttons are enabled, as they stay until a reward";
         w.ads->ForceAvailability(false);
         w.Tap(AnswerWorld::CentreOf(ads.Buff_x3->Object()));
         w.Run(0.1);
-        EXPECT_EQ(w.Line(), noVideo);
+        EXPECT_EQ(w.Line(), c.noVideo);
         w.Run(TapAnswersView::kLineSeconds);
         EXPECT_EQ(w.Line(), "") << "the line goes by itself";
 
@@ -76,8 +76,7 @@ TEST(TapAnswersTest, ARewardTapWithNoVideoAndAVideoClosedEarlyEachGetALineThatGo
         w.Run(0.5);
         ASSERT_TRUE(w.ads->CloseVideo());
         w.Run(0.2);
-        EXPECT_EQ(w.Line(), closed);
-        EXPECT_NE(closed, noVideo);
+        EXPECT_EQ(w.Line(), c.closed);
         EXPECT_EQ(Read(w.prefs, keys::DataUser_AdsWatched_Reward_Btn_0), 0);
     }
 }
