@@ -18,7 +18,12 @@ namespace gorlanth::testing {
 /// its certificate for the TLS geolocation host only. Time-outs are short, so a held request ends fast.
 class ServicesWorld {
   public:
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer runs the server several times slower: a megabyte's body takes longer than 0.4 s.
+    static constexpr double kRequestTimeout = 4;
+#else
     static constexpr double kRequestTimeout = 0.4;
+#endif
 
     explicit ServicesWorld(server::ServicesServerOptions options = {}) {
         options.dataDir = folder.Path() / "services";
