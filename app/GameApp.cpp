@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/GameApp.h"
 
 #include <array>
@@ -13,6 +14,7 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/analytics/AnalyticsUploader.h"
 #include "platform/appstore/AppStore.h"
+#include "platform/device/Application.h"
 #include "platform/device/LinuxDeviceIdentity.h"
 #include "platform/device/SystemLanguage.h"
 #include "platform/engine/Engine.h"
@@ -32,6 +34,7 @@
 #include "platform/store/ProfileFolder.h"
 #include "platform/store/ProfileLockedError.h"
 #include "platform/store/ProfilePriority.h"
+#include "platform/util/OptionTable.h"
 #include "platform/util/Random.h"
 #include "scenes/DecoderScene.h"
 #include "scenes/GameScenes.h"
@@ -135,6 +138,10 @@ int GameApp::Run(const GameOptions& options) {
         out_ << GameOptions::Usage();
         return kOk;
     }
+    if (options.version) {
+        out_ << VersionLine("gorlanth") << "\n";
+        return kOk;
+    }
     // A bad scenario is found before the profile is touched.
     std::optional<ScenarioScript> script;
     if (options.script) {
@@ -149,8 +156,14 @@ int GameApp::Run(const GameOptions& options) {
         }
     }
     // So is a bad settings file.
-    const std::filesystem::path assetsDir =
-        options.assets ? *options.assets : std::filesystem::path(GORLANTH_ASSETS_DIR);
+    const auto found = options.assets ? options.assets : GameDataFolder();
+    if (!found) {
+        err_ << "gorlanth: the game's data files were not found (no settings.json in " +
+                    (ProgramFolder() / GORLANTH_DATA_FROM_PROGRAM).lexically_normal().string() +
+                    "); give their folder with --assets DIR\n";
+        return kFailed;
+    }
+    const std::filesystem::path& assetsDir = *found;
     const std::filesystem::path settingsFile =
         options.settings ? *options.settings : assetsDir / "settings.json";
     Settings settings;
@@ -168,8 +181,7 @@ int GameApp::Run(const GameOptions& options) {
         std::string why;
         window = openWindow_(options.Window(), why);
         if (!window) {
-            err_ << "gorlanth: the game window could not be opened: " << why
-                 << "\nRun with --headless to play without a window.\n";
+            err_ << "gorlanth: the game window could not be opened: " << why << "\n";
             return kFailed;
         }
     }
@@ -229,7 +241,7 @@ int GameApp::Run(const GameOptions& options) {
         // The window plays sound; the recorder still serves dumps of what was played headless.
         facilities.audio = window && window->Audio() ? window->Audio() : &audio;
         facilities.device = &device;
-        facilities.assetsDir = options.assets ? options.assets->string() : std::string(GORLANTH_ASSETS_DIR);
+        facilities.assetsDir = assetsDir.string();
         facilities.systemLanguage = options.systemLanguage.value_or(SystemLanguageFromEnvironment(getEnv_));
         facilities.culture = options.culture.value_or(Culture::FromEnvironment(getEnv_));
         facilities.seed = options.seed.value_or(Random::ClockSeed());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "platform/util/Culture.h"
+#include "platform/util/ManPage.h"
+#include "platform/util/OptionTable.h"
 #include "platform/window/WindowOptions.h"
 
 namespace gorlanth {
@@ -16,6 +19,7 @@ struct GameOptions {
     bool headless = false;
     bool realtime = false;
     bool help = false;
+    bool version = false;
     std::optional<std::filesystem::path> profile;
     std::optional<std::uint32_t> seed;
     std::optional<Culture> culture;
@@ -36,6 +40,9 @@ struct GameOptions {
     static GameOptions Parse(const std::vector<std::string>& args);
     /// The --help text.
     static std::string Usage();
+    /// The options as the table that parses them holds them, and the man page made of them.
+    static std::vector<OptionDoc> Docs();
+    static ManPage Page();
     /// What the window and the screenshots take from the command line.
     WindowOptions Window() const { return WindowOptions{font}; }
 };

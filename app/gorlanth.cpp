@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <sys/stat.h>
 
 #include <csignal>
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
     // A file-size limit makes writes fail with EFBIG, which every writer handles like a full disk; the
     // signal would end the game before the profile could be saved or a word said.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A closed output (gorlanth | head) is a failed write to carry on from, not a death before the profile
+    // is written back.
+    std::signal(SIGPIPE, SIG_IGN);
     gorlanth::GameApp app(
         [](const std::filesystem::path& folder,
            std::vector<std::string>& notices) -> std::unique_ptr<gorlanth::Preferences> {

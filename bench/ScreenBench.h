@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 namespace gorlanth::bench {
@@ -19,6 +20,8 @@ struct ScreenFigures {
 };
 
 ScreenFigures MeasureScreen();
+/// Only the game's frame on Main with 60 coins, drawn off screen (ms, median): the browser bench's yardstick.
+double MeasureMainFrameMs();
 void PrintScreenFigures(const ScreenFigures& f);
 
 }  // namespace gorlanth::bench

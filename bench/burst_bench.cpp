@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of the tap loop (a full auto-click burst on the real SQLite store beside the same on a plain
 // in-memory store), the drawn screen, and the simulated day of the game binary.
 #include <benchmark/benchmark.h>
@@ -94,6 +95,10 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--bare-window") return RunBareWindow(argc, argv);
     if (argc > 1 && std::string(argv[1]) == "--game-day")
         return PrintGameDayFigures(MeasureGameDay()) ? 0 : 1;
+    if (argc > 1 && std::string(argv[1]) == "--main-frame") {
+        std::printf("main-frame-ms %.4f\n", MeasureMainFrameMs());
+        return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "--idle-window") {
         PrintIdleWindowFigures(MeasureIdleWindow());
         return 0;

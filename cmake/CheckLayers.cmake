@@ -9,10 +9,10 @@
 # CMake's regular expressions have no look-ahead, hence the separate lists of exceptions.
 
 set(game "(core|ads|cashout|services|localization|events|scenes|views|content)")
-set(back_ends "platform/(sdl|store/sqlite|net/curl|online/embedded|headless)/")
+set(back_ends "platform/(sdl|store/sqlite|net/curl|online/embedded|headless|web)/")
 # The outside libraries the back ends and the server are built on; nlohmann-json is part of the
 # platform's interfaces and may be used anywhere.
-set(outside_libraries "<(SDL[^>]*|curl/.*|sqlite3\\.h|microhttpd\\.h|gnutls/.*|libpq-fe\\.h|postgresql/.*|X11/.*)>")
+set(outside_libraries "<(SDL[^>]*|emscripten/.*|curl/.*|sqlite3\\.h|microhttpd\\.h|gnutls/.*|libpq-fe\\.h|postgresql/.*|X11/.*)>")
 # The report's cipher and figures (the gorlanth_report library), which the server's console decodes with.
 set(report_headers "\"cashout/(Rc4|Base64|Base64Error|ReportCipher|ReportPassPhrase|ReportFigures)\\.h\"")
 
@@ -44,9 +44,9 @@ rule(localization_below_core "^localization/" ""
 rule(server "^server/" ""
   "^\"" "^(\"(server|platform/util)/|${report_headers})"
   "the services server links only gorlanth_util and gorlanth_report")
-rule(server_users "^(app|platform|${game})/" "^(platform/online/embedded/|app/gorlanth-services\\.cpp$)"
+rule(server_users "^(app|platform|${game})/" "^(platform/online/embedded/|app/(gorlanth-services\\.cpp|ServicesOptions\\.(h|cpp))$)"
   "^\"server/" ""
-  "only the embedded back end (and the server's own main) starts the services server")
+  "only the embedded back end (and the server's own main and command line) starts the services server")
 
 set(files "")
 foreach(folder app platform core ads cashout services localization events scenes views content server)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/Creature.h"
 
 #include <algorithm>
@@ -189,7 +190,37 @@ void Features(Grid& g, Dice& dice, bool armored) {
 
 }  // namespace
 
+/// `big` averaged down to `size` pixels square, each pixel the mean of the ones it covers (alpha weighted).
+Bitmap Shrunk(const Bitmap& big, int size) {
+    Bitmap small(size, size, 0);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const int x0 = x * big.width / size, x1 = std::max(x0 + 1, (x + 1) * big.width / size);
+            const int y0 = y * big.height / size, y1 = std::max(y0 + 1, (y + 1) * big.height / size);
+            double r = 0, g = 0, b = 0, a = 0;
+            for (int v = y0; v < y1; ++v)
+                for (int u = x0; u < x1; ++u) {
+                    const std::uint32_t p = big.At(u, v);
+                    const double alpha = p & 0xFF;
+                    r += ((p >> 24) & 0xFF) * alpha;
+                    g += ((p >> 16) & 0xFF) * alpha;
+                    b += ((p >> 8) & 0xFF) * alpha;
+                    a += alpha;
+                }
+            const double n = static_cast<double>((x1 - x0) * (y1 - y0));
+            if (a <= 0) continue;
+            const auto channel = [](double v) {
+                return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+            };
+            small.At(x, y) =
+                channel(r / a) << 24 | channel(g / a) << 16 | channel(b / a) << 8 | channel(a / n);
+        }
+    return small;
+}
+
 Bitmap GrowCreature(const std::string& id, bool armored, int size, std::uint32_t seed) {
+    // Below one pixel a cell the grid would not fit: grown at one pixel a cell, then averaged down.
+    if (size < kGrid) return Shrunk(GrowCreature(id, armored, kGrid, seed), std::max(1, size));
     Dice dice(Fnv1a(id) ^ (static_cast<std::uint64_t>(seed) << 32 | seed));
     Grid g = Shape(dice);
     Features(g, dice, armored);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/Pictures.h"
 
 #include <cmath>
@@ -241,6 +242,30 @@ Bitmap Background(int w, int h) {
 }
 
 /// A rounded rectangle made to be stretched in nine pieces: the corners stay round at any size.
+/// The program's icon: the first monster of the roster on a rounded tile of the night sky's colours.
+Bitmap AppIcon(int size) {
+    Bitmap b(size, size, 0);
+    const float S = static_cast<float>(size), half = S / 2;
+    Fill(
+        b, 0, 0, S, S,
+        [=](float x, float y) {
+            return RoundedBoxDistance(x, y, half, half, half - 0.5f, half - 0.5f, S * 0.2f);
+        },
+        [=](float, float y) {
+            return Mix({0.34f, 0.25f, 0.68f, 1}, {0.10f, 0.07f, 0.25f, 1}, y / S);
+        });
+    const Bitmap monster = GrowCreature("goblin", false, std::max(1, size * 4 / 5), kArtSeed);
+    const int dx = (size - monster.width) / 2, dy = (size - monster.height) / 2;
+    for (int y = 0; y < monster.height; ++y)
+        for (int x = 0; x < monster.width; ++x) {
+            const std::uint32_t p = monster.At(x, y);
+            const auto channel = [p](int shift) { return static_cast<float>((p >> shift) & 0xFF) / 255.f; };
+            if ((p & 0xFF) != 0 && b.Inside(dx + x, dy + y))
+                Blend(b, dx + x, dy + y, {channel(24), channel(16), channel(8), 1}, channel(0));
+        }
+    return b;
+}
+
 Bitmap RoundedPanel(Rgba upper, Rgba lower, Rgba rim, float radius, float rimWidth) {
     const int size = 64;
     Bitmap b(size, size, 0);
@@ -445,6 +470,7 @@ Bitmap MakePicture(const Sprite& sprite) {
         return GrowCreature(c->id, c->armored, std::min(w, h), kArtSeed);
     if (n.starts_with("flash_")) return HalfSilhouette(MakePicture(Sprite{n.substr(6), 2 * w, 2 * h}));
     if (n == "spark") return Spark(w, h);
+    if (n == "app_icon") return AppIcon(std::min(w, h));
     if (n == "monster_shadow") return CreatureShadow(w, h);
     if (n == "coin") return Coin(w, h);
     if (n == "star_0" || n == "star_icon") return StarPicture(w, h, {1, 0.95f, 0.55f, 1}, {1, 0.7f, 0.1f, 1});

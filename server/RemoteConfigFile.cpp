@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/RemoteConfigFile.h"
 
 #include <sys/stat.h>
@@ -117,6 +118,13 @@ nlohmann::json RemoteConfigFile::Current() {
         Reload();
     }
     return current_;
+}
+
+void RemoteConfigFile::Refresh() {
+    std::lock_guard lock(mutex_);
+    stamp_ = {};
+    lastLook_ = std::chrono::steady_clock::now();
+    Reload();
 }
 
 void RemoteConfigFile::Replace(const std::string& text) {

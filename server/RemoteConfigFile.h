@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <chrono>
@@ -29,6 +30,9 @@ class RemoteConfigFile : public RemoteConfig {
     nlohmann::json Current() override;
     /// Replaces the file's content with `text` once it checks (at most kMaxBytes).
     void Replace(const std::string& text) override;
+    /// Reads the file even when it looks unchanged: an edit within the file system's time grain that kept
+    /// the size would not show.
+    void Refresh() override;
     const std::filesystem::path& File() const { return file_; }
 
     /// The served form of an operator's text; throws std::invalid_argument naming the key and the problem.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/ServerLogger.h"
 
 #include <poll.h>
@@ -48,6 +49,16 @@ ServerLogger::ServerLogger(Options options) : options_(std::move(options)) {
     if (!options_.file.empty() && !file_.Open(options_.file, options_.fileMaxBytes))
         fileProblem_ = options_.file.string() + ": " + file_.OpenError();
     if (!options_.sink) writer_ = std::thread([this] { WriteStderr(); });
+}
+
+bool ServerLogger::Reopen() {
+    std::lock_guard lock(mutex_);
+    if (options_.file.empty()) return true;
+    file_.Close();
+    fileProblem_.clear();
+    if (file_.Open(options_.file, options_.fileMaxBytes)) return true;
+    fileProblem_ = options_.file.string() + ": " + file_.OpenError();
+    return false;
 }
 
 ServerLogger::~ServerLogger() {

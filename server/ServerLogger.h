@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <chrono>
@@ -50,6 +51,9 @@ class ServerLogger {
     void Write(const std::string& repeatKey, const std::string& line);
     /// A line that is its own kind.
     void Write(const std::string& line) { Write(line, line); }
+    /// Closes the log file and opens it again under its name, for a file moved away by logrotate; false
+    /// (with the reason in FileProblem) when it cannot be opened, and lines go on to the sink only.
+    bool Reopen();
     /// Writes the summaries of the windows that have ended; called now and then.
     void Tick();
 

@@ -1,13 +1,17 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +22,7 @@
 #include "server/RemoteConfig.h"
 #include "server/ServerLog.h"
 #include "server/Storage.h"
+#include "server/WebSite.h"
 
 namespace gorlanth::server {
 
@@ -36,6 +41,18 @@ struct RouterLimits {
     unsigned accountsPerMinute = 0;
     unsigned formsPerMinute = 0;
     unsigned eventsPerMinute = 0;
+};
+
+/// What the router answers of the server's health and its figures, from the HTTP layer that knows them.
+struct Observability {
+    /// "" when the storage answered a query within its bound, else why not.
+    std::function<std::string()> notReady;
+    /// The /metrics text.
+    std::function<std::string()> metrics;
+    /// Client addresses (numeric, canonical) that may read /metrics without the operator token.
+    std::vector<std::string> metricsFrom;
+    /// Called for each request that met a storage error.
+    std::function<void()> storageError;
 };
 
 /// Every service of the server as one function from a request to a reply, with no sockets in it: the HTTP
@@ -72,8 +89,14 @@ class ServicesRouter {
     /// next call here.
     const HttpReply* Quick(Listener listener, std::string_view method, std::string_view path) const;
 
+    /// Set before the first request: /healthz, /readyz and /metrics answer from it.
+    void Observe(Observability observability) { observe_ = std::move(observability); }
+
     FaultTable& Faults() { return faults_; }
     gorlanth::server::Console& Console() { return *console_; }
+    /// Serves the game's browser build from `folder` under /play/ (before the first request).
+    void ServeSite(std::filesystem::path folder);
+    PayoutDesk& Desk() { return *desk_; }
     void SetGeo(GeoAnswer answer);
     GeoAnswer Geo() const;
     /// The Unix time the time service answers from now on; nothing for the clock.
@@ -101,8 +124,8 @@ class ServicesRouter {
     HttpReply Payouts(const HttpRequest& r);
     HttpReply Operator(const HttpRequest& r, const std::string& what);
     HttpReply OperatorStatus(const HttpRequest& r, const std::string& idText);
-    /// PUT /operator/config: the body replaces the remote configuration once it checks.
-    HttpReply OperatorConfig(const HttpRequest& r);
+    /// GET /healthz, /readyz, /metrics.
+    HttpReply Health(const HttpRequest& r, const std::string& what);
     std::optional<std::string> Bearer(const HttpRequest& r) const;
     std::optional<std::string> UserOf(const HttpRequest& r, AccountKind kind);
 
@@ -120,7 +143,9 @@ class ServicesRouter {
     std::map<std::string, std::chrono::steady_clock::time_point> liveTokens_;
     std::unique_ptr<PayoutDesk> desk_;
     std::unique_ptr<gorlanth::server::Console> console_;
+    std::unique_ptr<WebSite> site_;
     FaultTable faults_;
+    Observability observe_;
     mutable std::mutex geoMutex_;
     GeoAnswer geo_;
     std::atomic<bool> fixedTime_{false};

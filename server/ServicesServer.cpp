@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/ServicesServer.h"
 
 #include <arpa/inet.h>
@@ -6,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sched.h>
+#include <sqlite3.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -28,6 +30,7 @@
 #include "server/RemoteConfigFile.h"
 #include "server/SharedRemoteConfig.h"
 #include "server/SqliteStorage.h"
+#include "server/TcpActivity.h"
 #include "server/Tokens.h"
 
 namespace gorlanth::server {
@@ -56,9 +59,45 @@ PendingRequest* Keeping(void** context) {
     return static_cast<PendingRequest*>(*context);
 }
 
+/// A streamed body as MHD reads it: the chunk being sent and where in it.
+struct StreamedBody {
+    std::function<std::string()> next;
+    std::string chunk;
+    std::size_t at = 0;
+};
+
+ssize_t ReadStream(void* cls, std::uint64_t, char* buf, std::size_t max) {
+    auto* s = static_cast<StreamedBody*>(cls);
+    try {
+        while (s->at == s->chunk.size()) {
+            s->chunk = s->next();
+            s->at = 0;
+            if (s->chunk.empty()) return MHD_CONTENT_READER_END_OF_STREAM;
+        }
+    } catch (const std::exception&) {
+        // The head is sent already: cutting the connection is the only way left to say it failed.
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+    }
+    const std::size_t n = std::min(max, s->chunk.size() - s->at);
+    std::memcpy(buf, s->chunk.data() + s->at, n);
+    s->at += n;
+    return static_cast<ssize_t>(n);
+}
+
+void FreeStream(void* cls) {
+    delete static_cast<StreamedBody*>(cls);
+}
+
 MHD_Response* MakeResponse(const HttpReply& reply) {
-    MHD_Response* response = MHD_create_response_from_buffer(
-        reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    MHD_Response* response = nullptr;
+    if (reply.stream) {
+        auto* body = new StreamedBody{reply.stream, "", 0};
+        response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 64 * 1024, ReadStream, body, FreeStream);
+        if (!response) delete body;
+    } else {
+        response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()),
+                                                   MHD_RESPMEM_MUST_COPY);
+    }
     if (!response) return nullptr;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, std::string(reply.contentType).c_str());
     for (const auto& [name, value] : reply.headers)
@@ -80,7 +119,7 @@ class LastResponse {
         const auto status = static_cast<unsigned>(reply.status);
         // Answers with headers of their own (cookies, Retry-After) are made every time: they are rare,
         // may be long and are seldom the same twice.
-        if (!reply.headers.empty() || reply.body.size() > kLargest) {
+        if (!reply.headers.empty() || reply.body.size() > kLargest || reply.stream) {
             MHD_Response* response = MakeResponse(reply);
             if (!response) return MHD_NO;
             const MHD_Result result = MHD_queue_response(connection, status, response);
@@ -318,6 +357,13 @@ std::int64_t CoarseNow() {
     return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
+/// Nanoseconds of the monotonic clock, for how long a request took.
+std::int64_t MonotonicNow() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
 /// Milliseconds since the connection on socket `fd` last sent or received a byte, as its kernel saw it;
 /// nullopt when the socket cannot say.
 std::optional<std::uint64_t> QuietMs(int fd) {
@@ -341,6 +387,17 @@ unsigned UsableProcessors() {
 }  // namespace
 
 struct ServerCallbacks {
+    /// Queues the reply; while the server drains, it also closes the connection once sent.
+    static MHD_Result Answer(ServicesServer& s, MHD_Connection* connection, Listener listener,
+                             const char* url, const HttpReply& reply) {
+        const ServicesServer::Watched* w = ServicesServer::WatchedOf(connection);
+        const double seconds =
+            w && w->requestStart ? static_cast<double>(MonotonicNow() - w->requestStart) / 1e9 : 0;
+        s.metrics_.CountAnswer(listener, url ? url : "", reply.status, seconds);
+        if (s.draining_.load(std::memory_order_relaxed)) return Queue(connection, Closing(reply));
+        return Queue(connection, reply);
+    }
+
     /// The address a body counts for: the client's, or behind a trusted proxy the one it names, so that
     /// the players behind one proxy do not share one share.
     static std::string BodyClient(ServicesServer& s, MHD_Connection* connection) {
@@ -367,10 +424,11 @@ struct ServerCallbacks {
         auto* pending = static_cast<PendingRequest*>(*context);
         if (!pending) {
             *context = &gNothingKept;
+            if (auto* w = ServicesServer::WatchedOf(connection)) w->requestStart = MonotonicNow();
             std::size_t length = 0;
             if (auto refused = CheckHead(connection, method, s.options_.maxBodyBytes, &length)) {
                 s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
-                return Queue(connection, *refused);
+                return Answer(s, connection, lc->listener, url, *refused);
             }
             // A declared length counts in full at once, so that bodies that never finish cannot
             // together hold more than the bound, nor one address more than its share.
@@ -383,7 +441,7 @@ struct ServerCallbacks {
                     s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
                     HttpReply busy = Closing(HttpReply::Error(503, "the server is busy; try again shortly"));
                     busy.headers.emplace_back("Retry-After", "5");
-                    return Queue(connection, busy);
+                    return Answer(s, connection, lc->listener, url, busy);
                 }
                 pending->counted = length;
                 pending->inFlight = true;
@@ -418,7 +476,7 @@ struct ServerCallbacks {
             if (const HttpReply* quick =
                     s.router_->Quick(lc->listener, method ? method : "", url ? url : "")) {
                 s.SetPhase(connection, ServicesServer::Watched::Phase::Answering);
-                return Queue(connection, *quick);
+                return Answer(s, connection, lc->listener, url, *quick);
             }
         }
         HttpRequest request;
@@ -466,7 +524,7 @@ struct ServerCallbacks {
             case HttpReply::Action::Answer:
                 break;
         }
-        return Queue(connection, reply);
+        return Answer(s, connection, lc->listener, url, reply);
     }
 
     static void OnCompleted(void* cls, MHD_Connection* connection, void** context,
@@ -669,7 +727,8 @@ MHD_Daemon* ServicesServer::Open(Listener listener, int port, bool tls) {
         address = reinterpret_cast<const sockaddr*>(&v4);
     }
     // A server the caller may serve has no thread of MHD's: ServeLoop or the caller runs it.
-    unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    // ITC lets a draining server tell MHD's threads to stop accepting (MHD_quiesce_daemon).
+    unsigned flags = MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG | MHD_USE_ITC;
     if (!options_.callerMayServe) flags |= MHD_USE_INTERNAL_POLLING_THREAD;
     if (ipv6_) flags |= MHD_USE_IPv6;
     if (tls) flags |= MHD_USE_TLS;
@@ -842,6 +901,16 @@ void ServicesServer::Start() {
         *storage_, *config_, token,
         [this](const std::string& key, const std::string& line) { Log(key, line); }, options_.limits,
         options_.reportPassPhrase);
+    if (!options_.webDir.empty()) router_->ServeSite(options_.webDir);
+    {
+        Observability o;
+        o.notReady = [this] { return NotReady(); };
+        o.metrics = [this] { return MetricsText(); };
+        for (const std::string& a : options_.metricsFrom)
+            if (auto canonical = CanonicalAddress(a)) o.metricsFrom.push_back(*canonical);
+        o.storageError = [this] { metrics_.CountStorageError(); };
+        router_->Observe(std::move(o));
+    }
     std::vector<std::string> hosts;
     if (options_.bindAddress != "0.0.0.0" && options_.bindAddress != "::")
         hosts.push_back(options_.bindAddress);
@@ -1062,8 +1131,168 @@ void ServicesServer::Serve() {
         if (d) MHD_run(d);
 }
 
+std::size_t ServicesServer::Drain(std::chrono::milliseconds deadline) {
+    if (!Running()) return 0;
+    draining_ = true;
+    if (acceptor_.joinable()) {
+        const std::uint64_t one = 1;
+        (void)!::write(acceptorWake_, &one, sizeof one);
+        acceptor_.join();
+    }
+    // Closing our own listener refuses what waits in its queue; MHD's give theirs back to be closed later.
+    if (mainListen_ >= 0) {
+        quiesced_.push_back(mainListen_);
+        mainListen_ = -1;
+    }
+    for (MHD_Daemon* d : {main_, geo_[0], geo_[1], geo_[2]}) {
+        if (!d) continue;
+        const MHD_socket fd = MHD_quiesce_daemon(d);
+        if (fd != MHD_INVALID_SOCKET) quiesced_.push_back(fd);
+    }
+    {
+        // A held request is never answered; there is nothing to wait for.
+        std::lock_guard lock(heldMutex_);
+        for (const Held& h : held_) MHD_resume_connection(h.connection);
+        held_.clear();
+        heldWake_.notify_all();
+    }
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        std::size_t busy = 0;
+        {
+            std::lock_guard lock(watchMutex_);
+            for (auto& [connection, entry] : watched_) {
+                Watched& w = *entry;
+                Watched::Phase phase = w.phase.load();
+                if (phase == Watched::Phase::Closing || w.fd < 0) continue;
+                if (phase == Watched::Phase::Headers) {
+                    const auto activity = ActivityOf(w.fd);
+                    if (activity && activity->WaitsForARequest() &&
+                        w.phase.compare_exchange_strong(phase, Watched::Phase::Closing)) {
+                        ::shutdown(w.fd, SHUT_RDWR);
+                        continue;
+                    }
+                }
+                ++busy;
+            }
+        }
+        if (busy == 0 || std::chrono::steady_clock::now() >= end) return busy;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+/// One readiness query and its outcome, shared with the thread that asks it: a storage that hangs keeps
+/// its thread, not the probe's answer.
+struct ReadyCheck {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::string why;
+};
+
+void ServicesServer::AskStorage() {
+    if (!options_.databaseUrl.empty()) {
+        (void)storage_->OperatorDigest();
+        return;
+    }
+    // The open connection would go on reading a file whose mode no longer lets its owner: look at the
+    // file itself, and ask it through a connection of its own.
+    const auto db = options_.dataDir / "services.db";
+    struct stat st {};
+    if (::stat(db.c_str(), &st) != 0) throw std::runtime_error(db.string() + " is missing");
+    if ((st.st_mode & 0600) != 0600)
+        throw std::runtime_error(db.string() + " cannot be read and written by its owner");
+    sqlite3* connection = nullptr;
+    const int opened = sqlite3_open_v2(db.c_str(), &connection, SQLITE_OPEN_READONLY, nullptr);
+    std::string error;
+    if (opened == SQLITE_OK) {
+        sqlite3_busy_timeout(connection, static_cast<int>(options_.readySeconds * 1000));
+        if (sqlite3_exec(connection, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
+            error = sqlite3_errmsg(connection);
+    } else {
+        error = connection ? sqlite3_errmsg(connection) : "cannot be opened";
+    }
+    sqlite3_close(connection);
+    if (!error.empty()) throw std::runtime_error(db.string() + ": " + error);
+}
+
+std::string ServicesServer::NotReady() {
+    std::shared_ptr<ReadyCheck> check;
+    {
+        std::lock_guard lock(readyMutex_);
+        if (ready_) {
+            std::lock_guard l(ready_->mutex);
+            if (!ready_->finished) return "the storage has not answered the last readiness query yet";
+        }
+        if (readyCheck_.joinable()) readyCheck_.join();
+        ready_ = check = std::make_shared<ReadyCheck>();
+        readyCheck_ = std::thread([this, check] {
+            std::string why;
+            try {
+                AskStorage();
+            } catch (const std::exception& e) {
+                why = ServerLogger::Escape(e.what());
+            }
+            std::lock_guard l(check->mutex);
+            check->why = why;
+            check->finished = true;
+            check->done.notify_all();
+        });
+    }
+    std::unique_lock l(check->mutex);
+    if (!check->done.wait_for(l, std::chrono::duration<double>(options_.readySeconds),
+                              [&] { return check->finished; })) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g s", options_.readySeconds);
+        return std::string("the storage did not answer within ") + text;
+    }
+    return check->why;
+}
+
+std::string ServicesServer::MetricsText() {
+    ServerMetrics::Gauges g;
+    {
+        std::lock_guard lock(watchMutex_);
+        g.openConnections = watched_.size();
+    }
+    if (options_.databaseUrl.empty()) {
+        std::uint64_t bytes = 0;
+        for (const char* suffix : {"", "-wal"}) {
+            struct stat st {};
+            if (::stat((options_.dataDir / ("services.db" + std::string(suffix))).c_str(), &st) == 0)
+                bytes += static_cast<std::uint64_t>(st.st_size);
+        }
+        g.dataBytes = bytes;
+    } else {
+        g.dataBytes = storage_->DataBytes();
+    }
+    try {
+        for (const PayoutStatus status :
+             {PayoutStatus::Received, PayoutStatus::Approved, PayoutStatus::Refused, PayoutStatus::Paid})
+            g.payouts[PayoutStatusName(status)] = 0;
+        for (const StoredForm& f : storage_->Forms()) ++g.payouts[PayoutStatusName(f.status)];
+    } catch (const std::exception&) {
+        // The storage is away: the figures that need it are left out, the others still tell.
+        g.payouts.clear();
+        metrics_.CountStorageError();
+    }
+    return metrics_.Text(g);
+}
+
+void ServicesServer::Reload() {
+    if (logger_ && !logger_->Reopen()) Log("log " + logger_->FileProblem() + "; the log goes to stderr only");
+    if (config_) config_->Refresh();
+    Log("reloaded: log file reopened, remote configuration read again");
+}
+
 void ServicesServer::Stop() {
     EndServeLoop();
+    {
+        std::lock_guard lock(readyMutex_);
+        if (readyCheck_.joinable()) readyCheck_.join();
+        ready_.reset();
+    }
     if (acceptor_.joinable()) {
         const std::uint64_t one = 1;
         (void)!::write(acceptorWake_, &one, sizeof one);
@@ -1089,6 +1318,9 @@ void ServicesServer::Stop() {
     }
     if (main_) MHD_stop_daemon(main_);
     main_ = nullptr;
+    for (int fd : quiesced_) ::close(fd);
+    quiesced_.clear();
+    draining_ = false;
     folderLock_.reset();
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "server/HttpExchange.h"
 #include "server/ServerLog.h"
 #include "server/ServerLogger.h"
+#include "server/ServerMetrics.h"
 #include "server/ServicesRouter.h"
 #include "server/Storage.h"
 #include "server/TlsCertificate.h"
@@ -106,9 +108,15 @@ struct ServicesServerOptions {
     std::size_t logMaxBytes = 10 << 20;
     /// Real seconds over which repeated lines of one kind are summarised.
     double logRepeatSeconds = 60;
+    /// Client addresses that may read /metrics without the operator token (numeric; loopback unless told).
+    std::vector<std::string> metricsFrom = {"127.0.0.1", "::1"};
+    /// Real seconds the storage has to answer /readyz's query.
+    double readySeconds = 2;
     /// The report pass phrase, for the console to decode payout reports; "" shows them enciphered. Never
     /// logged, never sent to a browser.
     std::string reportPassPhrase;
+    /// The game's browser build to serve under /play/ (the folder `make web` lays out); none when empty.
+    std::filesystem::path webDir;
 };
 
 /// The local services server: the connectivity probe, three geolocation services (1 over TLS), the time
@@ -127,6 +135,14 @@ class ServicesServer {
     void Start();
     /// Closes the listeners; held requests are closed unanswered.
     void Stop();
+    /// The first half of a graceful stop: accepts no more connections, lets the held requests go, closes
+    /// the connections that wait for nothing, and waits up to `deadline` for the requests under way to be
+    /// answered (each answer then closes its connection). Stop() ends the rest. Returns how many were
+    /// still under way at the deadline.
+    std::size_t Drain(std::chrono::milliseconds deadline);
+    /// What an operator asks with SIGHUP: the log file is opened again under its name (after logrotate
+    /// moved it) and the remote configuration is read again.
+    void Reload();
     bool Running() const { return main_ != nullptr; }
     /// With `callerMayServe`: the server's own thread ends, and from now on the listeners move on only in
     /// Serve(). Call it from the thread that will call Serve.
@@ -172,6 +188,9 @@ class ServicesServer {
     nlohmann::json ConfigContent();
     std::vector<StoredEvent> AnalyticsEvents();
 
+    /// A line to the server's log (escaped, and summarised when it repeats).
+    void Log(const std::string& line);
+
     /// The router, for callers that want the services without sockets.
     ServicesRouter& Router() { return *router_; }
 
@@ -191,6 +210,9 @@ class ServicesServer {
         std::atomic<Phase> phase{Phase::Headers};
         /// When the phase began, in nanoseconds of the coarse monotonic clock; written before the phase.
         std::atomic<std::int64_t> since{0};
+        /// When the request under way began (its head seen whole), in nanoseconds of the monotonic clock;
+        /// only its worker touches it.
+        std::int64_t requestStart = 0;
         std::string client;
     };
     struct ListenerContext {
@@ -208,7 +230,6 @@ class ServicesServer {
     /// The thread of a server the caller may serve: waits on every listener at once, serves what is ready.
     void ServeLoop();
     void EndServeLoop();
-    void Log(const std::string& line);
     void Log(const std::string& key, const std::string& line);
     void Notice(const std::string& line);
     void OpenStorage(const std::filesystem::path& db);
@@ -222,6 +243,11 @@ class ServicesServer {
     static Watched* WatchedOf(MHD_Connection* connection);
     void SetPhase(MHD_Connection* connection, Watched::Phase phase);
     void EnforceDeadlines();
+    /// "" when the storage answers a query within readySeconds, else why not (/readyz).
+    std::string NotReady();
+    /// Asks the storage the readiness query; throws what it throws.
+    void AskStorage();
+    std::string MetricsText();
     std::string HostOf(int port) const;
 
     ServicesServerOptions options_;
@@ -277,6 +303,15 @@ class ServicesServer {
     std::map<std::string, BodyShare> bodyShares_;
     std::chrono::steady_clock::time_point lastBusyLine_{};
     std::size_t busyUnlogged_ = 0;
+    /// Set by Drain: every answer closes its connection.
+    std::atomic<bool> draining_{false};
+    ServerMetrics metrics_;
+    /// The readiness query under way, if any: one at a time, however many probes ask.
+    std::mutex readyMutex_;
+    std::thread readyCheck_;
+    std::shared_ptr<struct ReadyCheck> ready_;
+    /// Listening sockets that MHD gave back when told to accept no more; closed after the daemons stop.
+    std::vector<int> quiesced_;
 };
 
 }  // namespace gorlanth::server

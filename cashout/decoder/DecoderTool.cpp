@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/decoder/DecoderTool.h"
 
 #include <algorithm>
@@ -18,10 +19,10 @@
 #include "cashout/ReportPassPhrase.h"
 #include "cashout/decoder/DecoderSession.h"
 #include "cashout/decoder/PayEnter.h"
+#include "platform/device/Application.h"
 #include "platform/log/DebugLog.h"
 #include "platform/ui/InputField.h"
 #include "platform/util/BoundedJson.h"
-#include "platform/util/CommandLineOption.h"
 #include "platform/util/Escape.h"
 #include "platform/util/SmallFile.h"
 
@@ -76,8 +77,70 @@ std::string Weighing(const std::string& report) {
 }  // namespace
 
 DecoderTool::DecoderTool(std::istream& in, std::ostream& out, std::ostream& err,
-                         std::function<const char*(const char*)> getEnv, Fetch fetch)
-    : in_(in), out_(out), err_(err), getEnv_(std::move(getEnv)), fetch_(std::move(fetch)) {}
+                         std::function<const char*(const char*)> getEnv, Fetch fetch, Trust trust)
+    : in_(in),
+      out_(out),
+      err_(err),
+      getEnv_(std::move(getEnv)),
+      fetch_(std::move(fetch)),
+      trust_(std::move(trust)) {}
+
+const OptionTable<DecoderTool::Options>& DecoderTool::Table() {
+    using O = Options;
+    const auto status = [](const char* which, const char* option) {
+        return [which, option](O& o, const std::string& v) {
+            if (!o.setStatus.empty())
+                throw std::invalid_argument("one of --approve, --refuse and --paid at a time");
+            o.setStatus = which;
+            o.setId = v;
+            if (o.setId.size() > 18 || o.setId.find_first_not_of("0123456789") != std::string::npos)
+                throw std::invalid_argument(std::string(option) + " needs a request number");
+        };
+    };
+    const auto refuseOnCommandLine = [](O&, const std::string&) {
+        // A phrase on the command line would sit in the shell history and in every process listing.
+        throw std::invalid_argument(
+            "the pass phrase is not taken from the command line: use "
+            "--pass-phrase-file FILE or GORLANTH_REPORT_PASSPHRASE");
+    };
+    static const OptionTable<O> table =
+        OptionTable<O>()
+            .Text("--pass-phrase-file", "FILE", "the report pass phrase is the first line of FILE",
+                  [](O& o, const std::string& v) { o.passPhraseFile = v; }, "", "", {"--pass-file"})
+            .Text(
+                "--settings", "FILE", "the settings file whose \"report_pass_phrase\" is used",
+                [](O& o, const std::string& v) { o.settings = v; }, "the game's settings.json")
+            .Text("--server", "URL",
+                  "list the payout requests stored by the services server at URL (its operator endpoint): "
+                  "e-mail, payment system, account, status, the decoded report, and the money asked against "
+                  "the advert revenue",
+                  [](O& o, const std::string& v) { o.server = v; })
+            .Text("--token", "FILE", "the operator token for --server is the first line of FILE",
+                  [](O& o, const std::string& v) { o.tokenFile = v; })
+            .Text(
+                "--ca-file", "FILE",
+                "with --server: trust the certificate authorities in FILE (PEM), such as a deployment's own, "
+                "beside the system's",
+                [](O& o, const std::string& v) { o.caFile = v; })
+            .Text("--approve", "ID", "with --server: approve request ID", status("approved", "--approve"))
+            .Text("--refuse", "ID", "with --server and --reason TEXT: refuse request ID",
+                  status("refused", "--refuse"))
+            .Text("--reason", "TEXT", "with --refuse: the reason the player is shown",
+                  [](O& o, const std::string& v) { o.reason = v; })
+            .Text("--paid", "ID", "with --server and --reference TEXT: mark approved request ID paid",
+                  status("paid", "--paid"))
+            .Text("--reference", "TEXT", "with --paid: the payment's reference",
+                  [](O& o, const std::string& v) { o.reference = v; })
+            .Text("--pass-phrase", "TEXT", "refused: the pass phrase is never taken from the command line",
+                  refuseOnCommandLine, "", "", {"--pass"})
+            .Flag("--version", "print the version and exit", [](O& o) { o.version = true; })
+            .Flag("--help", "show this text", [](O& o) { o.help = true; }, "", {"-h"});
+    return table;
+}
+
+std::vector<OptionDoc> DecoderTool::Docs() {
+    return Table().Docs();
+}
 
 std::string DecoderTool::Usage() {
     return std::string("Usage: ") + kName +
@@ -86,23 +149,8 @@ std::string DecoderTool::Usage() {
            "Decodes the enciphered player reports of payout requests and prints each report. An input holds\n"
            "one report, or a batch of reports each followed by the marker nxFX1. Each FILE is one input;\n"
            "without a FILE, or for \"-\", standard input is read.\n"
-           "\n"
-           "  --pass-phrase-file FILE  the report pass phrase is the first line of FILE\n"
-           "                           (--pass-file is the same)\n"
-           "  --settings FILE          the settings file whose \"report_pass_phrase\" is used\n"
-           "                           (default: the game's assets/settings.json)\n"
-           "  --server URL             list the payout requests stored by the services server at URL\n"
-           "                           (its operator endpoint): e-mail, payment system, account,\n"
-           "                           status, the decoded report, and the money asked against the\n"
-           "                           advert revenue\n"
-           "  --token FILE             the operator token for --server is the first line of FILE\n"
-           "  --approve ID             with --server: approve request ID\n"
-           "  --refuse ID --reason TEXT\n"
-           "                           with --server: refuse request ID; TEXT is shown to the player\n"
-           "  --paid ID --reference TEXT\n"
-           "                           with --server: mark approved request ID paid, with the payment's\n"
-           "                           reference\n"
-           "  --help                   show this text\n"
+           "\n" +
+           OptionHelp(Docs()) +
            "\n"
            "The pass phrase comes from --pass-phrase-file, else the environment variable\n"
            "GORLANTH_REPORT_PASSPHRASE, else the settings file. It is never taken from the command line and\n"
@@ -113,11 +161,36 @@ std::string DecoderTool::Usage() {
            "(the other reports are still printed); 2 a bad option or no usable pass phrase.\n";
 }
 
+ManPage DecoderTool::Page() {
+    ManPage p;
+    p.program = kName;
+    p.section = "1";
+    p.summary = "decode Gorlanth's payout reports and settle payout requests";
+    p.synopsis = "[OPTIONS] [FILE...]";
+    p.description = {
+        "Decodes the enciphered player reports of payout requests and prints each report. An input holds one "
+        "report, or a batch of reports each followed by the marker nxFX1. Each FILE is one input; without a "
+        "FILE, or for \"-\", standard input is read.",
+        "With --server URL --token FILE it lists the payout requests a services server stores with their "
+        "statuses, and sets one with --approve ID, --refuse ID --reason TEXT or --paid ID --reference TEXT."};
+    p.options = Docs();
+    p.files = {
+        {"PREFIX/share/gorlanth/settings.json", "the game's settings, the last source of the pass phrase"}};
+    p.environment = {{kPassPhraseVariable, "the report pass phrase, when no --pass-phrase-file is given"}};
+    p.exitStatus = {{"0", "every report decoded, or the status set"},
+                    {"1",
+                     "a block was not valid Base64 or an input could not be read (the other reports are "
+                     "still printed); the server could not be reached or refused"},
+                    {"2", "a bad option or no usable pass phrase"}};
+    p.seeAlso = {"gorlanth(6)", "gorlanth-services(8)"};
+    return p;
+}
+
 DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
     Options o;
     bool optionsEnd = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string name = args[i];
+        const std::string& name = args[i];
         if (optionsEnd || name == "-" || !name.starts_with("-")) {
             o.inputs.push_back(name);
             continue;
@@ -126,43 +199,11 @@ DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
             optionsEnd = true;
             continue;
         }
-        CommandLineOption option(args, i);
-        name = option.Name();
-        auto value = [&option] { return option.Value(); };
-        if (name == "--help" || name == "-h") {
-            option.Flag();
-            o.help = true;
-        } else if (name == "--pass-phrase-file" || name == "--pass-file") {
-            o.passPhraseFile = value();
-        } else if (name == "--settings") {
-            o.settings = value();
-        } else if (name == "--server") {
-            o.server = value();
-        } else if (name == "--token") {
-            o.tokenFile = value();
-        } else if (name == "--approve" || name == "--refuse" || name == "--paid") {
-            if (!o.setStatus.empty())
-                throw std::invalid_argument("one of --approve, --refuse and --paid at a time");
-            o.setStatus = name == "--approve" ? "approved" : name == "--refuse" ? "refused" : "paid";
-            o.setId = value();
-            if (o.setId.empty() || o.setId.size() > 18 ||
-                o.setId.find_first_not_of("0123456789") != std::string::npos)
-                throw std::invalid_argument(name + " needs a request number");
-        } else if (name == "--reason") {
-            o.reason = value();
-        } else if (name == "--reference") {
-            o.reference = value();
-        } else if (name == "--pass-phrase" || name == "--pass") {
-            // A phrase on the command line would sit in the shell history and in every process listing.
-            throw std::invalid_argument(
-                "the pass phrase is not taken from the command line: use "
-                "--pass-phrase-file FILE or GORLANTH_REPORT_PASSPHRASE");
-        } else {
-            throw std::invalid_argument("unknown option " + name);
-        }
+        Table().Apply(args, i, o);
     }
     if (o.server && !o.tokenFile) throw std::invalid_argument("--server needs --token FILE");
     if (o.tokenFile && !o.server) throw std::invalid_argument("--token goes with --server URL");
+    if (o.caFile && !o.server) throw std::invalid_argument("--ca-file goes with --server URL");
     if (o.server && !o.inputs.empty()) throw std::invalid_argument("--server takes no input files");
     if (o.server && !o.server->starts_with("http://") && !o.server->starts_with("https://"))
         throw std::invalid_argument("--server needs an http:// or https:// address");
@@ -202,12 +243,28 @@ int DecoderTool::SetStatus(const Options& options) {
     }
     std::string base = *options.server;
     while (!base.empty() && base.back() == '/') base.pop_back();
+    // The status the request is in now is sent with the change: one made by someone else in between is
+    // refused (409), not overridden.
+    WebRequestInfo look;
+    look.url = base + "/operator/forms/" + options.setId;
+    look.headers.push_back("Authorization: Bearer " + token);
+    const WebResponse seen = fetch_(look);
+    const nlohmann::json current = ParseBoundedJson(seen.body, false);
+    if (!seen.Ok() || !current.is_object() || !current.contains("status") || !current["status"].is_string()) {
+        const std::string why =
+            current.is_object() && current.contains("error") && current["error"].is_string()
+                ? current["error"].get<std::string>()
+                : seen.error;
+        err_ << kName << ": " << Escaped(look.url) << ": "
+             << (seen.status == 401 ? "the operator token was refused: " : "") << Escaped(why) << "\n";
+        return kUndecoded;
+    }
     WebRequestInfo info;
     info.method = "POST";
     info.url = base + "/operator/forms/" + options.setId + "/status";
     info.headers.push_back("Authorization: Bearer " + token);
     info.headers.emplace_back("Content-Type: application/json");
-    nlohmann::json body = {{"status", options.setStatus}};
+    nlohmann::json body = {{"status", options.setStatus}, {"expected", current["status"]}};
     if (options.reason) body["note"] = *options.reason;
     if (options.reference) body["note"] = *options.reference;
     info.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -330,8 +387,8 @@ std::pair<std::string, std::string> DecoderTool::PassPhrase(const Options& optio
         return {PassPhraseFromFile(*options.passPhraseFile), options.passPhraseFile->string()};
     if (const char* phrase = getEnv_(kPassPhraseVariable))
         return {phrase, std::string("the environment variable ") + kPassPhraseVariable};
-    const std::filesystem::path settings =
-        options.settings.value_or(std::filesystem::path(GORLANTH_ASSETS_DIR) / "settings.json");
+    const std::filesystem::path settings = options.settings.value_or(
+        GameDataFolder().value_or(ProgramFolder() / GORLANTH_DATA_FROM_PROGRAM) / "settings.json");
     if (options.settings && !std::filesystem::exists(*options.settings))
         throw PassPhraseError("no settings file " + settings.string());
     if (auto phrase = PassPhraseFromSettings(settings))
@@ -431,6 +488,22 @@ int DecoderTool::Run(const std::vector<std::string>& args) {
     if (options.help) {
         out_ << Usage();
         return kOk;
+    }
+    if (options.version) {
+        out_ << VersionLine(kName) << "\n";
+        return kOk;
+    }
+    if (options.caFile) {
+        if (!trust_) {
+            err_ << kName << ": this build cannot trust another certificate authority\n";
+            return kUsage;
+        }
+        try {
+            trust_(*options.caFile);
+        } catch (const std::runtime_error& e) {
+            err_ << kName << ": --ca-file " << Escaped(e.what()) << "\n";
+            return kUsage;
+        }
     }
     // Setting a status decodes nothing: no pass phrase is needed for it.
     if (!options.setStatus.empty()) {

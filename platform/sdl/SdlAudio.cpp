@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/SdlAudio.h"
 
 #include <SDL.h>
@@ -17,7 +18,8 @@ constexpr int kChannels = 24;
 constexpr Uint32 kRestartWindowMs = 40;
 }  // namespace
 
-SdlAudio::SdlAudio(SoundMaker maker) : maker_(std::move(maker)) {
+SdlAudio::SdlAudio(SoundMaker maker, bool helperThread)
+    : maker_(std::move(maker)), helperThread_(helperThread) {
     std::string why;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         why = SDL_GetError();
@@ -53,7 +55,10 @@ void SdlAudio::Prepare(const std::vector<std::string>& clips) {
     if (!open_) return;
     for (const std::string& c : clips) {
         if (samples_.count(c) || making_.count(c)) continue;
-        making_[c] = std::async(std::launch::async, maker_, c);
+        if (helperThread_)
+            making_[c] = std::async(std::launch::async, maker_, c);
+        else
+            samples_[c] = maker_(c);
     }
 }
 

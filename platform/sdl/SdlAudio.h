@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <SDL_mixer.h>
@@ -22,7 +23,8 @@ class SdlAudio : public AudioOutput {
   public:
     using SoundMaker = std::function<SampleBuffer(const std::string&)>;
 
-    explicit SdlAudio(SoundMaker maker);
+    /// Without `helperThread` (a browser without threads) every clip is made on the caller's thread.
+    explicit SdlAudio(SoundMaker maker, bool helperThread = true);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
@@ -57,6 +59,7 @@ class SdlAudio : public AudioOutput {
     static int Volume(float volume, bool muted);
 
     SoundMaker maker_;
+    bool helperThread_ = true;
     bool open_ = false;
     int rate_ = 44100;
     std::map<std::string, SampleBuffer> samples_;

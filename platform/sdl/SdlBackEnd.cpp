@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/SdlBackEnd.h"
 
 #include <SDL.h>
@@ -91,23 +92,30 @@ class Window : public GameWindow, public FramePresenter {
         // loaded for it (D-Bus, GL), which then leave allocations no tool can name.
     }
 
-    /// Empty on success, else why there is no window.
+    /// Empty on success, else why there is no window; only where a display is missing does it say to play
+    /// without one: a missing font is not mended by --headless.
     std::string Open(const WindowOptions& options) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError();
+        const std::string noDisplay = "\nRun with --headless to play without a window.";
+        // The name a desktop file's StartupWMClass= and the shell match the window by, whatever the program
+        // file is called; SDL reads it from the environment, where a name the user set stays.
+        ::setenv("SDL_VIDEO_X11_WMCLASS", "gorlanth", 0);
+        ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", "gorlanth", 0);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return SDL_GetError() + noDisplay;
         videoUp_ = true;
         // With no display SDL falls back to drivers that show nothing; those only when asked for by name.
         const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
         const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
         if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && (!asked || driver != asked))
             return "no display found (no X11 or Wayland display; DISPLAY is " +
-                   std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "not set") + ")";
+                   std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "not set") + ")" + noDisplay;
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
         // Touch and mouse stay apart: fingers arrive as fingers, the mouse as the mouse.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         window_ = SDL_CreateWindow("Gorlanth", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
                                    kScreenHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window_) return SDL_GetError();
+        if (!window_) return SDL_GetError() + noDisplay;
         SDL_SetWindowMinimumSize(window_, kScreenWidth / 3, kScreenHeight / 3);
+        SetIcon();
         if (DrawsInSoftware(window_)) OpenCanvas();
         if (!canvas_) {
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -124,7 +132,7 @@ class Window : public GameWindow, public FramePresenter {
             return e.what();
         }
         painter_ = std::make_unique<Painter>(renderer_, *fonts_, art_.pictures, kScreenWidth, kScreenHeight);
-        audio_ = std::make_unique<SdlAudio>(art_.sounds);
+        audio_ = std::make_unique<SdlAudio>(art_.sounds, art_.helperThreads);
         audio_->Prepare(art_.preparedSounds);
         DebugLog::Get().Info(std::string("Window open: renderer ") + (info.name ? info.name : "?") +
                              (canvas_ ? " on the window's surface" : "") +
@@ -175,6 +183,19 @@ class Window : public GameWindow, public FramePresenter {
   private:
     /// The software screen: the canvas is drawn by SDL's software renderer into a surface of our own, which
     /// keeps its pixels, so a frame redraws only what changed and shows only that.
+    /// The game's own icon on the window, for the task bar and the switcher.
+    void SetIcon() {
+        if (!art_.pictures) return;
+        const Bitmap icon = art_.pictures(Sprite{"app_icon", 64, 64});
+        if (icon.width <= 0 || icon.pixels.empty()) return;
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon.pixels.data()), icon.width,
+                                               icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA8888);
+        if (!surface) return;
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
+    }
+
     void OpenCanvas() {
         // The window's surface as the X server's shared memory, not a texture of yet another renderer.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -444,6 +465,20 @@ class SoftwareCapture : public ScreenCapture {
 };
 
 }  // namespace
+
+void SavePng(const Bitmap& picture, const std::filesystem::path& file) {
+    // 0xRRGGBBAA in a 32-bit word is SDL's RGBA8888 whatever the byte order.
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(picture.pixels.data()), picture.width,
+                                           picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_RGBA8888);
+    if (!surface) throw std::runtime_error(file.string() + ": " + SDL_GetError());
+    std::string png;
+    SDL_RWops* out = MemoryWriter(png);
+    const int encoded = out ? IMG_SavePNG_RW(surface, out, 1) : -1;
+    SDL_FreeSurface(surface);
+    if (encoded != 0) throw std::runtime_error(file.string() + " could not be made: " + IMG_GetError());
+    WriteWholeFile(file, png);
+}
 
 WindowOpener MakeWindowOpener(const ArtSource& art) {
     return [art](const WindowOptions& options, std::string& error) -> std::unique_ptr<GameWindow> {

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@ struct ArtSource {
     SdlAudio::SoundMaker sounds;
     /// Clips to make at start-up (the music on a helper thread).
     std::vector<std::string> preparedSounds;
+    /// Whether long sounds are made on a helper thread (a browser without threads makes them in turn).
+    bool helperThreads = true;
 };
 
 /// DejaVu Sans as Debian's fonts-dejavu-core installs it.
@@ -23,6 +27,8 @@ inline constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/De
 /// Opens the game window: portrait, resizable, high-DPI aware, the canvas scaled in with letterboxing,
 /// vsync where offered. Minimising pauses the game and restoring resumes it.
 WindowOpener MakeWindowOpener(const ArtSource& art);
+/// Writes `picture` to `file` as a PNG; throws std::runtime_error saying why not.
+void SavePng(const Bitmap& picture, const std::filesystem::path& file);
 /// Screenshots drawn by the software renderer into an off-screen surface: no display needed.
 CaptureMaker MakeCaptureMaker(const Painter::PictureMaker& pictures);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -520,6 +521,18 @@ TEST_F(GorlanthBinaryTest, WithoutADisplayPlayExitsOneAndNamesHeadless) {
     EXPECT_NE(err.find("--headless"), std::string::npos) << err;
     // Nothing of the player's was touched.
     EXPECT_FALSE(fs::exists(profile));
+}
+
+TEST_F(GorlanthBinaryTest, AMissingFontNamesTheFontNotHeadless) {
+    // A display there is: playing without one would not mend a font that is not there.
+    const int status =
+        Wait(Spawn({"--profile", (dir / "profile").string(), "--font", (dir / "absent.ttf").string()},
+                   dir / "out.txt", dir / "err.txt", {{"SDL_VIDEODRIVER", "offscreen"}}));
+    EXPECT_EQ(status, 1);
+    const std::string err = ReadFile(dir / "err.txt");
+    EXPECT_NE(err.find("absent.ttf"), std::string::npos) << err;
+    EXPECT_NE(err.find("--font"), std::string::npos) << err;
+    EXPECT_EQ(err.find("--headless"), std::string::npos) << err;
 }
 
 TEST_F(GorlanthBinaryTest, PlayOpensTheWindowAndATerminationIsACleanExit) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,6 +52,33 @@ TEST(CreatureTest, EveryMonsterIsItsOwnSymmetricCreatureAndTheSameEveryTime) {
         EXPECT_EQ(b.pixels, GrowCreature(m.id, m.armored, 260, kArtSeed).pixels) << m.id;
         for (const Bitmap& other : all) EXPECT_NE(b.pixels, other.pixels) << m.id;
         all.push_back(std::move(b));
+    }
+}
+
+TEST(CreatureTest, AMonsterSmallerThanItsGridIsStillWholeAndInside) {
+    // The grid is 20 cells: below that a cell would be under a pixel, and the picture once ran past its end.
+    for (const int size : {1, 2, 7, 16, 19, 20, 21}) {
+        SCOPED_TRACE(size);
+        const Bitmap b = GrowCreature("goblin", false, size, kArtSeed);
+        ASSERT_EQ(b.width, size);
+        ASSERT_EQ(b.height, size);
+        ASSERT_EQ(b.pixels.size(), static_cast<std::size_t>(size * size));
+        EXPECT_GT(Visible(b), 0);
+    }
+}
+
+TEST(PicturesTest, TheProgramsIconIsASquareTileWithTheMonsterOnIt) {
+    for (const int size : {16, 48, 256}) {
+        SCOPED_TRACE(size);
+        const Bitmap icon = MakePicture(Sprite{"app_icon", size, size});
+        ASSERT_EQ(icon.width, size);
+        ASSERT_EQ(icon.height, size);
+        // Opaque in the middle, the rounded corner left clear.
+        EXPECT_EQ(icon.At(size / 2, size / 2) & 0xFF, 0xFFu);
+        EXPECT_EQ(icon.At(0, 0) & 0xFF, 0u);
+        // The monster stands out from the tile: many colours, not one fill.
+        std::set<std::uint32_t> colours(icon.pixels.begin(), icon.pixels.end());
+        EXPECT_GT(colours.size(), 8u);
     }
 }
 

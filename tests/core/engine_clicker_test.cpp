@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/EngineClicker.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The auto-clicker and point-income signs are switches: they show whether they are on and what a press
 // will do, in the player's language, while the press itself does what it always did.
 #include <gtest/gtest.h>
