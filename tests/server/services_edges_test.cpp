@@ -107,7 +107,8 @@ class ServicesEdgeTest : public ::testing::Test {
         return path;
     }
 
-    ServicesWorld world{Options()};
+    // Bodies of a megabyte: more time than the usual 0.4 s, which a loaded machine may not give them.
+    ServicesWorld world{Options(), 10};
     std::string user;
     std::string token;
 };

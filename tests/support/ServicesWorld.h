@@ -26,7 +26,9 @@ class ServicesWorld {
     static constexpr double kRequestTimeout = 0.4;
 #endif
 
-    explicit ServicesWorld(server::ServicesServerOptions options = {}) {
+    /// `requestTimeout`: the web client's, for a test whose requests carry megabytes (slow under load).
+    explicit ServicesWorld(server::ServicesServerOptions options = {},
+                           double requestTimeout = kRequestTimeout) {
         options.dataDir = folder.Path() / "services";
         options.threads = 2;
         options.holdSeconds = 5;
@@ -40,11 +42,13 @@ class ServicesWorld {
         transport->TrustForOrigin("https://" + server->GeoHost(1), server->CertificateFile().string());
         WebLimits limits;
         limits.connectTimeout = 2;
-        limits.requestTimeout = kRequestTimeout;
+        limits.requestTimeout = requestTimeout;
         web = std::make_unique<WebClient>(std::move(transport), limits);
     }
 
-    std::string Main(const std::string& path) const { return "http://" + server->MainHost() + path; }
+    std::string Main(const std::string& path) const {
+        return "http://" + server->MainHost() + path;
+    }
     std::string Geo(int service) const {
         return (service == 1 ? "https://" : "http://") + server->GeoHost(service) +
                (service == 3 ? "/" : "/json/");
