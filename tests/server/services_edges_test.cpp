@@ -107,8 +107,7 @@ class ServicesEdgeTest : public ::testing::Test {
         return path;
     }
 
-    // Bodies of a megabyte: more time than the usual 0.4 s, which a loaded machine may not give them.
-    ServicesWorld world{Options(), 10};
+    ServicesWorld world{Options(), 30};
     std::string user;
     std::string token;
 };

@@ -26,7 +26,8 @@ class ServicesWorld {
     static constexpr double kRequestTimeout = 0.4;
 #endif
 
-    /// `requestTimeout`: the web client's, for a test whose requests carry megabytes (slow under load).
+    /// `requestTimeout`: real seconds; a test of what a large body does, not of how long it takes, gives
+    /// more than the default so that a loaded machine does not fail it.
     explicit ServicesWorld(server::ServicesServerOptions options = {},
                            double requestTimeout = kRequestTimeout) {
         options.dataDir = folder.Path() / "services";
