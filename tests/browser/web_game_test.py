@@ -25,6 +25,7 @@ from selenium.webdriver.chrome.service import Service as DriverService
 from selenium.webdriver.common.actions import interaction
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.pointer_input import PointerInput
+from selenium.webdriver.common.keys import Keys
 
 SERVICES = None
 SITE = None
@@ -267,6 +268,36 @@ open.onsuccess = function () {
             time.sleep(0.25)
         self.assertEqual(len(forms), 1, [e["message"][-200:] for e in self.browser.get_log("browser")][-12:])
         self.assertIn("player@example.com", json.dumps(forms[0]))
+
+    def test_a_text_field_brings_up_the_keyboard_and_takes_what_is_typed(self):
+        self.open()
+        state = self.on_main()
+        cash = self.rect(state, "Canvas/GemsButton")
+        self.tap(cash["x"] + cash["w"] / 2, cash["y"] + cash["h"] / 2)
+        self.until("the cash-out panel", lambda s: self.rect(s, "Cashout/PanelGemBlur/PanelGem/PromoButton"))
+        time.sleep(1)
+        promo = self.rect(self.state(), "Cashout/PanelGemBlur/PanelGem/PromoButton")
+        self.tap(promo["x"] + promo["w"] / 2, promo["y"] + promo["h"] / 2)
+
+        def field(s):
+            return [e["rect"] for e in s["screen"] if e["object"].endswith("CodeInput") and "input" in e["controls"]]
+        self.until("the promo-code field", field)
+        time.sleep(1)
+        r = field(self.state())[0]
+        self.tap(r["x"] + r["w"] / 2, r["y"] + r["h"] / 2)
+        end = time.monotonic() + 10
+        while time.monotonic() < end and self.browser.execute_script(
+                "return document.activeElement && document.activeElement.id") != "keyboard":
+            time.sleep(0.1)
+        keyboard = self.browser.switch_to.active_element
+        self.assertEqual(keyboard.get_attribute("id"), "keyboard", "the page's field has the keyboard")
+        keyboard.send_keys("GIFT7")
+        typed = self.until("the text in the game's field",
+                           lambda s: "GIFT7" in json.dumps(s["components"]["PromoCode"]))
+        keyboard.send_keys(Keys.BACK_SPACE)
+        self.until("a character taken back", lambda s: "GIFT7" not in json.dumps(s["components"]["PromoCode"]) and
+                   "GIFT" in json.dumps(s["components"]["PromoCode"]))
+        self.assertTrue(typed)
 
     def test_without_the_server_the_no_internet_popup_shows_and_a_restart_lets_the_game_go_on(self):
         self.open()
