@@ -55,6 +55,7 @@ bench:
 	-./$(RELEASE_DIR)/gorlanth_net_bench
 	-./$(RELEASE_DIR)/gorlanth_startup_bench
 	-./$(RELEASE_DIR)/gorlanth_decoder_bench
+	-./$(RELEASE_DIR)/gorlanth_console_bench
 	-bash bench/services_vs_nginx $(RELEASE_DIR)
 	-$(MAKE) --no-print-directory web && /usr/bin/python3 bench/web/web_bench.py $(RELEASE_DIR) $(WEB_DIR)/site
 	-bash bench/services_on_postgres $(RELEASE_DIR)

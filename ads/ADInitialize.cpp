@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ads/ADInitialize.h"
 
 #include <charconv>
@@ -63,7 +64,7 @@ std::string RevenueText(double revenue, const Culture& culture) {
 float ImpressionRevenue(double revenue, const Culture& culture) {
     std::string text = RevenueText(revenue, culture);
     if (auto sep = text.find(culture.decimalSeparator); sep != std::string::npos)
-        text.replace(sep, culture.decimalSeparator.size(), ".");
+        text.replace(sep, culture.decimalSeparator.size(), 1, '.');
     float parsed = 0;
     std::from_chars(text.data(), text.data() + text.size(), parsed);
     // Seven significant digits, nearest.

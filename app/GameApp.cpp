@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/GameApp.h"
 
 #include <array>
@@ -162,7 +163,7 @@ int GameApp::Run(const GameOptions& options) {
                     "); give their folder with --assets DIR\n";
         return kFailed;
     }
-    const std::filesystem::path assetsDir = *found;
+    const std::filesystem::path& assetsDir = *found;
     const std::filesystem::path settingsFile =
         options.settings ? *options.settings : assetsDir / "settings.json";
     Settings settings;

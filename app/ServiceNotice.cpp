@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ServiceNotice.h"
 
 #include <sys/socket.h>

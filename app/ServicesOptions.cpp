@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ServicesOptions.h"
 
 #include <sys/stat.h>
@@ -112,6 +113,19 @@ const OptionTable<ServicesOptions>& Table() {
                 "on SIGTERM, seconds the requests under way may take to finish once the server stops "
                 "accepting",
                 [](O& o, std::uint64_t n) { o.drainSeconds = static_cast<unsigned>(n); }, "10")
+            .Text("--add-operator", "NAME",
+                  "make a named operator account of the console in the data (DIR or --database) and exit; "
+                  "the first admin is made so. Goes with --role, and the password is read from the terminal "
+                  "or from --password-file, never from an argument",
+                  [](O& o, const std::string& v) { o.addOperator = v; })
+            .Text("--role", "ROLE",
+                  "with --add-operator: viewer (reads), payer (also decides payouts) or admin (also the "
+                  "configuration and the accounts); payers and admins set up a second factor at their first "
+                  "sign-in",
+                  [](O& o, const std::string& v) { o.role = v; })
+            .Text("--password-file", "FILE",
+                  "with --add-operator: the password, the first line of FILE (readable by its owner only)",
+                  [](O& o, const std::string& v) { o.passwordFile = v; })
             .Flag("--version", "print the version and exit", [](O& o) { o.version = true; })
             .Flag("--help", "show this text", [](O& o) { o.help = true; }, "", {"-h"})
             .Whole(
@@ -195,6 +209,9 @@ ServicesOptions ServicesOptions::Parse(const std::vector<std::string>& args) {
         if (!args[i].starts_with("-")) throw std::invalid_argument("unexpected argument \"" + args[i] + "\"");
         Table().Apply(args, i, o);
     }
+    if ((o.role || o.passwordFile) && !o.addOperator)
+        throw std::invalid_argument("--role and --password-file go with --add-operator");
+    if (o.addOperator && !o.role) throw std::invalid_argument("--add-operator needs --role viewer|payer|admin");
     return o;
 }
 

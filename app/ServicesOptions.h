@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <filesystem>
@@ -24,6 +25,10 @@ struct ServicesOptions {
     bool metricsFromGiven = false;
     bool help = false;
     bool version = false;
+    /// --add-operator NAME --role ROLE [--password-file FILE]: make a console account and exit.
+    std::optional<std::string> addOperator;
+    std::optional<std::string> role;
+    std::optional<std::string> passwordFile;
 
     /// The standalone server's defaults: many phones behind one carrier address stay far below them.
     static constexpr unsigned kAccountsPerMinute = 600;

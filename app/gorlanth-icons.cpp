@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the program's icon with the game's own art into a hicolor icon tree, for the build.
 #include <iostream>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the man pages of the three programs into the folder it is given, for the build.
 #include <fstream>
 #include <iostream>

@@ -1,12 +1,18 @@
+// SPDX-License-Identifier: MIT
 // The local services server on its own, for an operator or for several players.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,7 +21,11 @@
 #include "app/ServiceNotice.h"
 #include "app/ServicesOptions.h"
 #include "platform/util/OptionTable.h"
+#include "server/Console.h"
+#include "server/OperatorSecrets.h"
+#include "server/PgStorage.h"
 #include "server/ServicesServer.h"
+#include "server/SqliteStorage.h"
 
 namespace {
 
@@ -26,6 +36,96 @@ const char* Env(const char* name) {
 int Refuse(const std::string& why) {
     std::cerr << "gorlanth-services: " << why << "\nTry 'gorlanth-services --help'.\n";
     return 2;
+}
+
+/// The first line of `file`, which only its owner may read.
+std::string ReadPasswordFile(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw std::invalid_argument("--password-file " + file + ": not a file that can be read");
+    if ((st.st_mode & 077) != 0)
+        throw std::invalid_argument("--password-file " + file +
+                                    ": others may read it; make it readable by its owner only (chmod 600)");
+    if (st.st_size > 4096)
+        throw std::invalid_argument("--password-file " + file + ": longer than a password");
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+/// A line typed at the terminal without showing it.
+std::string ReadHidden(const char* prompt) {
+    if (!::isatty(STDIN_FILENO))
+        throw std::invalid_argument("no terminal to read the password from; give --password-file FILE");
+    std::cerr << prompt << std::flush;
+    termios before{};
+    ::tcgetattr(STDIN_FILENO, &before);
+    termios quiet = before;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    std::string line;
+    std::getline(std::cin, line);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &before);
+    std::cerr << "\n";
+    return line;
+}
+
+/// --add-operator: makes the account in the data and returns the exit status.
+int AddOperator(const gorlanth::server::ServicesServerOptions& options, const std::string& name,
+                const std::string& role, const std::optional<std::string>& passwordFile) {
+    using gorlanth::server::Console;
+    try {
+        if (!Console::GoodName(name))
+            throw std::invalid_argument(
+                "--add-operator: a name has 1 to 40 of a-z, 0-9, '.', '_' and '-', "
+                "starting with a letter or digit");
+        if (!Console::GoodRole(role)) throw std::invalid_argument("--role is viewer, payer or admin");
+        std::string password;
+        if (passwordFile) {
+            password = ReadPasswordFile(*passwordFile);
+        } else {
+            password = ReadHidden(("Password for " + name + ": ").c_str());
+            if (ReadHidden("The same again: ") != password)
+                throw std::invalid_argument("the two passwords differ");
+        }
+        if (password.size() < Console::kMinPassword || password.size() > Console::kMaxPassword)
+            throw std::invalid_argument("a password has " + std::to_string(Console::kMinPassword) + " to " +
+                                        std::to_string(Console::kMaxPassword) + " bytes");
+        std::unique_ptr<gorlanth::server::Storage> storage;
+        if (!options.databaseUrl.empty()) {
+            storage = std::make_unique<gorlanth::server::PgStorage>(options.databaseUrl, 1);
+        } else {
+            std::filesystem::create_directories(options.dataDir);
+            storage =
+                std::make_unique<gorlanth::server::SqliteStorage>((options.dataDir / "services.db").string());
+        }
+        gorlanth::server::OperatorAccount account;
+        account.name = name;
+        account.role = role;
+        account.passwordHash = gorlanth::server::operator_secrets::HashPassword(password);
+        account.createdBy = "(command line)";
+        gorlanth::server::AuditEntry audit;
+        audit.who = "(command line)";
+        audit.client = "local";
+        audit.action = "operator-add";
+        audit.target = name;
+        audit.detail = nlohmann::json{{"role", role}}.dump();
+        if (!storage->AddOperator(account, audit)) {
+            std::cerr << "gorlanth-services: there is already an operator " << name << "\n";
+            return 1;
+        }
+        std::cout << "operator " << name << " (" << role << ") is made"
+                  << (role == "viewer" ? "" : "; the second factor is set up at the first sign-in") << "\n";
+        return 0;
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "gorlanth-services: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "gorlanth-services: " << e.what() << "\n";
+        return 1;
+    }
 }
 
 }  // namespace
@@ -52,6 +152,7 @@ int main(int argc, char** argv) {
     gorlanth::server::ServicesServerOptions& options = command.server;
     if (const char* url = std::getenv("DATABASE_URL"); options.databaseUrl.empty() && url && *url)
         options.databaseUrl = url;
+    if (command.addOperator) return AddOperator(options, *command.addOperator, *command.role, command.passwordFile);
     // On its own file the server always takes the token in it.
     if (options.replaceOperatorToken && options.databaseUrl.empty())
         return Refuse("--replace-operator-token needs --database (or DATABASE_URL)");

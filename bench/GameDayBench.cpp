@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated day: the real game binary, headless on the virtual clock, online on the services server it
 // starts inside itself, and the same offline.
 #include "bench/GameDayBench.h"

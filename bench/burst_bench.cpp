@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of the tap loop (a full auto-click burst on the real SQLite store beside the same on a plain
 // in-memory store), the drawn screen, and the simulated day of the game binary.
 #include <benchmark/benchmark.h>

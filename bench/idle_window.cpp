@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game window idling on Main under Xvfb against a bare SDL loop that redraws a comparable screen
 // (background, 12 panels, a creature, 30 texts, a few coins) every frame at 60 fps with the renderer the
 // game would use; and the same loop on the accelerated renderer, as a reference.

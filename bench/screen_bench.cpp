@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawn game: frame time against a bare SDL loop drawing the same list, start-up to the first frame
 // on screen, and resident memory over ten minutes of play.
 #include <SDL.h>

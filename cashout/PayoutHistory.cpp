@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/PayoutHistory.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/PlayerReport.h"
 
 #include "cashout/PromoCode.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/PriceRow.h"
 
 #include <algorithm>

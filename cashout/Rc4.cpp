@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/Rc4.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/ReferralCode.h"
 
 #include "platform/util/Text.h"

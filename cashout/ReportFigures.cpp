@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/ReportFigures.h"
 
 #include <algorithm>
@@ -129,6 +130,19 @@ std::string ReportAddress(std::string_view report) {
     if (lines.size() < 14) return "";
     const std::string rest = After(lines[13], "IP - ");
     return rest.substr(0, rest.find("**"));
+}
+
+std::string ReportLanguage(std::string_view report) {
+    const std::vector<std::string> lines = Lines(report);
+    if (lines.size() < 12) return "";
+    std::string rest = After(lines[11], "GameData - ");
+    // Country*duplicate*language*version*(newest version)
+    for (int skip = 0; skip < 2; ++skip) {
+        const auto star = rest.find('*');
+        if (star == std::string::npos) return "";
+        rest = rest.substr(star + 1);
+    }
+    return rest.substr(0, rest.find('*'));
 }
 
 }  // namespace gorlanth

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <optional>
@@ -62,5 +63,7 @@ std::vector<ReportRow> ReportRows(std::string_view report);
 /// address of line 14; "" where the line is not there.
 std::string ReportDeviceId(std::string_view report);
 std::string ReportAddress(std::string_view report);
+/// The player's language as line 12 gives it (its third field), "" where the line is not there.
+std::string ReportLanguage(std::string_view report);
 
 }  // namespace gorlanth

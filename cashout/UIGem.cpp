@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/UIGem.h"
 
 #include "cashout/PromoCode.h"

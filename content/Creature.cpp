@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "content/Creature.h"
 
 #include <algorithm>
@@ -209,7 +210,7 @@ Bitmap Shrunk(const Bitmap& big, int size) {
             const double n = static_cast<double>((x1 - x0) * (y1 - y0));
             if (a <= 0) continue;
             const auto channel = [](double v) {
-                return static_cast<std::uint32_t>(std::clamp(v, 0.0, 255.0) + 0.5);
+                return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 255.0)));
             };
             small.At(x, y) =
                 channel(r / a) << 24 | channel(g / a) << 16 | channel(b / a) << 8 | channel(a / n);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/Buff.h"
 
 #include "core/PrefKeys.h"
@@ -7,6 +8,7 @@
 #include "platform/anim/Animation.h"
 #include "platform/engine/Engine.h"
 #include "platform/store/Preferences.h"
+#include "platform/util/Text.h"
 
 namespace gorlanth {
 
@@ -111,7 +113,7 @@ void Buff::TimeCalc() {
         int amount = static_cast<int>(fBuff_Point);
         if (fBuff_x3 >= 1) amount *= 3;
         if (UserData) UserData->CurrencyPlus(amount);
-        if (tBuff_PointCoinFly) tBuff_PointCoinFly->SetText("+" + std::to_string(amount));
+        if (tBuff_PointCoinFly) tBuff_PointCoinFly->SetText(Plus(amount));
         if (income) income->Play();
     }
 
@@ -125,7 +127,7 @@ void Buff::TimeCalc() {
     if (Buff_FreeCoins && !Buff_FreeCoins->ActiveSelf()) {
         Buff_FreeCoins->SetActive(true);
         PlayClip(Buff_FreeCoins);
-        if (tBuff_FreeCoins) tBuff_FreeCoins->SetText("+" + std::to_string(iBuff_FreeCoins));
+        if (tBuff_FreeCoins) tBuff_FreeCoins->SetText(Plus(iBuff_FreeCoins));
         e.GetAnalytics().LogEvent("DataUser_AdsShow_FreeCoin", 1);
     }
     if (fBuff_FreeCoinsEnd >= 1) {

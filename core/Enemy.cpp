@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/Enemy.h"
 
 #include "core/EngineClicker.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/EngineClicker.h"
 
 #include "core/Buff.h"
@@ -12,6 +13,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/store/Preferences.h"
 #include "platform/ui/Label.h"
+#include "platform/util/Text.h"
 
 namespace gorlanth {
 
@@ -111,8 +113,7 @@ void EngineClicker::ThrowCoin(int stars) {
         GameObject& body = coin.Child(0);
         PlayClip(&body);
         if (body.ChildCount() > 1)
-            if (auto* label = body.Child(1).GetComponent<Label>())
-                label->SetText("+" + std::to_string(stars));
+            if (auto* label = body.Child(1).GetComponent<Label>()) label->SetText(Plus(stars));
     }
     e.Destroy(coin, 1.1);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/FirstRunHint.h"
 
 #include "core/PrefKeys.h"

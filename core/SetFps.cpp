@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/SetFps.h"
 
 #include "platform/engine/Engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/Setting.h"
 
 #include "core/PrefKeys.h"

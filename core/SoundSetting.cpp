@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/SoundSetting.h"
 
 #include "core/PrefKeys.h"

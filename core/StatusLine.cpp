@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/StatusLine.h"
 
 #include "core/Enemy.h"

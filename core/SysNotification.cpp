@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/SysNotification.h"
 
 #include "localization/ShownText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/UIStar.h"
 
 #include "platform/engine/Engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/UserData.h"
 
 #include <algorithm>

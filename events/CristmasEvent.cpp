@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "events/CristmasEvent.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Maps arbitrary text onto a record with every kind of field the mapper knows: it either fills the record or
 // raises JsonMapError, and a filled record read back from its own JSON is the same record.
 #include <cstddef>

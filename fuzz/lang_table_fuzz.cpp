@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes arbitrary bytes as a language table file, and checks the quick quoted-span pass against the literal
 // one on inputs small enough for the latter.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary requests to the services server's router, without sockets. The first byte picks the
 // listener; then "METHOD PATH[?QUERY]", header lines "Name: value", an empty line and the body. No request
 // may crash it, and with no fault switched on none may get a 5xx answer: the router's own errors show as 500.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "localization/LocalizedOptions.h"
 
 #include "localization/ShownText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "localization/PluralRule.h"
 
 #include <algorithm>
@@ -150,7 +151,7 @@ std::string PluralFormProblems(std::string_view language, std::string_view text)
         i = close;
         const std::size_t bar = inside.find('|');
         if (bar == std::string_view::npos) continue;
-        const std::string where = "{" + std::string(inside.substr(0, bar)) + "|…}";
+        const std::string where = std::string("{").append(inside.substr(0, bar)).append("|…}");
         std::vector<PluralCategory> given;
         std::string_view forms = inside.substr(bar + 1);
         while (true) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/FeedbackViews.h"
 
 #include <cmath>
@@ -115,8 +116,8 @@ void CashoutInfo(Engine& engine, GameObject& views) {
         if (!field) continue;
         const Vec3 at = field->Object().Transform().localPosition;
         // Moved in a little from the number's centre, so the longest text stays inside the panel.
-        const float x = at.x + (at.x < 0 ? 15.f : -15.f);
-        *end = &TextBox(panel, field->Object().Name() + "Unit", x, at.y - 30, 120, 22, "", 16, 0xC8D0E0FFu);
+        const float x = at.x + (at.x < 0 ? 25.f : -25.f);
+        *end = &TextBox(panel, field->Object().Name() + "Unit", x, at.y - 31, 140, 24, "", 18, 0xC8D0E0FFu);
     }
     if (GameObject* save = promo->UIDetails ? promo->UIDetails->Find("Save") : nullptr)
         if (Button* button = save->GetComponent<Button>())
@@ -184,14 +185,14 @@ void TapAnswers(Engine& engine, GameObject& views) {
         view.Boosts = buff;
         view.Offer = offer.GetComponent<Button>();
         const float w = offer.Transform().size.x, h = offer.Transform().size.y;
-        view.OfferLeft = &TextBox(offer, "Left", 0, -h / 2 + 12, w - 12, 16, "", 13, 0xFFFFFFFFu);
+        view.OfferLeft = &TextBox(offer, "Left", 0, -h / 2 + 13, w - 16, 16, "", 13, 0xFFFFFFFFu);
         view.OfferLeft->bold = true;
         // Its copy over an open panel, on the screen's top edge, pressing the offer itself.
-        GameObject& copy = Box(root, "OfferCopy", kCanvasWidth / 2, kCanvasHeight - 18, 300, 32);
+        GameObject& copy = Box(root, "OfferCopy", kCanvasWidth / 2, kCanvasHeight - 18, 360, 32);
         AddImage(copy, ArtSprite("free_coins", 64, 64));
-        view.OfferCopyCaption = &TextBox(copy, "Caption", -50, 0, 180, 28, "", 15, 0xFFFFFFFFu);
+        view.OfferCopyCaption = &TextBox(copy, "Caption", -62, 0, 200, 28, "", 15, 0xFFFFFFFFu);
         view.OfferCopyCaption->bold = true;
-        view.OfferCopyLeft = &TextBox(copy, "Left", 95, 0, 100, 28, "", 14, 0xFFFFFFFFu);
+        view.OfferCopyLeft = &TextBox(copy, "Left", 104, 0, 124, 28, "", 14, 0xFFFFFFFFu);
         view.OfferCopyLeft->bold = true;
         copy.AddComponent<Button>().AddListener([offerButton = Ref<Button>(view.Offer)] {
             if (Button* b = offerButton) b->Press();

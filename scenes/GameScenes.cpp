@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/GameScenes.h"
 
 #include "ads/ADInitialize.h"

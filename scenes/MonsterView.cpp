@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/MonsterView.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/NotificationPanel.h"
 
 #include "content/Art.h"

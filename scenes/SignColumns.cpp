@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/SignColumns.h"
 
 #include <functional>
@@ -88,13 +89,13 @@ BoostSigns BuildBoostSigns(GameObject& canvasObj, Buff& buff) {
     buff.Buff_Point = &pointSign;
     BindPress(pointSign.AddComponent<Button>(), buff, &Buff::ActiveBuff_x3);
     // Low enough to leave the auto-clicker's state line above it.
-    GameObject& freeCoins = Box(canvasObj, "Buff_FreeCoins", kCanvasWidth - kSignX, 552, kSignWidth, 78);
+    GameObject& freeCoins = Box(canvasObj, "Buff_FreeCoins", kCanvasWidth - kSignX, 550, kSignWidth, 88);
     AddImage(freeCoins, ArtSprite("free_coins", 64, 64));
     freeCoins.AddComponent<Animation>().clips = {"FreeCoinsPop"};
     out.freeCoins = &freeCoins.AddComponent<Button>();
     // Caption, amount, and a line at the bottom for the seconds the offer has left.
-    Caption(freeCoins, "Caption", 0, 20, 120, 30, "Main.FreeCoins", 15, 0xFFFFFFFFu).bold = true;
-    buff.tBuff_FreeCoins = &TextBox(freeCoins, "Amount", 0, -6, 120, 20, "", 20, 0x5A1A00FFu);
+    Caption(freeCoins, "Caption", 0, 24, 120, 30, "Main.FreeCoins", 15, 0xFFFFFFFFu).bold = true;
+    buff.tBuff_FreeCoins = &TextBox(freeCoins, "Amount", 0, -4, 120, 22, "", 20, 0x5A1A00FFu);
     buff.tBuff_FreeCoins->bold = true;
     buff.tBuff_FreeCoins->shadow = 0;
     freeCoins.SetActive(false);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/StartScene.h"
 
 #include "content/Art.h"
@@ -97,10 +98,10 @@ void BuildStartScene(Engine& engine) {
     gate.PopupNoInternet = &noInternet;
     Button& retryButton = retry.AddComponent<Button>();
     BindPress(retryButton, gate, &InternetAccess::LoadSceneAgain);
-    // Says at once that the press was taken: the check may take a few seconds.
+    // Says at once that the press was taken, where the button was: the next check runs 3 s later.
     RetryView& checking = noInternet.AddComponent<RetryView>();
     checking.Retry = &retryButton;
-    checking.Status = &TextBox(noInternet, "Checking", 0, -28, 420, 24, "", 18, 0xFFE9B0FFu);
+    checking.Status = &TextBox(noInternet, "Checking", 0, -85, 420, 40, "", 22, 0xFFE9B0FFu);
     checking.Status->Object().SetActive(false);
     retry.SetActive(false);
     gate.Button = &retry;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/StatisticsPanel.h"
 
 #include "content/Art.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/SwitchSign.h"
 
 #include "localization/ShownText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/TopBar.h"
 
 #include "content/Art.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/ConsoleSessions.h"
 
 #include <gnutls/crypto.h>
@@ -19,16 +20,17 @@ std::int64_t ConsoleSessions::NowMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(now_().time_since_epoch()).count();
 }
 
-ConsoleSessions::Opened ConsoleSessions::Open(const std::string& client) {
-    Opened opened{RandomHex(32),
-                  "console session " + RandomHex(4) + " from " + (client.empty() ? "?" : client)};
-    storage_.OpenConsoleSession(Sha256Hex(opened.id), opened.label, NowMs(), kIdleMs, kMaxSessions);
+ConsoleSessions::Opened ConsoleSessions::Open(const std::string& client, const std::string& account) {
+    const std::string session =
+        "console session " + RandomHex(4) + " from " + (client.empty() ? "?" : client);
+    Opened opened{RandomHex(32), account.empty() ? session : account + " (" + session + ")"};
+    storage_.OpenConsoleSession(Sha256Hex(opened.id), opened.label, NowMs(), kIdleMs, kMaxSessions, account);
     return opened;
 }
 
-std::optional<std::string> ConsoleSessions::Find(const std::string& id) {
+std::optional<std::string> ConsoleSessions::Find(const std::string& id, std::string* account) {
     if (id.empty()) return std::nullopt;
-    return storage_.UseConsoleSession(Sha256Hex(id), NowMs(), kIdleMs);
+    return storage_.UseConsoleSession(Sha256Hex(id), NowMs(), kIdleMs, account);
 }
 
 void ConsoleSessions::Close(const std::string& id) {

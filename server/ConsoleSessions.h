@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <chrono>
@@ -35,9 +36,11 @@ class ConsoleSessions {
         /// How the history names the session ("console session 1a2b3c4d from 127.0.0.1").
         std::string label;
     };
-    Opened Open(const std::string& client);
+    /// A session of the operator `account` ("" for the operator token), whose name leads its label.
+    Opened Open(const std::string& client, const std::string& account = "");
     /// The label of the live session `id`, which counts as used now; nothing for an unknown or idle one.
-    std::optional<std::string> Find(const std::string& id);
+    /// `account`, when given, is set to the operator it belongs to.
+    std::optional<std::string> Find(const std::string& id, std::string* account = nullptr);
     void Close(const std::string& id);
     /// The CSRF token of session `id`.
     static std::string CsrfOf(const std::string& id);
@@ -48,10 +51,15 @@ class ConsoleSessions {
     /// A sign-in attempt from `client`: the seconds it must still wait, or 0 when it may try now, and then
     /// the attempt counts as a failure until SignInSucceeded.
     long StartSignIn(const std::string& client);
+    /// The same per operator name, wherever the attempts come from.
+    long StartSignInAs(const std::string& name) { return StartSignIn("operator:" + name); }
+    void SignInSucceededAs(const std::string& name) { SignInSucceeded("operator:" + name); }
     void SignInSucceeded(const std::string& client);
 
     /// For tests: the clock the idle time and the waits are measured on.
     void SetClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
+    /// Unix seconds on that clock: what the second factor's codes are counted in.
+    std::int64_t NowSeconds() const { return NowMs() / 1000; }
 
   private:
     std::int64_t NowMs() const;

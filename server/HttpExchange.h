@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -48,6 +50,18 @@ struct HttpReply {
     std::string_view contentType = "application/json";
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+    /// When set, the body is this function's chunks, sent as each is made until it gives an empty one:
+    /// a long answer (an export) is never held whole. It runs after the handler has returned, on the
+    /// connection's thread, so it holds what it reads by value.
+    std::function<std::string()> stream;
+
+    /// The whole body: `body`, or every chunk of `stream`.
+    std::string Drained() const {
+        if (!stream) return body;
+        std::string all;
+        for (std::string chunk = stream(); !chunk.empty(); chunk = stream()) all += chunk;
+        return all;
+    }
 
     static HttpReply Json(int status, std::string body) {
         HttpReply r;

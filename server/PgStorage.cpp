@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "server/PgStorage.h"
 
 #include <libpq-fe.h>
+
+#include "server/FormQuerySql.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +29,25 @@ constexpr long long kMigrationLock = 0x676f726c616e7468;  // "gorlanth"
 constexpr long long kEventsLock = kMigrationLock + 1;
 
 constexpr const char* kUtcNow = "to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')";
+
+/// Step 6: what the desk reads once of each request, so that the queue is found in the database. The old
+/// requests gain the columns unread; the desk reads them at its next look.
+std::vector<std::string> FactsStep() {
+    std::vector<std::string> step;
+    std::string add = "ALTER TABLE forms";
+    for (const auto& c : kFactColumns) {
+        // Compared byte by byte, as SQLite does: a search by the beginning of an e-mail or the end of an
+        // account is a range of the index.
+        const std::string declaration =
+            std::string(c.name) == "account_rev" || std::string(c.name) == "email_key"
+                ? std::string("TEXT COLLATE \"C\" NOT NULL DEFAULT ''")
+                : std::string(c.declaration);
+        add += std::string(&c == kFactColumns ? "" : ",") + " ADD COLUMN " + c.name + " " + declaration;
+    }
+    step.push_back(add);
+    for (const char* index : kFactIndexes) step.emplace_back(index);
+    return step;
+}
 
 /// The schema, one step per version; a step is never changed once released, only followed by another.
 const std::vector<std::vector<std::string>>& Migrations() {
@@ -84,6 +106,28 @@ const std::vector<std::vector<std::string>>& Migrations() {
                         "BIGINT NOT NULL, text TEXT NOT NULL, replaced TEXT NOT NULL DEFAULT ") +
                 kUtcNow + ")",
         },
+        {
+            // Named operators, the audit log of what people did, and every version of the configuration.
+            "ALTER TABLE payout_history ADD COLUMN by_name TEXT NOT NULL DEFAULT ''",
+            "ALTER TABLE console_sessions ADD COLUMN account TEXT NOT NULL DEFAULT ''",
+            "CREATE INDEX console_sessions_account ON console_sessions (account)",
+            std::string(
+                "CREATE TABLE operators (name TEXT PRIMARY KEY, role TEXT NOT NULL, password_hash TEXT "
+                "NOT NULL, totp_secret TEXT NOT NULL DEFAULT '', totp_pending TEXT NOT NULL DEFAULT "
+                "'', totp_step BIGINT NOT NULL DEFAULT 0, disabled BOOLEAN NOT NULL DEFAULT FALSE, "
+                "created TEXT NOT NULL DEFAULT ") +
+                kUtcNow + ", created_by TEXT NOT NULL DEFAULT '')",
+            std::string("CREATE TABLE audit (id BIGSERIAL PRIMARY KEY, at TEXT NOT NULL DEFAULT ") + kUtcNow +
+                ", who TEXT NOT NULL, client TEXT NOT NULL, action TEXT NOT NULL, target TEXT NOT NULL, "
+                "detail TEXT NOT NULL)",
+            "CREATE INDEX audit_who ON audit (who, id)",
+            "CREATE INDEX audit_action ON audit (action, id)",
+            "CREATE INDEX audit_target ON audit (target, id)",
+            std::string("CREATE TABLE config_versions (version BIGSERIAL PRIMARY KEY, text TEXT NOT NULL, "
+                        "saved_at TEXT NOT NULL DEFAULT ") +
+                kUtcNow + ", saved_by TEXT NOT NULL)",
+        },
+        FactsStep(),
     };
     return steps;
 }
@@ -467,7 +511,7 @@ std::vector<StoredForm> PgStorage::FormsOf(const std::string& owner) {
 }
 
 bool PgStorage::ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to, const std::string& note,
-                             const std::string& session) {
+                             const std::string& session, const AuditEntry* audit) {
     return Transaction([&](Session& s) {
         // The status it is moved from is part of the condition: of two operators acting at once, at one
         // instance or two, one wins.
@@ -482,9 +526,11 @@ bool PgStorage::ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to
             return false;
         }
         s.Exec(
-            "INSERT INTO payout_history (form_id, session, from_status, to_status, note) VALUES ($1::bigint, "
-            "$2, $3, $4, $5)",
-            {std::to_string(id), session, PayoutStatusName(from), PayoutStatusName(to), note});
+            "INSERT INTO payout_history (form_id, session, from_status, to_status, note, by_name) VALUES "
+            "($1::bigint, $2, $3, $4, $5, $6)",
+            {std::to_string(id), session, PayoutStatusName(from), PayoutStatusName(to), note,
+             audit ? audit->who : std::string()});
+        if (audit) InsertAudit(s, *audit);
         return true;
     });
 }
@@ -493,16 +539,17 @@ std::vector<PayoutChange> PgStorage::History(std::int64_t id) {
     return Transaction([&](Session& s) {
         std::vector<PayoutChange> changes;
         Result r = s.Exec(
-            "SELECT at, session, from_status, to_status, note FROM payout_history WHERE form_id = $1::bigint "
-            "ORDER BY seq",
+            "SELECT at, session, by_name, from_status, to_status, note FROM payout_history WHERE form_id = "
+            "$1::bigint ORDER BY seq",
             {std::to_string(id)});
         const auto status = [&](int row, int col) {
             return PayoutStatusFromName(PQgetvalue(r.get(), row, col)).value_or(PayoutStatus::Received);
         };
         changes.reserve(static_cast<std::size_t>(PQntuples(r.get())));
         for (int i = 0; i < PQntuples(r.get()); ++i)
-            changes.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), status(i, 2),
-                               status(i, 3), PQgetvalue(r.get(), i, 4)});
+            changes.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1),
+                               PQgetvalue(r.get(), i, 2), status(i, 3), status(i, 4),
+                               PQgetvalue(r.get(), i, 5)});
         return changes;
     });
 }
@@ -603,7 +650,7 @@ std::string Real(double v) {
 }  // namespace
 
 void PgStorage::OpenConsoleSession(const std::string& digest, const std::string& label, std::int64_t now,
-                                   std::int64_t idleMs, std::size_t most) {
+                                   std::int64_t idleMs, std::size_t most, const std::string& account) {
     Transaction([&](Session& s) {
         // Sessions opened at two instances at once take turns, so that the cap holds.
         s.Exec("SELECT pg_advisory_xact_lock(hashtext('console_sessions'))");
@@ -613,21 +660,24 @@ void PgStorage::OpenConsoleSession(const std::string& digest, const std::string&
             "last_used DESC, digest OFFSET $1::bigint)",
             {std::to_string(most > 0 ? most - 1 : 0)});
         s.Exec(
-            "INSERT INTO console_sessions (digest, label, last_used) VALUES ($1, $2, $3::bigint) ON CONFLICT "
-            "(digest) DO UPDATE SET label = EXCLUDED.label, last_used = EXCLUDED.last_used",
-            {digest, label, std::to_string(now)});
+            "INSERT INTO console_sessions (digest, label, last_used, account) VALUES ($1, $2, $3::bigint, "
+            "$4) "
+            "ON CONFLICT (digest) DO UPDATE SET label = EXCLUDED.label, last_used = EXCLUDED.last_used, "
+            "account = EXCLUDED.account",
+            {digest, label, std::to_string(now), account});
         return 0;
     });
 }
 
 std::optional<std::string> PgStorage::UseConsoleSession(const std::string& digest, std::int64_t now,
-                                                        std::int64_t idleMs) {
+                                                        std::int64_t idleMs, std::string* account) {
     return Transaction([&](Session& s) -> std::optional<std::string> {
         Result r = s.Exec(
             "UPDATE console_sessions SET last_used = GREATEST(last_used, $1::bigint) WHERE digest = $2 AND "
-            "last_used > $3::bigint RETURNING label",
+            "last_used > $3::bigint RETURNING label, account",
             {std::to_string(now), digest, std::to_string(now - idleMs)});
         if (PQntuples(r.get()) == 0) return std::nullopt;
+        if (account) *account = PQgetvalue(r.get(), 0, 1);
         return std::string(PQgetvalue(r.get(), 0, 0));
     });
 }
@@ -730,6 +780,317 @@ void PgStorage::ForgetFullBuckets(const std::string& kind, const Allowance& allo
             "$3::float8 >= "
             "$4::float8",
             {kind, std::to_string(now), Real(allowance.perMs), Real(allowance.capacity)});
+        return 0;
+    });
+}
+
+void PgStorage::InsertAudit(Session& s, const AuditEntry& e) {
+    s.Exec("INSERT INTO audit (who, client, action, target, detail) VALUES ($1, $2, $3, $4, $5)",
+           {e.who, e.client, e.action, e.target, e.detail});
+}
+
+namespace {
+constexpr const char* kOperatorColumns =
+    "name, role, password_hash, totp_secret, totp_pending, totp_step, disabled, created, created_by";
+
+std::vector<OperatorAccount> OperatorRows(PGresult* r) {
+    std::vector<OperatorAccount> all;
+    for (int i = 0; i < PQntuples(r); ++i)
+        all.push_back({PQgetvalue(r, i, 0), PQgetvalue(r, i, 1), PQgetvalue(r, i, 2), PQgetvalue(r, i, 3),
+                       PQgetvalue(r, i, 4), std::stoll(PQgetvalue(r, i, 5)),
+                       std::string(PQgetvalue(r, i, 6)) == "t", PQgetvalue(r, i, 7), PQgetvalue(r, i, 8)});
+    return all;
+}
+}  // namespace
+
+bool PgStorage::AddOperator(const OperatorAccount& a, const AuditEntry& audit) {
+    return Transaction([&](Session& s) {
+        Result r = s.Exec(
+            "INSERT INTO operators (name, role, password_hash, totp_secret, totp_pending, disabled, "
+            "created_by) VALUES ($1, $2, $3, $4, $5, $6::boolean, $7) ON CONFLICT (name) DO NOTHING",
+            {a.name, a.role, a.passwordHash, a.totpSecret, a.totpPending, a.disabled ? "true" : "false",
+             a.createdBy});
+        if (std::string(PQcmdTuples(r.get())) == "0") {
+            s.rollback = true;
+            return false;
+        }
+        InsertAudit(s, audit);
+        return true;
+    });
+}
+
+std::optional<OperatorAccount> PgStorage::OperatorByName(const std::string& name) {
+    return Transaction([&](Session& s) -> std::optional<OperatorAccount> {
+        Result r =
+            s.Exec(std::string("SELECT ") + kOperatorColumns + " FROM operators WHERE name = $1", {name});
+        auto all = OperatorRows(r.get());
+        if (all.empty()) return std::nullopt;
+        return std::move(all.front());
+    });
+}
+
+std::vector<OperatorAccount> PgStorage::Operators() {
+    return Transaction([&](Session& s) {
+        Result r = s.Exec(std::string("SELECT ") + kOperatorColumns + " FROM operators ORDER BY name");
+        return OperatorRows(r.get());
+    });
+}
+
+bool PgStorage::UpdateOperator(const OperatorAccount& a, bool endSessions, const AuditEntry* audit) {
+    return Transaction([&](Session& s) {
+        Result r = s.Exec(
+            "UPDATE operators SET role = $1, password_hash = $2, totp_secret = $3, totp_pending = $4, "
+            "disabled = $5::boolean WHERE name = $6",
+            {a.role, a.passwordHash, a.totpSecret, a.totpPending, a.disabled ? "true" : "false", a.name});
+        if (std::string(PQcmdTuples(r.get())) == "0") {
+            s.rollback = true;
+            return false;
+        }
+        // Every instance reads the sessions from here at each call: they end everywhere with this commit.
+        if (endSessions) s.Exec("DELETE FROM console_sessions WHERE account = $1", {a.name});
+        if (audit) InsertAudit(s, *audit);
+        return true;
+    });
+}
+
+bool PgStorage::TakeTotpStep(const std::string& name, std::int64_t step) {
+    return Transaction([&](Session& s) {
+        Result r =
+            s.Exec("UPDATE operators SET totp_step = $1::bigint WHERE name = $2 AND totp_step < $1::bigint",
+                   {std::to_string(step), name});
+        return std::string(PQcmdTuples(r.get())) != "0";
+    });
+}
+
+void PgStorage::Audit(const AuditEntry& entry) {
+    Transaction([&](Session& s) {
+        InsertAudit(s, entry);
+        return 0;
+    });
+}
+
+std::pair<std::vector<AuditEntry>, std::int64_t> PgStorage::AuditLog(const AuditQuery& q) {
+    return Transaction([&](Session& s) {
+        const std::string where =
+            " FROM audit WHERE ($1 = '' OR who = $1) AND ($2 = '' OR action = $2) AND ($3 = '' OR target = "
+            "$3) AND ($4 = '' OR at >= $4) AND ($5 = '' OR at < $5)";
+        const std::vector<std::string> params = {q.who, q.action, q.target, q.from,
+                                                 q.to.empty() ? "" : q.to + "T99"};
+        Result count = s.Exec("SELECT COUNT(*)" + where, params);
+        const std::int64_t total = std::stoll(PQgetvalue(count.get(), 0, 0));
+        auto paged = params;
+        paged.push_back(std::to_string(q.limit));
+        paged.push_back(std::to_string(q.offset));
+        Result r = s.Exec("SELECT id, at, who, client, action, target, detail" + where +
+                              " ORDER BY id DESC LIMIT $6::bigint OFFSET $7::bigint",
+                          paged);
+        std::vector<AuditEntry> entries;
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            entries.push_back({std::stoll(PQgetvalue(r.get(), i, 0)), PQgetvalue(r.get(), i, 1),
+                               PQgetvalue(r.get(), i, 2), PQgetvalue(r.get(), i, 3),
+                               PQgetvalue(r.get(), i, 4), PQgetvalue(r.get(), i, 5),
+                               PQgetvalue(r.get(), i, 6)});
+        return std::make_pair(std::move(entries), total);
+    });
+}
+
+std::int64_t PgStorage::InsertConfigVersion(Session& s, const std::string& text, const std::string& by,
+                                            const AuditEntry* audit) {
+    Result r =
+        s.Exec("INSERT INTO config_versions (text, saved_by) VALUES ($1, $2) RETURNING version", {text, by});
+    const std::int64_t version = std::stoll(PQgetvalue(r.get(), 0, 0));
+    if (audit) {
+        AuditEntry e = *audit;
+        if (e.target.empty()) e.target = std::to_string(version);
+        InsertAudit(s, e);
+    }
+    return version;
+}
+
+std::int64_t PgStorage::AddConfigVersion(const std::string& text, const std::string& by,
+                                         const AuditEntry* audit) {
+    return Transaction([&](Session& s) {
+        MakeRoom(s, text.size());
+        return InsertConfigVersion(s, text, by, audit);
+    });
+}
+
+std::int64_t PgStorage::KeepConfigRecorded(const std::string& text, const std::string& by,
+                                           const AuditEntry* audit) {
+    return Transaction([&](Session& s) {
+        MakeRoom(s, 2 * text.size());
+        // The served text and its place in the history commit together: no version is served unrecorded.
+        Result r = s.Exec(
+            "INSERT INTO remote_config (version, text) VALUES (1, $1) ON CONFLICT (id) DO UPDATE SET version "
+            "= "
+            "remote_config.version + 1, text = EXCLUDED.text, replaced = EXCLUDED.replaced RETURNING version",
+            {text});
+        InsertConfigVersion(s, text, by, audit);
+        return static_cast<std::int64_t>(std::stoll(PQgetvalue(r.get(), 0, 0)));
+    });
+}
+
+std::pair<std::vector<ConfigVersion>, std::int64_t> PgStorage::ConfigVersions(std::size_t offset,
+                                                                              std::size_t limit) {
+    return Transaction([&](Session& s) {
+        Result count = s.Exec("SELECT COUNT(*) FROM config_versions");
+        const std::int64_t total = std::stoll(PQgetvalue(count.get(), 0, 0));
+        Result r = s.Exec(
+            "SELECT version, octet_length(text), saved_at, saved_by FROM config_versions ORDER BY version "
+            "DESC "
+            "LIMIT $1::bigint OFFSET $2::bigint",
+            {std::to_string(limit), std::to_string(offset)});
+        std::vector<ConfigVersion> versions;
+        for (int i = 0; i < PQntuples(r.get()); ++i)
+            versions.push_back({std::stoll(PQgetvalue(r.get(), i, 0)), "", PQgetvalue(r.get(), i, 2),
+                                PQgetvalue(r.get(), i, 3), std::stoll(PQgetvalue(r.get(), i, 1))});
+        return std::make_pair(std::move(versions), total);
+    });
+}
+
+std::optional<ConfigVersion> PgStorage::ConfigVersionOf(std::int64_t version) {
+    return Transaction([&](Session& s) -> std::optional<ConfigVersion> {
+        Result r =
+            s.Exec("SELECT version, text, saved_at, saved_by FROM config_versions WHERE version = $1::bigint",
+                   {std::to_string(version)});
+        if (PQntuples(r.get()) == 0) return std::nullopt;
+        const std::string text = PQgetvalue(r.get(), 0, 1);
+        return ConfigVersion{std::stoll(PQgetvalue(r.get(), 0, 0)), text, PQgetvalue(r.get(), 0, 2),
+                             PQgetvalue(r.get(), 0, 3), static_cast<std::int64_t>(text.size())};
+    });
+}
+
+namespace {
+std::string OrNull(const std::optional<double>& v) {
+    if (!v) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", *v);
+    return text;
+}
+}  // namespace
+
+void PgStorage::SetFormFacts(std::int64_t id, const FormFacts& f) {
+    Transaction([&](Session& s) {
+        s.Exec(
+            "UPDATE forms SET facts_fresh = 1, email = $1, email_key = $2, payment_system = $3, account = "
+            "$4, "
+            "account_key = $5, account_rev = $6, device = $7, report_address = $8, asked = NULLIF($9, "
+            "'')::float8, "
+            "asked_sort = $10::float8, units = NULLIF($11, '')::float8, asked_text = $12, currencies = $13, "
+            "covered = $14::integer, signs = $15::integer, signs_text = $16 WHERE id = $17::bigint",
+            {f.email, f.emailKey, f.paymentSystem, f.account, f.accountKey, Reversed(f.accountKey), f.device,
+             f.address, OrNull(f.asked), OrNull(f.asked.value_or(-1)), OrNull(f.units), f.askedText,
+             f.currencies, std::to_string(f.covered ? (*f.covered ? 1 : 0) : -1), std::to_string(f.signs),
+             f.signsText, std::to_string(id)});
+        return 0;
+    });
+}
+
+std::vector<std::int64_t> PgStorage::FormsNeedingFacts(std::size_t limit) {
+    return Transaction([&](Session& s) {
+        Result r = s.Exec("SELECT id FROM forms WHERE facts_fresh = 0 ORDER BY id LIMIT $1::bigint",
+                          {std::to_string(limit)});
+        std::vector<std::int64_t> ids;
+        for (int i = 0; i < PQntuples(r.get()); ++i) ids.push_back(std::stoll(PQgetvalue(r.get(), i, 0)));
+        return ids;
+    });
+}
+
+void PgStorage::MarkFactsStale(const std::string& owner) {
+    Transaction([&](Session& s) {
+        // Lost with a crash of the database server, it leaves the console the signs it showed before, which
+        // new events can only take away: not worth a flush of its own at every batch.
+        s.Exec("SET LOCAL synchronous_commit = off");
+        s.Exec(
+            "UPDATE forms SET facts_fresh = 0 WHERE owner = $1 AND owner <> '' AND facts_fresh = 1 AND "
+            "status IN "
+            "('received', 'approved')",
+            {owner});
+        return 0;
+    });
+}
+
+std::vector<std::int64_t> PgStorage::FormsSharing(const std::string& key, const std::string& value,
+                                                  std::int64_t except) {
+    const char* column = SharedKeyColumn(key);
+    if (!column) throw std::logic_error("storage: no such key of a form: " + key);
+    return Transaction([&](Session& s) {
+        Result r = s.Exec(
+            std::string("SELECT id FROM forms WHERE ") + column + " = $1 AND id <> $2::bigint ORDER BY id",
+            {value, std::to_string(except)});
+        std::vector<std::int64_t> ids;
+        for (int i = 0; i < PQntuples(r.get()); ++i) ids.push_back(std::stoll(PQgetvalue(r.get(), i, 0)));
+        return ids;
+    });
+}
+
+std::vector<OwnerForm> PgStorage::OwnerForms(const std::string& owner) {
+    return Transaction([&](Session& s) {
+        Result r =
+            s.Exec("SELECT id, events_before, units FROM forms WHERE owner = $1 AND owner <> '' ORDER BY id",
+                   {owner});
+        std::vector<OwnerForm> forms;
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            OwnerForm f{std::stoll(PQgetvalue(r.get(), i, 0)), std::stoll(PQgetvalue(r.get(), i, 1)),
+                        std::nullopt};
+            if (!PQgetisnull(r.get(), i, 2)) f.units = std::stod(PQgetvalue(r.get(), i, 2));
+            forms.push_back(f);
+        }
+        return forms;
+    });
+}
+
+std::pair<std::vector<QueueRow>, std::int64_t> PgStorage::QueryForms(const FormQuery& q) {
+    const FormQuerySql sql = BuildFormQuery(q, true);
+    std::vector<std::string> params;
+    for (const auto& v : sql.params) {
+        if (const auto* t = std::get_if<std::string>(&v))
+            params.push_back(*t);
+        else if (const auto* d = std::get_if<double>(&v))
+            params.push_back(OrNull(*d));
+        else
+            params.push_back(std::to_string(std::get<std::int64_t>(v)));
+    }
+    return Transaction([&](Session& s) {
+        Result count = s.Exec("SELECT COUNT(*) FROM forms WHERE " + sql.where, params);
+        const std::int64_t total = std::stoll(PQgetvalue(count.get(), 0, 0));
+        auto paged = params;
+        paged.push_back(std::to_string(q.limit));
+        paged.push_back(std::to_string(q.offset));
+        const std::string n = std::to_string(params.size());
+        Result r = s.Exec(std::string("SELECT ") + kQueueColumns + " FROM forms WHERE " + sql.where +
+                              " ORDER BY " + sql.order + " LIMIT $" + std::to_string(params.size() + 1) +
+                              "::bigint OFFSET $" + std::to_string(params.size() + 2) + "::bigint",
+                          paged);
+        std::vector<QueueRow> rows;
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            auto at = [&](int c) { return std::string(PQgetvalue(r.get(), i, c)); };
+            QueueRow row;
+            row.id = std::stoll(at(0));
+            row.received = at(1);
+            row.email = at(2);
+            row.paymentSystem = at(3);
+            row.account = at(4);
+            row.status = PayoutStatusFromName(at(5)).value_or(PayoutStatus::Received);
+            row.owned = at(6) == "t";
+            if (!PQgetisnull(r.get(), i, 7)) row.asked = std::stod(at(7));
+            row.askedText = at(8);
+            row.currencies = at(9);
+            const int covered = std::stoi(at(10));
+            if (covered >= 0) row.covered = covered == 1;
+            row.signs = std::stoll(at(11));
+            row.signsText = at(12);
+            row.reason = at(13);
+            row.reference = at(14);
+            rows.push_back(std::move(row));
+        }
+        return std::make_pair(std::move(rows), total);
+    });
+}
+
+void PgStorage::AnalyzeForms() {
+    Transaction([](Session& s) {
+        s.Exec("ANALYZE forms");
         return 0;
     });
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/RemoteConfigFile.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/ServerLogger.h"
 
 #include <poll.h>

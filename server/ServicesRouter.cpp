@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/ServicesRouter.h"
 
 #include <algorithm>
@@ -91,7 +92,7 @@ ServicesRouter::ServicesRouter(Storage& storage, RemoteConfig& config, const std
       log_(std::move(log)),
       limits_(limits),
       desk_(std::make_unique<PayoutDesk>(storage, reportPassPhrase)),
-      console_(std::make_unique<gorlanth::server::Console>(*desk_, storage, log_)) {
+      console_(std::make_unique<gorlanth::server::Console>(*desk_, storage, log_, &config)) {
     if (!operatorToken.empty()) storage_.KeepOperatorDigest(Sha256Hex(operatorToken), true);
 }
 
@@ -478,6 +479,13 @@ HttpReply ServicesRouter::Form(const HttpRequest& r) {
                      ClientOf(r) + ")");
     }
     const std::int64_t id = storage_.AddForm(fields, owner, r.client);
+    // Read once as it is filed, so that the queue finds it in the database; what fails here is read again
+    // at the console's next look, and the player's request stands either way.
+    try {
+        desk_->RefreshFacts(100);
+    } catch (const std::exception& e) {
+        if (log_) log_("form-facts", std::string("form: the request's facts are read later: ") + e.what());
+    }
     if (log_)
         log_("form:" + ClientOf(r), "form: payout request " + std::to_string(id) + " stored" +
                                         (owner.empty() ? "" : " for its player"));
@@ -538,6 +546,13 @@ HttpReply ServicesRouter::AnalyticsBatch(const HttpRequest& r) {
     }
     if (auto refused = Spend(r, 2, limits_.eventsPerMinute, batch.size())) return *refused;
     const std::size_t added = storage_.AddEvents(batch);
+    // The player's open requests are weighed against these events: the console reads them again.
+    if (added > 0 && !owner.empty()) {
+        const bool weighed = std::any_of(batch.begin(), batch.end(), [](const StoredEvent& e) {
+            return e.name == "ad_impression" || e.name == "DataUser_TimePlayed";
+        });
+        if (weighed) storage_.MarkFactsStale(owner);
+    }
     return HttpReply::Json(
         200, nlohmann::json{{"accepted", added}, {"duplicates", batch.size() - added}}.dump(-1, ' ', false,
                                                                                             kReplace));
@@ -581,11 +596,19 @@ HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what
                  "operator: refused " + r.path + " without the operator token (" + ClientOf(r) + ")");
         return HttpReply::Error(401, "the operator token is needed");
     }
+    // Its uses are the audit log's as well: the token is one more operator, named as such.
+    const gorlanth::server::Console::Actor actor{
+        gorlanth::server::Console::kTokenName, "admin",
+        std::string(gorlanth::server::Console::kTokenName) + " (" + ClientOf(r) + ")", ClientOf(r)};
     if (what.starts_with("forms/") && what.size() > 13 && what.compare(what.size() - 7, 7, "/status") == 0) {
         if (r.method != "POST") return HttpReply::Error(405, "method not allowed");
         return OperatorStatus(r, what.substr(6, what.size() - 13));
     }
-    if (what == "config" && r.method == "PUT") return OperatorConfig(r);
+    if (what == "config" && r.method == "PUT") return console_->PutConfig(r.body, actor);
+    if (what == "config/rollback") {
+        if (r.method != "POST") return HttpReply::Error(405, "method not allowed");
+        return console_->Rollback(r.body, actor);
+    }
     if (r.method != "GET") return HttpReply::Error(405, "method not allowed");
     if (what == "forms") {
         nlohmann::json forms = nlohmann::json::array();
@@ -602,6 +625,19 @@ HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what
         }
         return HttpReply::Json(200, nlohmann::json{{"forms", forms}}.dump(-1, ' ', false, kReplace));
     }
+    if (what.starts_with("forms/")) {
+        const auto id = PayoutDesk::RequestId(what.substr(6));
+        const nlohmann::json current = id ? desk_->CurrentState(*id) : nlohmann::json(nullptr);
+        if (current.is_null())
+            return HttpReply::Error(404, id ? "no request " + std::to_string(*id) : "no such request");
+        return HttpReply::Json(200, nlohmann::json{{"id", *id},
+                                                   {"status", current["status"]},
+                                                   {"changed_by", current["by"]},
+                                                   {"changed_at", current["at"]}}
+                                        .dump(-1, ' ', false, kReplace));
+    }
+    if (what == "audit") return console_->AuditReply(r);
+    if (what == "config/versions") return console_->ConfigVersionsReply(r);
     if (what == "cloud") return HttpReply::Json(200, CloudTree().dump(-1, ' ', false, kReplace));
     if (what == "analytics") {
         std::int64_t total = 0;
@@ -619,25 +655,19 @@ HttpReply ServicesRouter::Operator(const HttpRequest& r, const std::string& what
     return HttpReply::Error(404, "not found");
 }
 
-HttpReply ServicesRouter::OperatorConfig(const HttpRequest& r) {
-    if (r.body.size() > RemoteConfigFile::kMaxBytes)
-        return HttpReply::Error(413, "the configuration is longer than " +
-                                         std::to_string(RemoteConfigFile::kMaxBytes) + " bytes");
-    try {
-        config_.Replace(r.body);
-    } catch (const std::invalid_argument& e) {
-        return HttpReply::Error(400, std::string("not used: ") + e.what() + "; the last good content stays");
-    }
-    return HttpReply::Json(200, nlohmann::json{{"message", "the remote configuration is replaced"},
-                                               {"values", config_.Current()}}
-                                    .dump(-1, ' ', false, kReplace));
-}
-
 HttpReply ServicesRouter::OperatorStatus(const HttpRequest& r, const std::string& idText) {
     const auto id = PayoutDesk::RequestId(idText);
     if (!id) return HttpReply::Error(404, "no such request");
-    const auto change = desk_->SetStatusFromJson(*id, r.body, "operator token (" + ClientOf(r) + ")");
-    if (change.code != 200) return HttpReply::Error(change.code, change.message);
+    AuditEntry who;
+    who.who = gorlanth::server::Console::kTokenName;
+    who.client = ClientOf(r);
+    const auto change =
+        desk_->SetStatusFromJson(*id, r.body, "operator token (" + ClientOf(r) + ")", who, false);
+    if (change.code != 200) {
+        nlohmann::json j = change.extra;
+        j["error"] = change.message;
+        return HttpReply::Json(change.code, j.dump(-1, ' ', false, kReplace));
+    }
     if (log_) {
         const std::string line =
             "operator: set request " + std::to_string(*id) + " to " + PayoutStatusName(change.to);

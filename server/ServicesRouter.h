@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <atomic>
@@ -95,6 +96,7 @@ class ServicesRouter {
     gorlanth::server::Console& Console() { return *console_; }
     /// Serves the game's browser build from `folder` under /play/ (before the first request).
     void ServeSite(std::filesystem::path folder);
+    PayoutDesk& Desk() { return *desk_; }
     void SetGeo(GeoAnswer answer);
     GeoAnswer Geo() const;
     /// The Unix time the time service answers from now on; nothing for the clock.
@@ -122,8 +124,6 @@ class ServicesRouter {
     HttpReply Payouts(const HttpRequest& r);
     HttpReply Operator(const HttpRequest& r, const std::string& what);
     HttpReply OperatorStatus(const HttpRequest& r, const std::string& idText);
-    /// PUT /operator/config: the body replaces the remote configuration once it checks.
-    HttpReply OperatorConfig(const HttpRequest& r);
     /// GET /healthz, /readyz, /metrics.
     HttpReply Health(const HttpRequest& r, const std::string& what);
     std::optional<std::string> Bearer(const HttpRequest& r) const;

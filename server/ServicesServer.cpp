@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/ServicesServer.h"
 
 #include <arpa/inet.h>
@@ -58,9 +59,45 @@ PendingRequest* Keeping(void** context) {
     return static_cast<PendingRequest*>(*context);
 }
 
+/// A streamed body as MHD reads it: the chunk being sent and where in it.
+struct StreamedBody {
+    std::function<std::string()> next;
+    std::string chunk;
+    std::size_t at = 0;
+};
+
+ssize_t ReadStream(void* cls, std::uint64_t, char* buf, std::size_t max) {
+    auto* s = static_cast<StreamedBody*>(cls);
+    try {
+        while (s->at == s->chunk.size()) {
+            s->chunk = s->next();
+            s->at = 0;
+            if (s->chunk.empty()) return MHD_CONTENT_READER_END_OF_STREAM;
+        }
+    } catch (const std::exception&) {
+        // The head is sent already: cutting the connection is the only way left to say it failed.
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+    }
+    const std::size_t n = std::min(max, s->chunk.size() - s->at);
+    std::memcpy(buf, s->chunk.data() + s->at, n);
+    s->at += n;
+    return static_cast<ssize_t>(n);
+}
+
+void FreeStream(void* cls) {
+    delete static_cast<StreamedBody*>(cls);
+}
+
 MHD_Response* MakeResponse(const HttpReply& reply) {
-    MHD_Response* response = MHD_create_response_from_buffer(
-        reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    MHD_Response* response = nullptr;
+    if (reply.stream) {
+        auto* body = new StreamedBody{reply.stream, "", 0};
+        response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 64 * 1024, ReadStream, body, FreeStream);
+        if (!response) delete body;
+    } else {
+        response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()),
+                                                   MHD_RESPMEM_MUST_COPY);
+    }
     if (!response) return nullptr;
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, std::string(reply.contentType).c_str());
     for (const auto& [name, value] : reply.headers)
@@ -82,7 +119,7 @@ class LastResponse {
         const auto status = static_cast<unsigned>(reply.status);
         // Answers with headers of their own (cookies, Retry-After) are made every time: they are rare,
         // may be long and are seldom the same twice.
-        if (!reply.headers.empty() || reply.body.size() > kLargest) {
+        if (!reply.headers.empty() || reply.body.size() > kLargest || reply.stream) {
             MHD_Response* response = MakeResponse(reply);
             if (!response) return MHD_NO;
             const MHD_Result result = MHD_queue_response(connection, status, response);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/SharedRemoteConfig.h"
 
 #include <optional>
@@ -56,6 +57,21 @@ void SharedRemoteConfig::Replace(const std::string& text) {
     current_ = std::move(served);
     seen_ = version;
     if (log_) log_("Remote configuration replaced in the database (version " + std::to_string(version) + ")");
+}
+
+std::int64_t SharedRemoteConfig::ReplaceRecorded(const std::string& text, Storage& storage,
+                                                 const std::string& by, const AuditEntry& audit) {
+    nlohmann::json served = RemoteConfigFile::Check(text);
+    const std::int64_t version = storage.KeepConfigRecorded(text, by, &audit);
+    {
+        std::lock_guard lock(mutex_);
+        current_ = std::move(served);
+        seen_ = version;
+    }
+    if (log_) log_("Remote configuration replaced in the database (version " + std::to_string(version) + ")");
+    // The history's own number, as the console names versions.
+    const auto latest = storage.ConfigVersions(0, 1);
+    return latest.first.empty() ? 0 : latest.first.front().version;
 }
 
 void SharedRemoteConfig::Look() {

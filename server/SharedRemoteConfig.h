@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <chrono>
@@ -36,6 +37,8 @@ class SharedRemoteConfig : public RemoteConfig {
     /// Checked first; then kept in the database (StorageUnavailable while it is away) and served here at
     /// once.
     void Replace(const std::string& text) override;
+    std::int64_t ReplaceRecorded(const std::string& text, Storage& storage, const std::string& by,
+                                 const AuditEntry& audit) override;
     void Refresh() override { Look(); }
 
   private:

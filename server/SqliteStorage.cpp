@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "server/SqliteStorage.h"
 
 #include <sqlite3.h>
+
+#include "server/FormQuerySql.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -189,13 +192,38 @@ void SqliteStorage::SetUp(std::uint64_t maxBytes, bool verify) {
     Exec("CREATE INDEX IF NOT EXISTS forms_owner ON forms (owner)");
     Exec("CREATE INDEX IF NOT EXISTS events_owner ON events (owner, name)");
     Exec("CREATE INDEX IF NOT EXISTS payout_history_form ON payout_history (form_id)");
+    AddColumn("payout_history", "by_name", "TEXT NOT NULL DEFAULT ''");
+    // What the desk reads once of each request, so that the queue is found in the database; an older
+    // database's requests gain the columns unread and are read at the desk's next look.
+    for (const auto& c : kFactColumns) AddColumn("forms", c.name, c.declaration);
+    for (const char* index : kFactIndexes) Exec(index);
+    // Statistics a planner needs that are missing or old are gathered again; cheap when there are none to do.
+    Exec("PRAGMA optimize");
+    // Named operators, what people did, and every version of the remote configuration: kept on disk, as
+    // they must outlive a restart.
+    Exec(
+        "CREATE TABLE IF NOT EXISTS operators (name TEXT PRIMARY KEY, role TEXT NOT NULL, password_hash "
+        "TEXT NOT NULL, totp_secret TEXT NOT NULL DEFAULT '', totp_pending TEXT NOT NULL DEFAULT '', "
+        "totp_step INTEGER NOT NULL DEFAULT 0, disabled INTEGER NOT NULL DEFAULT 0, created TEXT NOT NULL "
+        "DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ','now')), created_by TEXT NOT NULL DEFAULT '')");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS audit (id INTEGER PRIMARY KEY AUTOINCREMENT, at TEXT NOT NULL DEFAULT "
+        "(strftime('%Y-%m-%dT%H:%M:%SZ','now')), who TEXT NOT NULL, client TEXT NOT NULL, action TEXT NOT "
+        "NULL, target TEXT NOT NULL, detail TEXT NOT NULL)");
+    Exec("CREATE INDEX IF NOT EXISTS audit_who ON audit (who, id)");
+    Exec("CREATE INDEX IF NOT EXISTS audit_action ON audit (action, id)");
+    Exec("CREATE INDEX IF NOT EXISTS audit_target ON audit (target, id)");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS config_versions (version INTEGER PRIMARY KEY AUTOINCREMENT, text TEXT "
+        "NOT NULL, saved_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ','now')), saved_by TEXT NOT "
+        "NULL)");
     // What several instances on one database must share. Nothing shares a SQLite file, so the one process
     // keeps it in memory, out of the data's cap and off the disk: a full disk or a database at its cap
     // must not lock the operator out of the console. A restart signs the operator out.
     Exec("PRAGMA temp_store=MEMORY");
     Exec(
         "CREATE TEMP TABLE IF NOT EXISTS console_sessions (digest TEXT PRIMARY KEY, label TEXT NOT NULL, "
-        "last_used INTEGER NOT NULL)");
+        "last_used INTEGER NOT NULL, account TEXT NOT NULL DEFAULT '')");
     Exec("CREATE INDEX IF NOT EXISTS temp.console_sessions_used ON console_sessions (last_used)");
     Exec(
         "CREATE TEMP TABLE IF NOT EXISTS signin_failures (client TEXT PRIMARY KEY, failures INTEGER NOT "
@@ -419,7 +447,7 @@ std::vector<StoredForm> SqliteStorage::FormsOf(const std::string& owner) {
 }
 
 bool SqliteStorage::ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to, const std::string& note,
-                                 const std::string& session) {
+                                 const std::string& session, const AuditEntry* audit) {
     std::lock_guard lock(mutex_);
     Exec("BEGIN IMMEDIATE");
     try {
@@ -436,15 +464,18 @@ bool SqliteStorage::ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatu
             Exec("ROLLBACK");
             return false;
         }
-        Statement(db_,
-                  "INSERT INTO payout_history (form_id, session, from_status, to_status, note) VALUES (?, ?, "
-                  "?, ?, ?)")
+        Statement(
+            db_,
+            "INSERT INTO payout_history (form_id, session, from_status, to_status, note, by_name) VALUES "
+            "(?, ?, ?, ?, ?, ?)")
             .Bind(1, id)
             .Bind(2, session)
             .Bind(3, std::string(PayoutStatusName(from)))
             .Bind(4, std::string(PayoutStatusName(to)))
             .Bind(5, note)
+            .Bind(6, audit ? audit->who : std::string())
             .Run();
+        if (audit) InsertAudit(*audit);
         Exec("COMMIT");
         return true;
     } catch (...) {
@@ -456,12 +487,14 @@ bool SqliteStorage::ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatu
 std::vector<PayoutChange> SqliteStorage::History(std::int64_t id) {
     std::lock_guard lock(mutex_);
     std::vector<PayoutChange> changes;
-    Statement s(db_,
-                "SELECT at, session, from_status, to_status, note FROM payout_history WHERE form_id = ? "
-                "ORDER BY seq");
+    Statement s(
+        db_,
+        "SELECT at, session, by_name, from_status, to_status, note FROM payout_history WHERE form_id = ? "
+        "ORDER BY seq");
     s.Bind(1, id);
     while (s.Step())
-        changes.push_back({s.Text(0), s.Text(1), StatusOf(s.Text(2)), StatusOf(s.Text(3)), s.Text(4)});
+        changes.push_back(
+            {s.Text(0), s.Text(1), s.Text(2), StatusOf(s.Text(3)), StatusOf(s.Text(4)), s.Text(5)});
     return changes;
 }
 
@@ -522,7 +555,7 @@ std::map<std::string, std::int64_t> SqliteStorage::EventCounts() {
 }
 
 void SqliteStorage::OpenConsoleSession(const std::string& digest, const std::string& label, std::int64_t now,
-                                       std::int64_t idleMs, std::size_t most) {
+                                       std::int64_t idleMs, std::size_t most, const std::string& account) {
     std::lock_guard lock(mutex_);
     Exec("BEGIN IMMEDIATE");
     try {
@@ -533,10 +566,13 @@ void SqliteStorage::OpenConsoleSession(const std::string& digest, const std::str
             "last_used DESC, digest LIMIT -1 OFFSET ?)")
             .Bind(1, static_cast<std::int64_t>(most > 0 ? most - 1 : 0))
             .Run();
-        Statement(db_, "INSERT OR REPLACE INTO console_sessions (digest, label, last_used) VALUES (?, ?, ?)")
+        Statement(db_,
+                  "INSERT OR REPLACE INTO console_sessions (digest, label, last_used, account) VALUES (?, ?, "
+                  "?, ?)")
             .Bind(1, digest)
             .Bind(2, label)
             .Bind(3, now)
+            .Bind(4, account)
             .Run();
         Exec("COMMIT");
     } catch (...) {
@@ -546,15 +582,16 @@ void SqliteStorage::OpenConsoleSession(const std::string& digest, const std::str
 }
 
 std::optional<std::string> SqliteStorage::UseConsoleSession(const std::string& digest, std::int64_t now,
-                                                            std::int64_t idleMs) {
+                                                            std::int64_t idleMs, std::string* account) {
     std::lock_guard lock(mutex_);
     Statement s(
         db_,
         "UPDATE console_sessions SET last_used = max(last_used, ?1) WHERE digest = ?2 AND last_used > "
-        "?3 RETURNING label");
+        "?3 RETURNING label, account");
     s.Bind(1, now).Bind(2, digest).Bind(3, now - idleMs);
     if (!s.Step()) return std::nullopt;
     std::string label = s.Text(0);
+    if (account) *account = s.Text(1);
     s.Run();
     return label;
 }
@@ -671,6 +708,311 @@ void SqliteStorage::ForgetFullBuckets(const std::string& kind, const Allowance& 
         .Bind(3, allowance.perMs)
         .Bind(4, allowance.capacity)
         .Run();
+}
+
+void SqliteStorage::InsertAudit(const AuditEntry& e) {
+    Statement(db_, "INSERT INTO audit (who, client, action, target, detail) VALUES (?, ?, ?, ?, ?)")
+        .Bind(1, e.who)
+        .Bind(2, e.client)
+        .Bind(3, e.action)
+        .Bind(4, e.target)
+        .Bind(5, e.detail)
+        .Run();
+}
+
+namespace {
+constexpr const char* kOperatorColumns =
+    "name, role, password_hash, totp_secret, totp_pending, totp_step, disabled, created, created_by";
+}  // namespace
+
+bool SqliteStorage::AddOperator(const OperatorAccount& a, const AuditEntry& audit) {
+    std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        Statement(db_,
+                  "INSERT OR IGNORE INTO operators (name, role, password_hash, totp_secret, totp_pending, "
+                  "disabled, created_by) VALUES (?, ?, ?, ?, ?, ?, ?)")
+            .Bind(1, a.name)
+            .Bind(2, a.role)
+            .Bind(3, a.passwordHash)
+            .Bind(4, a.totpSecret)
+            .Bind(5, a.totpPending)
+            .Bind(6, std::int64_t{a.disabled ? 1 : 0})
+            .Bind(7, a.createdBy)
+            .Run();
+        if (sqlite3_changes(db_) == 0) {
+            Exec("ROLLBACK");
+            return false;
+        }
+        InsertAudit(audit);
+        Exec("COMMIT");
+        return true;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<OperatorAccount> SqliteStorage::SelectOperators(const std::string* name) {
+    std::vector<OperatorAccount> all;
+    Statement s(db_, (std::string("SELECT ") + kOperatorColumns + " FROM operators" +
+                      (name ? " WHERE name = ?" : "") + " ORDER BY name")
+                         .c_str());
+    if (name) s.Bind(1, *name);
+    while (s.Step())
+        all.push_back({s.Text(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Int(5), s.Int(6) != 0,
+                       s.Text(7), s.Text(8)});
+    return all;
+}
+
+std::optional<OperatorAccount> SqliteStorage::OperatorByName(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto found = SelectOperators(&name);
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
+}
+
+std::vector<OperatorAccount> SqliteStorage::Operators() {
+    std::lock_guard lock(mutex_);
+    return SelectOperators(nullptr);
+}
+
+bool SqliteStorage::UpdateOperator(const OperatorAccount& a, bool endSessions, const AuditEntry* audit) {
+    std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        Statement(db_,
+                  "UPDATE operators SET role = ?, password_hash = ?, totp_secret = ?, totp_pending = ?, "
+                  "disabled = ? WHERE name = ?")
+            .Bind(1, a.role)
+            .Bind(2, a.passwordHash)
+            .Bind(3, a.totpSecret)
+            .Bind(4, a.totpPending)
+            .Bind(5, std::int64_t{a.disabled ? 1 : 0})
+            .Bind(6, a.name)
+            .Run();
+        if (sqlite3_changes(db_) == 0) {
+            Exec("ROLLBACK");
+            return false;
+        }
+        if (endSessions)
+            Statement(db_, "DELETE FROM console_sessions WHERE account = ?").Bind(1, a.name).Run();
+        if (audit) InsertAudit(*audit);
+        Exec("COMMIT");
+        return true;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+bool SqliteStorage::TakeTotpStep(const std::string& name, std::int64_t step) {
+    std::lock_guard lock(mutex_);
+    Statement(db_, "UPDATE operators SET totp_step = ? WHERE name = ? AND totp_step < ?")
+        .Bind(1, step)
+        .Bind(2, name)
+        .Bind(3, step)
+        .Run();
+    return sqlite3_changes(db_) > 0;
+}
+
+void SqliteStorage::Audit(const AuditEntry& entry) {
+    std::lock_guard lock(mutex_);
+    InsertAudit(entry);
+}
+
+std::pair<std::vector<AuditEntry>, std::int64_t> SqliteStorage::AuditLog(const AuditQuery& q) {
+    std::lock_guard lock(mutex_);
+    // Each condition is switched off by its own empty value, so the statement's text never depends on input.
+    const char* where =
+        " FROM audit WHERE (?1 = '' OR who = ?1) AND (?2 = '' OR action = ?2) AND (?3 = '' OR target = ?3) "
+        "AND (?4 = '' OR at >= ?4) AND (?5 = '' OR at < ?5)";
+    const std::string to = q.to.empty() ? "" : q.to + "T99";
+    auto bind = [&](Statement& s) {
+        s.Bind(1, q.who).Bind(2, q.action).Bind(3, q.target).Bind(4, q.from).Bind(5, to);
+    };
+    Statement count(db_, (std::string("SELECT COUNT(*)") + where).c_str());
+    bind(count);
+    const std::int64_t total = count.Step() ? count.Int(0) : 0;
+    Statement s(db_, (std::string("SELECT id, at, who, client, action, target, detail") + where +
+                      " ORDER BY id DESC LIMIT ?6 OFFSET ?7")
+                         .c_str());
+    bind(s);
+    s.Bind(6, static_cast<std::int64_t>(q.limit)).Bind(7, static_cast<std::int64_t>(q.offset));
+    std::vector<AuditEntry> entries;
+    while (s.Step())
+        entries.push_back({s.Int(0), s.Text(1), s.Text(2), s.Text(3), s.Text(4), s.Text(5), s.Text(6)});
+    return {std::move(entries), total};
+}
+
+std::int64_t SqliteStorage::AddConfigVersion(const std::string& text, const std::string& by,
+                                             const AuditEntry* audit) {
+    std::lock_guard lock(mutex_);
+    Exec("BEGIN IMMEDIATE");
+    try {
+        Statement(db_, "INSERT INTO config_versions (text, saved_by) VALUES (?, ?)")
+            .Bind(1, text)
+            .Bind(2, by)
+            .Run();
+        const std::int64_t version = sqlite3_last_insert_rowid(db_);
+        if (audit) {
+            AuditEntry e = *audit;
+            if (e.target.empty()) e.target = std::to_string(version);
+            InsertAudit(e);
+        }
+        Exec("COMMIT");
+        return version;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::pair<std::vector<ConfigVersion>, std::int64_t> SqliteStorage::ConfigVersions(std::size_t offset,
+                                                                                  std::size_t limit) {
+    std::lock_guard lock(mutex_);
+    Statement count(db_, "SELECT COUNT(*) FROM config_versions");
+    const std::int64_t total = count.Step() ? count.Int(0) : 0;
+    Statement s(db_,
+                "SELECT version, length(text), saved_at, saved_by FROM config_versions ORDER BY version DESC "
+                "LIMIT ? OFFSET ?");
+    s.Bind(1, static_cast<std::int64_t>(limit)).Bind(2, static_cast<std::int64_t>(offset));
+    std::vector<ConfigVersion> versions;
+    while (s.Step()) versions.push_back({s.Int(0), "", s.Text(2), s.Text(3), s.Int(1)});
+    return {std::move(versions), total};
+}
+
+std::optional<ConfigVersion> SqliteStorage::ConfigVersionOf(std::int64_t version) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT version, text, saved_at, saved_by FROM config_versions WHERE version = ?");
+    s.Bind(1, version);
+    if (!s.Step()) return std::nullopt;
+    const std::string text = s.Text(1);
+    return ConfigVersion{s.Int(0), text, s.Text(2), s.Text(3), static_cast<std::int64_t>(text.size())};
+}
+
+void SqliteStorage::SetFormFacts(std::int64_t id, const FormFacts& f) {
+    std::lock_guard lock(mutex_);
+    Statement s(
+        db_,
+        "UPDATE forms SET facts_fresh = 1, email = ?, email_key = ?, payment_system = ?, account = ?, "
+        "account_key = ?, account_rev = ?, device = ?, report_address = ?, asked = ?, asked_sort = ?, "
+        "units = ?, asked_text = ?, currencies = ?, covered = ?, signs = ?, signs_text = ? WHERE id = ?");
+    s.Bind(1, f.email)
+        .Bind(2, f.emailKey)
+        .Bind(3, f.paymentSystem)
+        .Bind(4, f.account)
+        .Bind(5, f.accountKey)
+        .Bind(6, Reversed(f.accountKey))
+        .Bind(7, f.device)
+        .Bind(8, f.address);
+    if (f.asked) s.Bind(9, *f.asked);
+    s.Bind(10, f.asked.value_or(-1));
+    if (f.units) s.Bind(11, *f.units);
+    s.Bind(12, f.askedText)
+        .Bind(13, f.currencies)
+        .Bind(14, std::int64_t{f.covered ? (*f.covered ? 1 : 0) : -1})
+        .Bind(15, f.signs)
+        .Bind(16, f.signsText)
+        .Bind(17, id)
+        .Run();
+}
+
+std::vector<std::int64_t> SqliteStorage::FormsNeedingFacts(std::size_t limit) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT id FROM forms WHERE facts_fresh = 0 ORDER BY id LIMIT ?");
+    s.Bind(1, static_cast<std::int64_t>(limit));
+    std::vector<std::int64_t> ids;
+    while (s.Step()) ids.push_back(s.Int(0));
+    return ids;
+}
+
+void SqliteStorage::MarkFactsStale(const std::string& owner) {
+    std::lock_guard lock(mutex_);
+    Statement(db_,
+              Kept("UPDATE forms SET facts_fresh = 0 WHERE owner = ? AND owner <> '' AND facts_fresh = 1 AND "
+                   "status IN ('received', 'approved')"))
+        .Bind(1, owner)
+        .Run();
+}
+
+std::vector<std::int64_t> SqliteStorage::FormsSharing(const std::string& key, const std::string& value,
+                                                      std::int64_t except) {
+    const char* column = SharedKeyColumn(key);
+    if (!column) throw std::logic_error("storage: no such key of a form: " + key);
+    std::lock_guard lock(mutex_);
+    Statement s(
+        db_, (std::string("SELECT id FROM forms WHERE ") + column + " = ? AND id <> ? ORDER BY id").c_str());
+    s.Bind(1, value).Bind(2, except);
+    std::vector<std::int64_t> ids;
+    while (s.Step()) ids.push_back(s.Int(0));
+    return ids;
+}
+
+std::vector<OwnerForm> SqliteStorage::OwnerForms(const std::string& owner) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_,
+                "SELECT id, events_before, units FROM forms WHERE owner = ? AND owner <> '' ORDER BY id");
+    s.Bind(1, owner);
+    std::vector<OwnerForm> forms;
+    while (s.Step()) {
+        OwnerForm f{s.Int(0), s.Int(1), std::nullopt};
+        if (!s.IsNull(2)) f.units = s.Real(2);
+        forms.push_back(f);
+    }
+    return forms;
+}
+
+std::pair<std::vector<QueueRow>, std::int64_t> SqliteStorage::QueryForms(const FormQuery& q) {
+    const FormQuerySql sql = BuildFormQuery(q, false);
+    auto bind = [&](Statement& s) {
+        int i = 0;
+        for (const auto& v : sql.params) {
+            ++i;
+            if (const auto* t = std::get_if<std::string>(&v))
+                s.Bind(i, *t);
+            else if (const auto* d = std::get_if<double>(&v))
+                s.Bind(i, *d);
+            else
+                s.Bind(i, std::get<std::int64_t>(v));
+        }
+        return i;
+    };
+    std::lock_guard lock(mutex_);
+    Statement count(db_, ("SELECT COUNT(*) FROM forms WHERE " + sql.where).c_str());
+    bind(count);
+    const std::int64_t total = count.Step() ? count.Int(0) : 0;
+    Statement s(db_, (std::string("SELECT ") + kQueueColumns + " FROM forms WHERE " + sql.where +
+                      " ORDER BY " + sql.order + " LIMIT ? OFFSET ?")
+                         .c_str());
+    const int n = bind(s);
+    s.Bind(n + 1, static_cast<std::int64_t>(q.limit)).Bind(n + 2, static_cast<std::int64_t>(q.offset));
+    std::vector<QueueRow> rows;
+    while (s.Step()) {
+        QueueRow r;
+        r.id = s.Int(0);
+        r.received = s.Text(1);
+        r.email = s.Text(2);
+        r.paymentSystem = s.Text(3);
+        r.account = s.Text(4);
+        r.status = StatusOf(s.Text(5));
+        r.owned = s.Int(6) != 0;
+        if (!s.IsNull(7)) r.asked = s.Real(7);
+        r.askedText = s.Text(8);
+        r.currencies = s.Text(9);
+        if (s.Int(10) >= 0) r.covered = s.Int(10) == 1;
+        r.signs = s.Int(11);
+        r.signsText = s.Text(12);
+        r.reason = s.Text(13);
+        r.reference = s.Text(14);
+        rows.push_back(std::move(r));
+    }
+    return {std::move(rows), total};
+}
+
+void SqliteStorage::AnalyzeForms() {
+    std::lock_guard lock(mutex_);
+    Exec("ANALYZE forms");
 }
 
 }  // namespace gorlanth::server

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <filesystem>
@@ -46,17 +47,26 @@ class SqliteStorage : public Storage {
     std::optional<StoredForm> FormById(std::int64_t id) override;
     std::vector<StoredForm> FormsOf(const std::string& owner) override;
     bool ChangeStatus(std::int64_t id, PayoutStatus from, PayoutStatus to, const std::string& note,
-                      const std::string& session) override;
+                      const std::string& session, const AuditEntry* audit = nullptr) override;
     std::vector<PayoutChange> History(std::int64_t id) override;
+    void SetFormFacts(std::int64_t id, const FormFacts& facts) override;
+    std::vector<std::int64_t> FormsNeedingFacts(std::size_t limit) override;
+    void MarkFactsStale(const std::string& owner) override;
+    std::vector<std::int64_t> FormsSharing(const std::string& key, const std::string& value,
+                                           std::int64_t except) override;
+    std::vector<OwnerForm> OwnerForms(const std::string& owner) override;
+    std::pair<std::vector<QueueRow>, std::int64_t> QueryForms(const FormQuery& query) override;
+    void AnalyzeForms() override;
     std::size_t AddEvents(const std::vector<StoredEvent>& events) override;
     std::vector<StoredEvent> Events() override;
     double SumOfEvents(const std::string& owner, const std::string& name, const std::string& param,
                        std::int64_t after, std::optional<std::int64_t> upTo, double otherwise) override;
     std::map<std::string, std::int64_t> EventCounts() override;
     void OpenConsoleSession(const std::string& digest, const std::string& label, std::int64_t now,
-                            std::int64_t idleMs, std::size_t most) override;
+                            std::int64_t idleMs, std::size_t most, const std::string& account = "") override;
     std::optional<std::string> UseConsoleSession(const std::string& digest, std::int64_t now,
-                                                 std::int64_t idleMs) override;
+                                                 std::int64_t idleMs,
+                                                 std::string* account = nullptr) override;
     void CloseConsoleSession(const std::string& digest) override;
     std::int64_t StartSignIn(const std::string& client, std::int64_t now,
                              const SignInBackoff& backoff) override;
@@ -66,6 +76,18 @@ class SqliteStorage : public Storage {
     std::optional<double> Spend(const std::string& kind, const std::string& client,
                                 const Allowance& allowance, double cost, std::int64_t now) override;
     void ForgetFullBuckets(const std::string& kind, const Allowance& allowance, std::int64_t now) override;
+    bool AddOperator(const OperatorAccount& account, const AuditEntry& audit) override;
+    std::optional<OperatorAccount> OperatorByName(const std::string& name) override;
+    std::vector<OperatorAccount> Operators() override;
+    bool UpdateOperator(const OperatorAccount& account, bool endSessions, const AuditEntry* audit) override;
+    bool TakeTotpStep(const std::string& name, std::int64_t step) override;
+    void Audit(const AuditEntry& entry) override;
+    std::pair<std::vector<AuditEntry>, std::int64_t> AuditLog(const AuditQuery& query) override;
+    std::int64_t AddConfigVersion(const std::string& text, const std::string& by,
+                                  const AuditEntry* audit) override;
+    std::pair<std::vector<ConfigVersion>, std::int64_t> ConfigVersions(std::size_t offset,
+                                                                       std::size_t limit) override;
+    std::optional<ConfigVersion> ConfigVersionOf(std::int64_t version) override;
 
   private:
     class Statement;
@@ -77,6 +99,10 @@ class SqliteStorage : public Storage {
     void AddColumn(const char* table, const char* column, const char* declaration);
     /// The forms matching `where` (a condition on f, with one optional bound text), oldest first.
     std::vector<StoredForm> SelectForms(const char* where, const std::string* value, std::int64_t id = 0);
+
+    /// Appends to the audit log inside the caller's transaction (the mutex held).
+    void InsertAudit(const AuditEntry& entry);
+    std::vector<OperatorAccount> SelectOperators(const std::string* name);
 
     std::mutex mutex_;
     sqlite3* db_ = nullptr;

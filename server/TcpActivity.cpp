@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/TcpActivity.h"
 
 // The kernel's own header: the C library's tcp_info stops before the byte counts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/TlsCertificate.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/AppRemoteConfig.h"
 
 #include <cstdint>

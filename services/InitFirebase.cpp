@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/InitFirebase.h"
 
 #include <memory>

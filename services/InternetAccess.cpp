@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/InternetAccess.h"
 
 #include "platform/anim/Animator.h"

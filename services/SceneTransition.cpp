@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/SceneTransition.h"
 
 #include "services/Transition.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "services/Transition.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/CashoutInfoView.h"
 
 #include <algorithm>

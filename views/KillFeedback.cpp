@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/KillFeedback.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 
 #include "core/PrefKeys.h"
 #include "platform/engine/Engine.h"
+#include "platform/util/Text.h"
 
 namespace gorlanth {
 
@@ -105,7 +107,7 @@ void KillFeedback::Killed(int kills) {
     from_ = MonsterCentre();
     to_ = BalanceCentre();
     flightAge_ = 0;
-    if (BonusAmount) BonusAmount->SetText("+" + std::to_string(stars));
+    if (BonusAmount) BonusAmount->SetText(Plus(stars));
     FadeBonus(1);
     if (Bonus) {
         Bonus->SetActive(true);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/LanguageMarkView.h"
 
 #include "localization/LocalizationManager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/PaymentDetailsView.h"
 
 #include "views/ViewText.h"

@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include "views/RetryView.h"
 
 #include "platform/engine/Engine.h"
-#include "platform/ui/Image.h"
 #include "views/ViewText.h"
 
 namespace gorlanth {
@@ -14,23 +14,19 @@ void RetryView::OnCreate() {
 }
 
 void RetryView::Pressed() {
-    until_ = GetEngine().RealTime() + kCheckSeconds;
+    checking_ = true;
     if (Label* s = Status) {
         s->SetText(ViewText("Main.Checking"));
         s->Object().SetActive(true);
     }
-    if (Retry)
-        if (Image* i = Retry->Object().GetComponent<Image>()) i->color = 0xA0A0B0FFu;
 }
 
 void RetryView::OnFrame(float) {
-    if (until_ < 0) return;
-    const bool shown = Retry && Retry->Object().ActiveInHierarchy();
-    if (shown && GetEngine().RealTime() < until_) return;
-    until_ = -1;
-    if (Label* s = Status) s->Object().SetActive(false);
-    if (Retry)
-        if (Image* i = Retry->Object().GetComponent<Image>()) i->color = 0xFFFFFFFFu;
+    // The check is over when the button is back (it failed) or the popup has gone (it answered).
+    const bool buttonBack = !Retry || Retry->Object().ActiveSelf();
+    if (checking_ && !buttonBack && Object().ActiveInHierarchy()) return;
+    checking_ = false;
+    if (Label* s = Status; s && s->Object().ActiveSelf()) s->Object().SetActive(false);
 }
 
 }  // namespace gorlanth

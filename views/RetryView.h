@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include "platform/engine/Registered.h"
@@ -6,15 +7,13 @@
 
 namespace gorlanth {
 
-/// The no-internet popup's answer to "Retry": "Checking the connection…" under the message, the button
-/// dimmed, from the press until the check has had its time or the popup goes. Changes nothing else.
+/// The no-internet popup's answer to "Retry": the button goes away until the next check has run, and
+/// "Checking the connection…" stands in its place meanwhile, until the popup goes or the button is back.
+/// Sits on the popup; changes nothing else.
 class RetryView : public Registered<RetryView> {
   public:
     static constexpr const char* kClassName = "RetryView";
     static void Describe(ClassBuilder<RetryView>& c) { c.EngineClass(); }
-
-    /// Real seconds the line stays at most: about what one probe round may take.
-    static constexpr double kCheckSeconds = 3;
 
     void OnCreate() override;
     void OnFrame(float dt) override;
@@ -24,7 +23,7 @@ class RetryView : public Registered<RetryView> {
     Ref<Label> Status;
 
   private:
-    double until_ = -1;
+    bool checking_ = false;
 };
 
 }  // namespace gorlanth

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/RewardButtonsView.h"
 
 #include <cmath>

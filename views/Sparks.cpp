@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/Sparks.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/StatisticsView.h"
 
 #include <bit>
@@ -27,7 +28,7 @@ void StatisticsView::Close() {
 std::string StatisticsView::Duration(std::int64_t seconds) {
     if (seconds < 0) seconds = 0;
     const std::int64_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-    auto two = [](std::int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    auto two = [](std::int64_t v) { return std::string(v < 10 ? "0" : "").append(std::to_string(v)); };
     return std::to_string(h) + ":" + two(m) + ":" + two(s);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/TapAnswersView.h"
 
 #include "cashout/UIGem.h"
@@ -57,12 +58,15 @@ void TapAnswersView::OnFrame(float dt) {
     const bool offerUp = Offer && Offer->Object().ActiveSelf();
     // The offer goes at the tick after its count reaches 0: one second more than the count.
     const int left = offerUp && buff ? static_cast<int>(buff->FreeCoinsEnd()) + 1 : -1;
+    // Covered: a panel (a modal layer that is not on its way out) is drawn after the offer.
     bool panelOpen = false;
     if (offerUp) {
-        std::vector<UiNode> nodes;
-        CollectUiNodes(GetEngine(), GetEngine().GameTime(), nodes);
-        for (const UiNode& n : nodes)
-            if (n.modal && !n.inert && n.layer > 0) panelOpen = true;
+        CollectUiNodes(GetEngine(), GetEngine().GameTime(), nodes_);
+        bool pastOffer = false;
+        for (const UiNode& n : nodes_) {
+            if (n.object == &Offer->Object()) pastOffer = true;
+            if (pastOffer && n.modal && !n.inert) panelOpen = true;
+        }
     }
     if (GameObject* copy = OfferCopy; copy && copy->ActiveSelf() != (offerUp && panelOpen))
         copy->SetActive(offerUp && panelOpen);

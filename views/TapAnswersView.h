@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <string>
@@ -7,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Modal.h"
+#include "platform/ui/UiTree.h"
 
 namespace gorlanth {
 
@@ -54,6 +56,8 @@ class TapAnswersView : public Registered<TapAnswersView> {
     Ref<Modal> NotificationModal;
 
   private:
+    /// The screen's walk, kept to spare allocations; only while the offer shows.
+    std::vector<UiNode> nodes_;
     float lineLeft_ = 0;
     int offerShown_ = -1;
     std::string language_;

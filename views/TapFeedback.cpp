@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/TapFeedback.h"
 
 #include <algorithm>

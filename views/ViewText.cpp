@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "views/ViewText.h"
 
 #include <exception>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operator's decoder on a batch of many small bad blocks, the worst input a player can put in a
 // report: the time must grow with the input, not with its square.
 #include <algorithm>

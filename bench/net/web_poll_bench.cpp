@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The web layer's work on the main thread: 10 requests kept in flight against the local services server on
 // loopback, the way a frame loop drives them (Poll, then a new request for each one that finished). Frames
 // are spaced about 1 ms apart; only the main thread's own time in Poll and Send counts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From the first answered connectivity probe to the first frame of the game scene, on the real start
 // scene and the services server inside the process, on the virtual clock at 60 frames a second.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/decoder/DecoderTool.h"
 
 #include <algorithm>
@@ -76,8 +77,13 @@ std::string Weighing(const std::string& report) {
 }  // namespace
 
 DecoderTool::DecoderTool(std::istream& in, std::ostream& out, std::ostream& err,
-                         std::function<const char*(const char*)> getEnv, Fetch fetch)
-    : in_(in), out_(out), err_(err), getEnv_(std::move(getEnv)), fetch_(std::move(fetch)) {}
+                         std::function<const char*(const char*)> getEnv, Fetch fetch, Trust trust)
+    : in_(in),
+      out_(out),
+      err_(err),
+      getEnv_(std::move(getEnv)),
+      fetch_(std::move(fetch)),
+      trust_(std::move(trust)) {}
 
 const OptionTable<DecoderTool::Options>& DecoderTool::Table() {
     using O = Options;
@@ -111,6 +117,11 @@ const OptionTable<DecoderTool::Options>& DecoderTool::Table() {
                   [](O& o, const std::string& v) { o.server = v; })
             .Text("--token", "FILE", "the operator token for --server is the first line of FILE",
                   [](O& o, const std::string& v) { o.tokenFile = v; })
+            .Text(
+                "--ca-file", "FILE",
+                "with --server: trust the certificate authorities in FILE (PEM), such as a deployment's own, "
+                "beside the system's",
+                [](O& o, const std::string& v) { o.caFile = v; })
             .Text("--approve", "ID", "with --server: approve request ID", status("approved", "--approve"))
             .Text("--refuse", "ID", "with --server and --reason TEXT: refuse request ID",
                   status("refused", "--refuse"))
@@ -192,6 +203,7 @@ DecoderTool::Options DecoderTool::Parse(const std::vector<std::string>& args) {
     }
     if (o.server && !o.tokenFile) throw std::invalid_argument("--server needs --token FILE");
     if (o.tokenFile && !o.server) throw std::invalid_argument("--token goes with --server URL");
+    if (o.caFile && !o.server) throw std::invalid_argument("--ca-file goes with --server URL");
     if (o.server && !o.inputs.empty()) throw std::invalid_argument("--server takes no input files");
     if (o.server && !o.server->starts_with("http://") && !o.server->starts_with("https://"))
         throw std::invalid_argument("--server needs an http:// or https:// address");
@@ -231,12 +243,28 @@ int DecoderTool::SetStatus(const Options& options) {
     }
     std::string base = *options.server;
     while (!base.empty() && base.back() == '/') base.pop_back();
+    // The status the request is in now is sent with the change: one made by someone else in between is
+    // refused (409), not overridden.
+    WebRequestInfo look;
+    look.url = base + "/operator/forms/" + options.setId;
+    look.headers.push_back("Authorization: Bearer " + token);
+    const WebResponse seen = fetch_(look);
+    const nlohmann::json current = ParseBoundedJson(seen.body, false);
+    if (!seen.Ok() || !current.is_object() || !current.contains("status") || !current["status"].is_string()) {
+        const std::string why =
+            current.is_object() && current.contains("error") && current["error"].is_string()
+                ? current["error"].get<std::string>()
+                : seen.error;
+        err_ << kName << ": " << Escaped(look.url) << ": "
+             << (seen.status == 401 ? "the operator token was refused: " : "") << Escaped(why) << "\n";
+        return kUndecoded;
+    }
     WebRequestInfo info;
     info.method = "POST";
     info.url = base + "/operator/forms/" + options.setId + "/status";
     info.headers.push_back("Authorization: Bearer " + token);
     info.headers.emplace_back("Content-Type: application/json");
-    nlohmann::json body = {{"status", options.setStatus}};
+    nlohmann::json body = {{"status", options.setStatus}, {"expected", current["status"]}};
     if (options.reason) body["note"] = *options.reason;
     if (options.reference) body["note"] = *options.reference;
     info.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -464,6 +492,18 @@ int DecoderTool::Run(const std::vector<std::string>& args) {
     if (options.version) {
         out_ << VersionLine(kName) << "\n";
         return kOk;
+    }
+    if (options.caFile) {
+        if (!trust_) {
+            err_ << kName << ": this build cannot trust another certificate authority\n";
+            return kUsage;
+        }
+        try {
+            trust_(*options.caFile);
+        } catch (const std::runtime_error& e) {
+            err_ << kName << ": --ca-file " << Escaped(e.what()) << "\n";
+            return kUsage;
+        }
     }
     // Setting a status decodes nothing: no pass phrase is needed for it.
     if (!options.setStatus.empty()) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <filesystem>
@@ -32,9 +33,14 @@ class DecoderTool {
     /// Sends one web request and waits for its outcome.
     using Fetch = std::function<WebResponse(const WebRequestInfo&)>;
 
-    /// `getEnv` has the contract of std::getenv. Without `fetch` the tool cannot list a server's requests.
+    /// Makes every later fetch also trust the certificate authorities of a file (PEM) beside the system's;
+    /// throws std::runtime_error saying why the file cannot be used.
+    using Trust = std::function<void(const std::filesystem::path&)>;
+
+    /// `getEnv` has the contract of std::getenv. Without `fetch` the tool cannot list a server's requests,
+    /// without `trust` it takes no --ca-file.
     DecoderTool(std::istream& in, std::ostream& out, std::ostream& err,
-                std::function<const char*(const char*)> getEnv, Fetch fetch = {});
+                std::function<const char*(const char*)> getEnv, Fetch fetch = {}, Trust trust = {});
 
     /// Runs the tool on the arguments after the program name; returns the exit status.
     int Run(const std::vector<std::string>& args);
@@ -51,6 +57,7 @@ class DecoderTool {
         std::vector<std::string> inputs;
         std::optional<std::string> server;
         std::optional<std::filesystem::path> tokenFile;
+        std::optional<std::filesystem::path> caFile;
         /// A status to set: "approved", "refused" or "paid", the request's id and the reason or reference.
         std::string setStatus;
         std::string setId;
@@ -77,6 +84,7 @@ class DecoderTool {
     std::ostream& err_;
     std::function<const char*(const char*)> getEnv_;
     Fetch fetch_;
+    Trust trust_;
     int printed_ = 0;
 };
 

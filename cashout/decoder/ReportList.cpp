@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/decoder/ReportList.h"
 
 #include "cashout/ReportFigures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/analytics/Analytics.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/analytics/AnalyticsUploader.h"
 
 #include <fcntl.h>

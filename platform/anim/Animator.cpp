@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/anim/Animator.h"
 
 #include "platform/engine/Engine.h"

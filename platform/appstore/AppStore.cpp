@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/appstore/AppStore.h"
 
 #include <spawn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/audio/AudioSource.h"
 
 #include "platform/engine/Engine.h"

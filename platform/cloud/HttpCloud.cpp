@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/cloud/HttpCloud.h"
 
 #include <nlohmann/json.hpp>
@@ -154,7 +155,7 @@ std::string HttpCloud::DatabaseUrl(const std::string& path) const {
     while (start <= path.size()) {
         std::size_t end = path.find('/', start);
         if (end == std::string::npos) end = path.size();
-        if (end > start) url += "/" + PercentEncode(path.substr(start, end - start));
+        if (end > start) url.append("/").append(PercentEncode(path.substr(start, end - start)));
         start = end + 1;
     }
     return url;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/engine/ClassInfo.h"
 
 namespace gorlanth {

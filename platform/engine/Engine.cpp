@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/engine/Engine.h"
 
 #include <algorithm>

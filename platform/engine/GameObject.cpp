@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/engine/GameObject.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/engine/Scheduler.h"
 
 #include <algorithm>

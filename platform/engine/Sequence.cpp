@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/engine/Sequence.h"
 
 #include "platform/engine/Engine.h"

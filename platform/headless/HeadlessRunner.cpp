@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/headless/HeadlessRunner.h"
 
 #include <algorithm>

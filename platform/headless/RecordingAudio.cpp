@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/headless/RecordingAudio.h"
 
 #include "platform/engine/Engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/headless/ScenarioScript.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/headless/StateDump.h"
 
 #include "platform/online/ServicesControl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/net/Origin.h"
 
 #include "platform/util/Text.h"

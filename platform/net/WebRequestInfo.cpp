@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/net/WebRequestInfo.h"
 
 #include "platform/util/Text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/online/KeptAccounts.h"
 
 #include <sys/stat.h>

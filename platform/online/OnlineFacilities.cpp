@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/online/OnlineFacilities.h"
 
 #include "platform/analytics/AnalyticsUploader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/remoteconfig/HttpServicesPlatform.h"
 
 #include "platform/net/JsonMapper.h"

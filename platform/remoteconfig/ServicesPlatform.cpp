@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/remoteconfig/ServicesPlatform.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/SdlBackEnd.h"
 
 #include <SDL.h>

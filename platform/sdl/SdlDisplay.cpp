@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/sdl/SdlDisplay.h"
 
 #include <SDL_syswm.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/store/ProfilePriority.h"
 
 #include "platform/analytics/Analytics.h"

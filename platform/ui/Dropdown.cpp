@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ui/Dropdown.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/ui/TextLayout.h"
 
 #include <algorithm>

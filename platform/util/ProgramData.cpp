@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/util/ProgramData.h"
 
 #include <system_error>

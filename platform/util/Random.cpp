@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/util/Random.h"
 
 #include <chrono>

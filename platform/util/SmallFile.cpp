@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/util/SmallFile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,15 @@
 // them can use it without linking anything more.
 
 namespace gorlanth {
+
+/// "+N", as the game shows a reward. Appended rather than `"+" + std::to_string(n)`, whose inlined insert
+/// GCC 12 takes for an overlapping copy.
+template <typename Number>
+std::string Plus(Number n) {
+    std::string text = "+";
+    text += std::to_string(n);
+    return text;
+}
 
 /// `c` with A to Z lowered; every other byte, UTF-8 included, unchanged (no locale is consulted).
 constexpr char AsciiLower(char c) {

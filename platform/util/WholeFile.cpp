@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/util/WholeFile.h"
 
 #include <fcntl.h>

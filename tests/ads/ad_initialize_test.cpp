@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ads/ADInitialize.h"
 
 #include <gtest/gtest.h>

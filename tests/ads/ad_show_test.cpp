@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ads/ADShow.h"
 
 #include <gtest/gtest.h>

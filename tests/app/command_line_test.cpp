@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,7 +193,8 @@ TEST(CommandLineTest, TheReadmeNamesTheOptionsTheProgramsHave) {
             EXPECT_NE(readme.find(d.name), std::string::npos) << p.name << " " << d.name;
         }
     // Every option the README shows is one of theirs, but for those of the other tools it shows.
-    const std::set<std::string> others = {"--name", "--idle-window", "--game-day", "--dry-run"};
+    const std::set<std::string> others = {"--name", "--idle-window", "--game-day", "--dry-run",
+                                          "--list", "--install",     "--prefix",   "--now"};
     const std::regex option("--[a-z][a-z-]*[a-z]");
     for (auto it = std::sregex_iterator(readme.begin(), readme.end(), option); it != std::sregex_iterator();
          ++it)

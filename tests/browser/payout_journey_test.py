@@ -30,14 +30,8 @@ REASON = "The adverts you watched do not cover it."
 OPEN_AFTER_POST = 40
 
 
-class PayoutJourneyTest(unittest.TestCase):
-    # The console's browser and server, and its steps, as the console's own tests have them.
-    setUp = console_test.ConsoleTest.setUp
-    sign_in = console_test.ConsoleTest.sign_in
-    text = console_test.ConsoleTest.text
-    queue_rows = console_test.ConsoleTest.queue_rows
-    open_request = console_test.ConsoleTest.open_request
-    screenshot = console_test.ConsoleTest.screenshot
+class PayoutJourneyTest(console_test.ConsoleTest):
+    """The console's browser and server, and its steps, as the console's own tests have them."""
 
     def game_settings(self, folder):
         """The game's settings for the running server, which it does not start itself."""

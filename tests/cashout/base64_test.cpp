@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/Base64.h"
 
 #include <gtest/gtest.h>

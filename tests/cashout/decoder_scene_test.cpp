@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenes/DecoderScene.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/decoder/DecoderTool.h"
 
 #include <fcntl.h>
@@ -269,6 +270,59 @@ TEST_F(DecoderToolTest, ManyBadBlocksAreEachNamedWithTheirLineAndTheGoodOnesAllP
             << line;
     }
     EXPECT_EQ(bad, 666);
+}
+
+/// A deployment's own authority: given with --server only, and checked before any request goes, so that a
+/// file that cannot be trusted stops the tool instead of a request failing on the certificate.
+TEST_F(DecoderToolTest, ACaFileGoesWithAServerAndIsCheckedBeforeAnyRequest) {
+    dir.WriteOwnerOnly("token", std::string(64, 'a') + "\n");
+    const std::string token = (dir.Path() / "token").string();
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;  // "" when it goes on to the server
+        bool trusted;
+    };
+    const Case cases[] = {
+        {{"--ca-file", "ca.pem"}, DecoderTool::kUsage, "--ca-file goes with --server URL", false},
+        {{"--server", "https://s", "--token", token, "--ca-file", "open.pem", "--approve", "3"},
+         DecoderTool::kUsage,
+         "--ca-file open.pem: others may change it",
+         false},
+        {{"--server", "https://s", "--token", token, "--ca-file", "ca.pem", "--approve", "3"},
+         DecoderTool::kOk,
+         "",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        std::vector<std::string> trusted;
+        int fetched = 0;
+        std::istringstream in;
+        err.str("");
+        DecoderTool tool(
+            in, out, err, [](const char*) -> const char* { return nullptr; },
+            [&](const WebRequestInfo& info) {
+                // Trust comes before the first request.
+                EXPECT_EQ(trusted.size(), 1u) << info.url;
+                ++fetched;
+                return WebResponse::Success(info.method == "GET"
+                                                ? R"({"forms":[{"id":3,"status":"received"}]})"
+                                                : R"({"status":"approved"})");
+            },
+            [&](const std::filesystem::path& file) {
+                if (file == "open.pem") throw std::runtime_error("open.pem: others may change it");
+                trusted.push_back(file.string());
+            });
+        EXPECT_EQ(tool.Run(c.args), c.status) << err.str();
+        if (*c.says) {
+            EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        }
+        EXPECT_EQ(!trusted.empty(), c.trusted);
+        if (!c.trusted) {
+            EXPECT_EQ(fetched, 0);
+        }
+    }
 }
 
 // --- the built program, as an operator runs it ---

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/PromoCode.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cashout/ReportCipher.h"
 
 #include <sys/stat.h>

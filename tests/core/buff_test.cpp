@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/Buff.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "core/EngineClicker.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include "core/Buff.h"
 #include "core/Enemy.h"
@@ -71,6 +74,10 @@ struct BoostCase {
     int tapStars;
     int autoStars;
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const BoostCase& c, std::ostream* os) {
+    *os << (c.moreClick ? "more clicks" : "no more clicks") << (c.triple ? ", triple" : ", not triple");
+}
 
 class EngineClickerBoostTest : public ::testing::TestWithParam<BoostCase> {};
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/PrefKeys.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <algorithm>
 #include <cmath>
@@ -245,6 +248,10 @@ struct MusicCase {
     const char* storedAfter;  // nullptr: still missing
     bool playing;
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const MusicCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SettingTest : public ::testing::TestWithParam<MusicCase> {};
 

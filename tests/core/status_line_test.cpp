@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/StatusLine.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 #include "core/UserData.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <limits>
 
@@ -116,6 +119,43 @@ TEST(UserDataTest, BalanceStopsAtTheEndsOfItsRange) {
     EXPECT_EQ(Read(w.prefs, keys::DataUser_CurrencyStar), kMin + 8);
 }
 
+TEST(UserDataTest, TheBalanceHoldsAtBothEndsOfItsRangeToTheLastStar) {
+    GameFixture w;
+    w.Start();
+    UserData& u = w.Get<UserData>();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    // Each end met exactly and passed by one: a change that lets the balance reach -1, or wrap past the
+    // top, fails a row.
+    struct Case {
+        int balance;
+        bool plus;
+        int amount;
+        int after;
+    };
+    const Case cases[] = {
+        {10, false, 10, 0},
+        {10, false, 11, 0},
+        {1, false, 1, 0},
+        {1, false, 2, 0},
+        {0, false, 1, 0},
+        {kMax, false, kMax, 0},
+        {kMax - 1, true, 1, kMax},
+        {kMax - 1, true, 2, kMax},
+        {kMax, true, 1, kMax},
+        {kMax - 100, true, 100, kMax},
+        {kMax - 100, true, 99, kMax - 1},
+    };
+    for (const Case& c : cases) {
+        Write(w.prefs, keys::DataUser_CurrencyStar, c.balance);
+        if (c.plus)
+            u.CurrencyPlus(c.amount);
+        else
+            u.CurrencyMinus(c.amount);
+        EXPECT_EQ(Read(w.prefs, keys::DataUser_CurrencyStar), c.after)
+            << c.balance << (c.plus ? " + " : " - ") << c.amount;
+    }
+}
+
 struct DeviceCase {
     const char* name;
     std::optional<std::string> telephony;  // nullopt: the query raises
@@ -123,6 +163,10 @@ struct DeviceCase {
     std::optional<std::string> address;
     const char* expected;
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeviceIdTest : public ::testing::TestWithParam<DeviceCase> {};
 

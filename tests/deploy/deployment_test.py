@@ -12,6 +12,7 @@ import glob
 import json
 import os
 import pwd
+import random
 import re
 import shutil
 import socket
@@ -40,13 +41,18 @@ def readme_steps():
 
 
 def free_ports(count, span=1):
-    """`count` loopback ports, each with the `span - 1` ports above it free too."""
+    """`count` loopback ports, each with the `span - 1` ports above it free too, below the range the
+    system hands out for outgoing connections, which would otherwise take one before it is listened on."""
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            low = int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        low = 32768
+    rng = random.Random()
     ports = []
     while len(ports) < count:
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            base = s.getsockname()[1]
-        if base + span > 65535 or any(abs(base - p) < span for p in ports):
+        base = rng.randrange(10000, max(10001, low - span))
+        if any(abs(base - p) < span for p in ports):
             continue
         taken = False
         for p in range(base, base + span):
@@ -255,6 +261,10 @@ http {{
                 return f.read()[-4000:]
 
         self.assertEqual(code, 0, said())
+
+        # The decoder listed it through the proxy, the report decoded with the deployment's pass phrase.
+        self.assertIn("player@example.com", said())
+        self.assertNotIn("cannot be decoded", said())
 
         # The game played through the proxy and sent its request.
         with open(self.game_dump) as f:

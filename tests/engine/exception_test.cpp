@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <functional>
 #include <memory>
@@ -50,6 +53,10 @@ struct ContainmentCase {
     int errors;  // over one second
     int calls;
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const ContainmentCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ContainmentTest : public ::testing::TestWithParam<ContainmentCase>, protected EngineFixture {};
 

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <array>
 #include <memory>
@@ -51,6 +54,10 @@ struct DelayCase {
     float timeScale;
     int framesAlive;  // the object is gone at the end of the frame after these
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const DelayCase& c, std::ostream* os) {
+    *os << "destroyed after " << c.delay << " s at time scale " << c.timeScale;
+}
 
 class DelayedDestroyTest : public GameObjectTest, public ::testing::WithParamInterface<DelayCase> {};
 
@@ -259,6 +266,10 @@ struct CornersCase {
     float rotation;
     std::array<Vec2, 4> corners;  // bottom-left, top-left, top-right, bottom-right
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const CornersCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WorldCornersTest : public GameObjectTest, public ::testing::WithParamInterface<CornersCase> {};
 

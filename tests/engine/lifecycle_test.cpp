@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <algorithm>
 #include <memory>
@@ -90,6 +93,10 @@ struct LoopCase {
     int fixedSteps;
     double gameTime;
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const LoopCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LoopCountTest : public ::testing::TestWithParam<LoopCase>, protected EngineFixture {};
 

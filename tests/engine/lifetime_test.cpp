@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <functional>
 #include <memory>
@@ -36,6 +39,10 @@ struct JoinCase {
     const char* name;
     std::function<void(Engine&, GameObject& doomed, std::shared_ptr<Journal>)> join;
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const JoinCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class JoinDoomedTest : public LifetimeTest, public ::testing::WithParamInterface<JoinCase> {};
 
@@ -211,6 +218,10 @@ struct BindCase {
     std::function<void(Button&, Target&, std::string)> say;
     std::function<void(Button&, Target&)> fail;
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const BindCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BindingTest : public LifetimeTest, public ::testing::WithParamInterface<BindCase> {};
 

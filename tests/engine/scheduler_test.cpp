@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -30,6 +33,10 @@ struct LandingCase {
     int scheduledInFrame;  // 0: between frames, before the first
     long long expectedFrame;
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const LandingCase& c, std::ostream* os) {
+    *os << "a delay of " << c.delay << " s scheduled in frame " << c.scheduledInFrame;
+}
 
 class FirstCallTest : public SchedulerTest, public ::testing::WithParamInterface<LandingCase> {};
 
@@ -181,6 +188,10 @@ struct ClockCase {
     bool paused;
     long long expectedFrame;  // with a 1 s delay; 0: not within the first 5 s
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class GameClockTest : public SchedulerTest, public ::testing::WithParamInterface<ClockCase> {};
 

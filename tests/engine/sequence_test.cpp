@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <functional>
 #include <memory>
@@ -59,6 +62,10 @@ struct WaitCase {
     bool paused;
     int expectedFrame;  // 0: still waiting after 5 s
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SequenceWaitTest : public SequenceTest, public ::testing::WithParamInterface<WaitCase> {};
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The language tables shipped with the game.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays the seed corpus of the language table fuzz target, so its cases run where clang is not available.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "localization/LangTableDecoder.h"
 
 #include <gtest/gtest.h>

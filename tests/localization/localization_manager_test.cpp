@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "localization/LocalizationManager.h"
 
 #include <gtest/gtest.h>

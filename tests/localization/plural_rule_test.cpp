@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The word that follows a number takes the form its language's rule asks for, in the texts the tables hold.
 #include <gtest/gtest.h>
 

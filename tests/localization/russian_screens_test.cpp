@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A player who chose Russian meets no English on any screen: every text the game shows, in every panel and
 // popup, is Russian apart from proper names, codes and numbers, and reads as a native speaker writes it.
 #include <gtest/gtest.h>
@@ -188,6 +189,24 @@ TEST_F(RussianScreensTest, EveryScreenAndMessageIsRussian) {
     world.ads->ShowRewardedVideo("DefaultRewardedVideo");
     world.Run(0.5);
     ExpectRussian("an advert");
+}
+
+// The promo reward's noun agrees with its number, as the message comes from the redemption itself.
+TEST_F(RussianScreensTest, APromoRewardTakesTheFormItsNumberAsks) {
+    const struct {
+        int reward;
+        const char* stars;
+    } cases[] = {{1, "+1 звезда"},   {2, "+2 звезды"},   {5, "+5 звёзд"},     {11, "+11 звёзд"},
+                 {21, "+21 звезда"}, {22, "+22 звезды"}, {111, "+111 звёзд"}, {1000000, "+1000000 звёзд"}};
+    PromoCode& promo = *world.promo;
+    for (const auto& c : cases) {
+        world.config->List_PromoCode.promocode = {{"GIFT", c.reward, "Hype", "Yes"}};
+        world.prefs.SetString("PromoCode_Referral", "");
+        world.prefs.SetInt("PromoCode_Pay", 0);
+        promo.promocodeEnter->text = "GIFT";
+        promo.CheckCode();
+        EXPECT_EQ(Message(), std::string("Код «GIFT» активирован!\n") + c.stars);
+    }
 }
 
 TEST_F(RussianScreensTest, TheStartSceneIsRussianFromItsFirstFrame) {

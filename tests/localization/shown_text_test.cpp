@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A shown text falls back to the game's English whenever the tables cannot give the player's language, and
 // never stops the operation that shows it.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game killed while it plays on the virtual clock, its services server inside it taking an analytics
 // batch every second of play: every batch the uploader saw acknowledged must be in the server's database
 // afterwards, and the next start must open that database as it is.

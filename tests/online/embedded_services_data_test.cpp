@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The embedded services server keeps its files in the profile; a damaged or missing one must not stop the
 // game: it is kept aside (when there is something to keep), made anew, and the player is told once.
 #include <gtest/gtest.h>

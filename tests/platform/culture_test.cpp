@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/util/Culture.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A limit on the size of the files the game writes (what `ulimit -f` sets) stands in for a disk that is
 // full: writes past it fail with EFBIG, as they would with ENOSPC. The game must never die of the
 // signal that comes with the limit, must keep the profile first, and must end with a clear word.

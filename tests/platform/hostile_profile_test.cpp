@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Profile folders that another local user has prepared, or that bad luck has left: each gets a clear
 // answer from the real game, and nothing outside the profile folder is written, renamed or chmodded.
 #include <sqlite3.h>

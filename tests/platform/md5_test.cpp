@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/util/Md5.h"
 
 #include <gtest/gtest.h>

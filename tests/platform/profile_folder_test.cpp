@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/store/ProfileFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real game process killed with SIGKILL in the middle of play: its profile must open afterwards and hold
 // everything but the last write-back period.
 #include <fcntl.h>

@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,11 @@ using nlohmann::json;
 using testing::TempFolder;
 
 constexpr float kSlack = 0.5f;
+// How far a text may shrink to fit its box.
+constexpr float kSmallestScale = 0.85f;
+// Texts that the runs below fill past what a player can reach: the long values store a boost level of
+// 86400, where play stops at 100; that they still fit is checked, not at what size.
+const std::set<std::string> kShrinkAllowed = {"Canvas/Buff_Point/Level"};
 
 struct Rect {
     float x, y, w, h;
@@ -71,6 +78,11 @@ std::vector<std::string> Collisions(const json& screen) {
                 t["h"].get<float>() > box.h + kSlack)
                 faults.push_back("the text of " + a["object"].get<std::string>() + " (" + t.dump() +
                                  ") does not fit its box " + a["rect"].dump());
+            // A text that fits only much smaller than it was set reads as a mistake beside its neighbours.
+            if (t.contains("scale") && t["scale"].get<float>() < kSmallestScale &&
+                !kShrinkAllowed.contains(a["object"].get<std::string>()))
+                faults.push_back("the text of " + a["object"].get<std::string>() + " (" + t.dump() +
+                                 ") fits only shrunk below " + std::to_string(kSmallestScale));
         }
         if (!inLayout(a)) continue;
         const std::string pa = a["object"];
@@ -131,8 +143,13 @@ TEST(LayoutTest, SpotsOverlapsAndOverflowingText) {
     json label = node("Canvas/C/Text", {110, 10, 40, 40});
     label["text"] = {{"w", 41}, {"h", 20}, {"fits", true}, {"scale", 1}};
     screen.push_back(label);
+    json shrunk = node("Canvas/D/Text", {300, 300, 100, 40});
+    shrunk["text"] = {{"w", 98}, {"h", 20}, {"fits", true}, {"scale", 0.78}};
+    screen.push_back(shrunk);
     const auto faults = Collisions(screen);
-    ASSERT_EQ(faults.size(), 2u);
+    ASSERT_EQ(faults.size(), 3u);
+    EXPECT_NE(faults[2].find("Canvas/D/Text"), std::string::npos) << faults[2];
+    EXPECT_NE(faults[2].find("shrunk"), std::string::npos) << faults[2];
     EXPECT_NE(faults[0].find("Canvas/A {"), std::string::npos) << faults[0];
     EXPECT_NE(faults[0].find("Canvas/B {"), std::string::npos) << faults[0];
     EXPECT_NE(faults[1].find("Canvas/C/Text"), std::string::npos) << faults[1];
@@ -166,8 +183,11 @@ TEST(LayoutTest, EveryScreenInBothLanguagesHasNoCollisions) {
         const std::string setLanguage = "call LocalizationSystem.SetNewLang " + l + "\nwait 0.5\n";
 
         // The start scene: loading, then the gate's popup while offline.
-        CheckRun({"start", {}, "net off\nwait 0.1\n" + dump("start") + "wait 8\n" + dump("start-offline")}, l,
-                 folder, {"start-" + l, "start-offline-" + l});
+        CheckRun({"start",
+                  {},
+                  "net off\nwait 0.1\n" + dump("start") + "wait 8\n" + dump("start-offline") +
+                      "tap 270 395\nwait 0.2\n" + dump("start-checking")},
+                 l, folder, {"start-" + l, "start-offline-" + l, "start-checking-" + l});
 
         // The game scene, its boosts, its reward buttons and every panel, with the longest values.
         const std::string main =
@@ -191,11 +211,21 @@ TEST(LayoutTest, EveryScreenInBothLanguagesHasNoCollisions) {
             dump("payout-message") +
             // The hint alone, once the message and the details it opened are closed.
             "call SysNotification.DisableUI\nwait 1\ncall PromoCode.OnAnimationDetails\nwait 1\n" +
-            dump("withdrawal");
+            dump("withdrawal") + "call UIGem.Btn_OpenUIGem\nwait 2\ncall StatisticsView.Open\nwait 0.5\n" +
+            dump("statistics");
         CheckRun({"main", {}, main}, l, folder,
                  {"main-waiting-" + l, "main-ready-" + l, "main-loading-" + l, "advert-" + l, "boosts-" + l,
                   "notification-" + l, "christmas-" + l, "christmas-timer-" + l, "cashout-" + l, "promo-" + l,
-                  "promo-message-" + l, "details-" + l, "payout-message-" + l, "withdrawal-" + l});
+                  "promo-message-" + l, "details-" + l, "payout-message-" + l, "withdrawal-" + l,
+                  "statistics-" + l});
+
+        // The first start's tour, on a profile of its own, each of its pointers.
+        CheckRun({"tour",
+                  {},
+                  "wait 6\n" + dump("tour-1") + "call FirstRunHint.Btn_Next\nwait 0.5\n" + dump("tour-2") +
+                      "call FirstRunHint.Btn_Next\nwait 0.5\n" + dump("tour-3") +
+                      "call FirstRunHint.Btn_Next\nwait 0.5\n" + dump("tour-4")},
+                 l, folder, {"tour-1-" + l, "tour-2-" + l, "tour-3-" + l, "tour-4-" + l});
 
         // The update popup over the game scene.
         folder.Write("config.json", R"({"game_version_Android": 2147483647})");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Captions that stand side by side are set at one size, and keep clear of their boxes' edges.
 #include <gtest/gtest.h>
 

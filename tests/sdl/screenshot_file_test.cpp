@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A screenshot that cannot be written is a failure of the run: a clear word, status 1, and no cut picture
 // left where the player would look for it.
 #include <gtest/gtest.h>

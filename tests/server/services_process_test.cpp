@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -249,9 +250,14 @@ TEST(ServicesProcessTest, AFileSizeLimitIsAFullDiskNotADeath) {
     }
     EXPECT_EQ(status, 507);
     EXPECT_TRUE(Send(web, {"GET", base + "/time", {}, ""}).Ok()) << "still serving";
-    EXPECT_NE(ReadAll(folder.Path() / "out").find("storage: the file-size limit is reached"),
-              std::string::npos)
-        << ReadAll(folder.Path() / "out");
+    // The log's own thread writes the line to stderr: it may come a moment after the answer.
+    bool said = false;
+    for (int i = 0; i < 100 && !said; ++i) {
+        said = ReadAll(folder.Path() / "out").find("storage: the file-size limit is reached") !=
+               std::string::npos;
+        if (!said) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(said) << ReadAll(folder.Path() / "out");
     EXPECT_EQ(server.Kill(SIGTERM), 0);
 }
 

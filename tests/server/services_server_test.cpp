@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -263,18 +264,25 @@ TEST_F(ServicesServerTest, AnEditedConfigurationFileIsReloadedAndABrokenOneKeeps
     const auto put = [&](const std::string& text, const std::string& token) {
         return world.Send("PUT", world.Main("/operator/config"), text, token);
     };
-    EXPECT_EQ(put(R"({"game_version_Android": 304})", "").status, 401);
+    // A whole configuration, as the game reads it: the price table and the promo codes are required.
+    const auto whole = [](int version) {
+        return R"({"game_version_Android": )" + std::to_string(version) +
+               R"(, "game_promocode": {"promocode": []}, "game_payout_data": {"payout_country": [{"Country": "Other", "Min": 1, "Max": 10, "ToUSD": 0.2, "NeedWatch": 4}]}})";
+    };
+    EXPECT_EQ(put(whole(304), "").status, 401);
     const WebResponse bad = put(R"({"game_version_Android": -1})", world.OperatorToken());
     EXPECT_EQ(bad.status, 400);
     EXPECT_NE(bad.body.find("the last good content stays"), std::string::npos) << bad.body;
     EXPECT_EQ(put(std::string(server::RemoteConfigFile::kMaxBytes + 1, ' '), world.OperatorToken()).status,
               413);
     EXPECT_EQ(world.server->ConfigContent()["game_version_Android"], 303);
-    const WebResponse good = put(R"({"game_version_Android": 304})", world.OperatorToken());
+    const WebResponse partial = put(R"({"game_version_Android": 304})", world.OperatorToken());
+    EXPECT_EQ(partial.status, 400) << "it would leave the game without a price table";
+    const WebResponse good = put(whole(304), world.OperatorToken());
     EXPECT_EQ(good.status, 200) << good.body;
     EXPECT_EQ(world.server->ConfigContent()["game_version_Android"], 304);
     std::ifstream in(file);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"game_version_Android": 304})");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), whole(304));
 }
 
 TEST_F(ServicesServerTest, ACloudWriteIsAcceptedOnlyWithTheTokenOfTheUserThePathNames) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/OperatorSecrets.h"
+#include "server/PgStorage.h"
 #include "server/SharedRemoteConfig.h"
 #include "support/PgCluster.h"
 #include "support/RawHttp.h"
@@ -246,7 +249,8 @@ TEST_F(SharedDatabaseTest, TheConfigurationReplacedAtOneIsServedByBothAndOutlast
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(Said(*two, "changed, but it is not read")) << "the edit is answered in the log";
 
-    const WebResponse replaced = put(R"({"game_version_Android": 777, "game_promocode": {"promocode": []}})");
+    const WebResponse replaced = put(
+        R"({"game_version_Android": 777, "game_promocode": {"promocode": []}, "game_payout_data": {"payout_country": [{"Country": "Other", "Min": 1, "Max": 10, "ToUSD": 0.2, "NeedWatch": 4}]}})");
     ASSERT_EQ(replaced.status, 200) << replaced.body;
     EXPECT_EQ(ServedUntil(*two, token, version(777))["game_promocode"], "{\"promocode\":[]}");
 
@@ -276,10 +280,13 @@ TEST_F(SharedDatabaseTest, TheConfigurationReplacedAtOneIsServedByBothAndOutlast
         EXPECT_EQ(r.status, 503) << made << ": " << r.body;
         EXPECT_EQ(r.body.find("game_version_Android"), std::string::npos) << r.body;
     }
-    EXPECT_EQ(put(R"({"game_version_Android": 778})").status, 503)
-        << "a replace that cannot be kept is refused";
+    const auto whole = [](int v) {
+        return R"({"game_version_Android": )" + std::to_string(v) +
+               R"(, "game_promocode": {"promocode": []}, "game_payout_data": {"payout_country": [{"Country": "Other", "Min": 1, "Max": 10, "ToUSD": 0.2, "NeedWatch": 4}]}})";
+    };
+    EXPECT_EQ(put(whole(778)).status, 503) << "a replace that cannot be kept is refused";
     cluster->Start();
-    ASSERT_EQ(put(R"({"game_version_Android": 779})").status, 200);
+    ASSERT_EQ(put(whole(779)).status, 200);
     EXPECT_EQ(ServedUntil(*two, token, version(779))["game_version_Android"], 779);
 }
 
@@ -377,6 +384,107 @@ TEST_F(SharedDatabaseTest, AnInstanceWithAnotherTokenIsRefusedUnlessItReplacesTh
     }
     EXPECT_EQ(SignIn(*one, second).status, 200);
     for (const auto& line : log) EXPECT_EQ(line.find(second), std::string::npos) << "never logged: " << line;
+}
+
+TEST_F(SharedDatabaseTest, DecisionsAtTwoInstancesOnOneRequestHaveOneWinnerAndADisabledAccountEndsAtBoth) {
+    namespace secrets = server::operator_secrets;
+    const std::vector<std::uint8_t> seed(20, 9);
+    server::PgStorage direct(url, 1);
+    for (const auto& [name, role] :
+         {std::pair{"ana", "payer"}, std::pair{"bob", "payer"}, std::pair{"root", "admin"}}) {
+        server::OperatorAccount a;
+        a.name = name;
+        a.role = role;
+        a.passwordHash = secrets::HashPassword("a long enough password");
+        a.totpSecret = secrets::Hex(seed);
+        ASSERT_TRUE(direct.AddOperator(a, {0, "", "(test)", "", "operator-add", name, "{}"}));
+    }
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    struct Signed {
+        std::string cookie, csrf;
+    };
+    auto signIn = [&](ServicesWorld& w, const std::string& name) {
+        const Answer a = Call(w, "POST", "/console/api/signin",
+                              json{{"name", name},
+                                   {"password", "a long enough password"},
+                                   {"code", secrets::CodeAt(seed, seconds / 30)}}
+                                  .dump(),
+                              {"Content-Type: application/json"});
+        EXPECT_EQ(a.status, 200) << a.body;
+        const std::string c = a.Header("Set-Cookie");
+        return Signed{c.substr(0, c.find(';')), json::parse(a.body).value("csrf", "")};
+    };
+    auto post = [&](ServicesWorld& w, const Signed& s, const std::string& path, const json& body) {
+        return Call(w, "POST", path, body.dump(),
+                    {"Content-Type: application/json", "Cookie: " + s.cookie, "X-CSRF-Token: " + s.csrf});
+    };
+    const Signed ana = signIn(*one, "ana");
+    const Signed bob = signIn(*two, "bob");
+    const Signed root = signIn(*one, "root");
+
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const auto id = direct.AddForm({{"emailAddress", "a@example.com"}});
+        const std::string path = "/console/api/requests/" + std::to_string(id) + "/status";
+        Answer approved, refused;
+        std::thread a([&] {
+            approved =
+                post(*one, ana, path, {{"status", "approved"}, {"expected", "received"}, {"confirm", true}});
+        });
+        std::thread b([&] {
+            refused =
+                post(*two, bob, path, {{"status", "refused"}, {"note", "no"}, {"expected", "received"}});
+        });
+        a.join();
+        b.join();
+        const bool anaWon = approved.status == 200;
+        EXPECT_EQ(anaWon ? refused.status : approved.status, 409) << approved.body << refused.body;
+        EXPECT_EQ(anaWon ? approved.status : refused.status, 200);
+        const json lost = json::parse(anaWon ? refused.body : approved.body);
+        EXPECT_EQ(lost["current"]["status"], anaWon ? "approved" : "refused");
+        EXPECT_EQ(lost["current"]["by"], anaWon ? "ana" : "bob");
+        EXPECT_EQ(direct.History(id).size(), 1u) << "one change, the winner's";
+    }
+
+    // Bob's session works at both instances until an admin at one disables him; then at neither.
+    EXPECT_EQ(Call(*one, "GET", "/console/api/requests", "", {"Cookie: " + bob.cookie}).status, 200);
+    ASSERT_EQ(post(*one, root, "/console/api/operators/bob", {{"disabled", true}}).status, 200);
+    for (ServicesWorld* w : {one.get(), two.get()})
+        EXPECT_EQ(Call(*w, "GET", "/console/api/requests", "", {"Cookie: " + bob.cookie}).status, 401);
+    EXPECT_EQ(Call(*two, "GET", "/console/api/requests", "", {"Cookie: " + ana.cookie}).status, 200)
+        << "the others go on";
+}
+
+TEST_F(SharedDatabaseTest, TheExportOfRequestsFiledAtOneIsStreamedWholeByTheOther) {
+    const std::string body =
+        "emailAddress=a%40example.com&entry.785109500=x&entry.1417047358=PayPal&entry.1143269957=";
+    for (int i = 0; i < 2500; ++i)
+        ASSERT_EQ(Call(*one, "POST", "/forms/payout/formResponse", body + std::to_string(1000000 + i),
+                       {"Content-Type: application/x-www-form-urlencoded"})
+                      .status,
+                  200);
+    const Answer in = SignIn(*one, one->OperatorToken());
+    ASSERT_EQ(in.status, 200) << in.body;
+    const std::string cookie = in.Header("Set-Cookie").substr(0, in.Header("Set-Cookie").find(';'));
+    const Answer csv =
+        Call(*two, "GET", "/console/api/export.csv?sort=id&order=asc", "", {"Cookie: " + cookie});
+    ASSERT_EQ(csv.status, 200) << csv.head;
+    EXPECT_NE(csv.head.find("Transfer-Encoding: chunked"), std::string::npos) << csv.head;
+    std::string text;
+    for (std::size_t at = 0;;) {
+        const auto eol = csv.body.find("\r\n", at);
+        ASSERT_NE(eol, std::string::npos);
+        const std::size_t size = std::stoul(csv.body.substr(at, eol - at), nullptr, 16);
+        if (size == 0) break;
+        text += csv.body.substr(eol + 2, size);
+        at = eol + 2 + size + 2;
+    }
+    // Every row, the last of one thousand-row page and the first of the next included.
+    for (const char* account : {"\"***0000\"", "\"***0999\"", "\"***1000\"", "\"***2499\""})
+        EXPECT_NE(text.find(account), std::string::npos) << account;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2501);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <memory>
 #include <string>
@@ -16,6 +19,9 @@ using testing::PgCluster;
 using testing::ServicesWorld;
 
 enum class Backend { Sqlite, Postgres };
+void PrintTo(Backend b, std::ostream* os) {
+    *os << (b == Backend::Sqlite ? "Sqlite" : "Postgres");
+}
 
 /// What the server refuses of a text does not depend on where it keeps it: PostgreSQL cannot keep a NUL
 /// or bytes that are not UTF-8, so neither back end takes them.

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <libpq-fe.h>
 
@@ -14,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/FormQuerySql.h"
 #include "server/PgStorage.h"
 #include "server/SqliteStorage.h"
 #include "support/PgCluster.h"
@@ -31,6 +35,9 @@ using server::StoredEvent;
 using testing::PgCluster;
 
 enum class Backend { Sqlite, Postgres };
+void PrintTo(Backend b, std::ostream* os) {
+    *os << (b == Backend::Sqlite ? "Sqlite" : "Postgres");
+}
 
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
     return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
@@ -468,6 +475,238 @@ TEST_P(StorageTest, CallsRacingAtOnceTakeNoMoreThanABucketHoldsOrASignInWaitAllo
     for (auto& th : threads) th.join();
     EXPECT_EQ(taken.load(), 20);
     EXPECT_EQ(tried.load(), 1) << "the first attempt counts at once, and the others wait for it";
+}
+
+TEST_P(StorageTest, AnOperatorAccountIsAddedOnceAndDisablingItEndsItsSessionsOnly) {
+    server::OperatorAccount ana{"ana", "payer", "$argon2id$hash", "", "", 0, false, "", "root"};
+    server::AuditEntry made{0, "", "root", "10.0.0.1", "operator-add", "ana", R"({"role":"payer"})"};
+    EXPECT_TRUE(storage->AddOperator(ana, made));
+    EXPECT_FALSE(storage->AddOperator(ana, made)) << "a name is taken once";
+    const auto found = storage->OperatorByName("ana");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->role, "payer");
+    EXPECT_EQ(found->passwordHash, "$argon2id$hash");
+    EXPECT_EQ(found->createdBy, "root");
+    EXPECT_FALSE(storage->OperatorByName("bob"));
+
+    storage->OpenConsoleSession("d-ana", "ana's", 0, 60000, 100, "ana");
+    storage->OpenConsoleSession("d-bob", "bob's", 0, 60000, 100, "bob");
+    storage->OpenConsoleSession("d-token", "token's", 0, 60000, 100);
+    std::string account;
+    EXPECT_EQ(storage->UseConsoleSession("d-ana", 1, 60000, &account), "ana's");
+    EXPECT_EQ(account, "ana");
+    EXPECT_EQ(storage->UseConsoleSession("d-token", 1, 60000, &account), "token's");
+    EXPECT_EQ(account, "");
+
+    // A code's time step is taken once, and an older one never after a newer.
+    EXPECT_TRUE(storage->TakeTotpStep("ana", 100));
+    EXPECT_FALSE(storage->TakeTotpStep("ana", 100));
+    EXPECT_FALSE(storage->TakeTotpStep("ana", 99));
+    EXPECT_TRUE(storage->TakeTotpStep("ana", 101));
+
+    server::OperatorAccount off = *storage->OperatorByName("ana");
+    off.disabled = true;
+    server::AuditEntry disabled{0, "", "root", "10.0.0.1", "operator-disable", "ana", "{}"};
+    ASSERT_TRUE(storage->UpdateOperator(off, true, &disabled));
+    EXPECT_EQ(storage->UseConsoleSession("d-ana", 2, 60000), std::nullopt) << "ended with the account";
+    EXPECT_EQ(storage->UseConsoleSession("d-bob", 2, 60000), "bob's");
+    EXPECT_EQ(storage->UseConsoleSession("d-token", 2, 60000), "token's");
+    EXPECT_TRUE(storage->OperatorByName("ana")->disabled);
+    off.name = "nobody";
+    EXPECT_FALSE(storage->UpdateOperator(off, true, nullptr));
+
+    const auto [log, total] = storage->AuditLog({});
+    ASSERT_EQ(total, 2);
+    EXPECT_EQ(log[0].action, "operator-disable") << "newest first";
+    EXPECT_EQ(log[1].action, "operator-add");
+    EXPECT_EQ(log[1].client, "10.0.0.1");
+    EXPECT_EQ(log[1].detail, R"({"role":"payer"})");
+    EXPECT_TRUE(std::regex_match(log[1].at, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)"))) << log[1].at;
+}
+
+TEST_P(StorageTest, AStatusChangeAndItsAuditLineCommitTogetherOrNotAtAll) {
+    const auto id = storage->AddForm({{"emailAddress", "a@example.com"}});
+    server::AuditEntry who{0, "", "ana", "10.0.0.2", "status", std::to_string(id), R"({"to":"approved"})"};
+    EXPECT_TRUE(storage->ChangeStatus(id, server::PayoutStatus::Received, server::PayoutStatus::Approved, "",
+                                      "ana (console session 1)", &who));
+    EXPECT_FALSE(storage->ChangeStatus(id, server::PayoutStatus::Received, server::PayoutStatus::Refused,
+                                       "no", "bob (console session 2)", &who))
+        << "no longer in the status it was seen in";
+    const auto history = storage->History(id);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].by, "ana");
+    const auto [log, total] = storage->AuditLog({});
+    EXPECT_EQ(total, 1) << "the refused change left no line";
+    EXPECT_EQ(log.at(0).target, std::to_string(id));
+}
+
+TEST_P(StorageTest, TheAuditLogIsFilteredAndPagedNewestFirst) {
+    for (int i = 0; i < 30; ++i)
+        storage->Audit(
+            {0, "", i % 3 == 0 ? "ana" : "bob", "c", i % 2 ? "status" : "signin", std::to_string(i), "{}"});
+    struct Case {
+        server::AuditQuery query;
+        std::int64_t total;
+        std::vector<std::string> targets;
+    };
+    server::AuditQuery ana;
+    ana.who = "ana";
+    ana.limit = 3;
+    server::AuditQuery anaSignIns = ana;
+    anaSignIns.action = "signin";
+    server::AuditQuery secondPage;
+    secondPage.limit = 25;
+    secondPage.offset = 25;
+    server::AuditQuery one;
+    one.target = "7";
+    server::AuditQuery future;
+    future.from = "2999-01-01";
+    server::AuditQuery past;
+    past.to = "2000-01-01";
+    const Case cases[] = {
+        {ana, 10, {"27", "24", "21"}},
+        {anaSignIns, 5, {"24", "18", "12"}},
+        {secondPage, 30, {"4", "3", "2", "1", "0"}},
+        {one, 1, {"7"}},
+        {future, 0, {}},
+        {past, 0, {}},
+    };
+    for (const auto& c : cases) {
+        const auto [entries, total] = storage->AuditLog(c.query);
+        EXPECT_EQ(total, c.total);
+        std::vector<std::string> targets;
+        for (const auto& e : entries) targets.push_back(e.target);
+        EXPECT_EQ(targets, c.targets);
+    }
+}
+
+TEST_P(StorageTest, EveryConfigurationVersionIsKeptWithWhoSavedIt) {
+    server::AuditEntry audit{0, "", "ana", "c", "config", "", "{}"};
+    const auto first = storage->AddConfigVersion("{\"a\": 1}", "ana", &audit);
+    const auto second = storage->AddConfigVersion("{\"a\": 22}", "bob", nullptr);
+    EXPECT_LT(first, second);
+    const auto [versions, total] = storage->ConfigVersions(0, 10);
+    EXPECT_EQ(total, 2);
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_EQ(versions[0].version, second) << "newest first";
+    EXPECT_EQ(versions[0].savedBy, "bob");
+    EXPECT_EQ(versions[0].bytes, 9);
+    EXPECT_EQ(versions[0].text, "") << "a list leaves the texts out";
+    EXPECT_EQ(storage->ConfigVersionOf(first)->text, "{\"a\": 1}");
+    EXPECT_FALSE(storage->ConfigVersionOf(second + 1));
+    const auto [log, lines] = storage->AuditLog({});
+    ASSERT_EQ(lines, 1);
+    EXPECT_EQ(log[0].target, std::to_string(first)) << "the line names the version it made";
+}
+
+TEST_P(StorageTest, TheQueueIsSearchedFilteredSortedAndPagedFromTheKeptFacts) {
+    struct Made {
+        const char* email;
+        const char* account;
+        const char* device;
+        const char* owner;
+        std::optional<double> asked;
+        std::optional<bool> covered;
+        std::int64_t signs;
+    };
+    const Made made[] = {
+        {"Ana@Example.com", "DE44 5001 0517 5407 3249 31", "dev-a", "p1", 2.5, true, 0},
+        {"bob@example.com", "4111-1111-1111-4931", "dev-b", "", 10, false, 2},
+        {"cy@other.org", "12345678", "dev-a", "p2", std::nullopt, std::nullopt, 1},
+        {"dee@other.org", "87654321", "", "", 0.5, true, 3},
+    };
+    std::vector<std::int64_t> ids;
+    for (const auto& m : made) {
+        const auto id = storage->AddForm({{"emailAddress", m.email}}, m.owner);
+        ids.push_back(id);
+        server::FormFacts f;
+        f.email = m.email;
+        f.emailKey = m.email;
+        for (char& c : f.emailKey) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        f.account = m.account;
+        for (char c : std::string(m.account))
+            if (c != ' ' && c != '-') f.accountKey += c;
+        f.device = m.device;
+        f.asked = m.asked;
+        f.askedText = m.asked ? std::to_string(*m.asked) : "";
+        f.currencies = "EUR/EUR";
+        f.covered = m.covered;
+        f.signs = m.signs;
+        f.signsText = m.signs ? "a sign" : "";
+        storage->SetFormFacts(id, f);
+    }
+    ASSERT_TRUE(storage->ChangeStatus(ids[1], server::PayoutStatus::Received, server::PayoutStatus::Refused,
+                                      "no", "s"));
+    EXPECT_TRUE(storage->FormsNeedingFacts(10).empty());
+    auto query = [](auto set) {
+        server::FormQuery q;
+        set(q);
+        return q;
+    };
+    const std::pair<server::FormQuery, std::vector<std::size_t>> cases[] = {
+        {query([](auto&) {}), {3, 2, 1, 0}},
+        {query([](auto& q) { q.text = "BOB@"; }), {1}},
+        {query([](auto& q) { q.text = "ana@example.com"; }), {0}},
+        {query([](auto& q) { q.text = "example"; }), {}},
+        {query([](auto& q) { q.text = "4931"; }), {1, 0}},
+        {query([](auto& q) { q.text = "5678"; }), {2}},
+        {query([](auto& q) { q.text = "dev-a"; }), {2, 0}},
+        {query([](auto& q) { q.text = "p2"; }), {2}},
+        {query([](auto& q) { q.text = "nothing like it"; }), {}},
+        {query([](auto& q) { q.status = server::PayoutStatus::Refused; }), {1}},
+        {query([](auto& q) { q.min = 1; }), {1, 0}},
+        {query([](auto& q) { q.max = 2.5; }), {3, 0}},
+        {query([](auto& q) { q.hasSigns = true; }), {3, 2, 1}},
+        {query([](auto& q) { q.hasSigns = false; }), {0}},
+        {query([](auto& q) { q.covered = false; }), {1}},
+        {query([](auto& q) { q.covered = true; }), {3, 0}},
+        {query([](auto& q) { q.from = "2999-01-01"; }), {}},
+        {query([](auto& q) { q.to = "2999-01-01"; }), {3, 2, 1, 0}},
+        {query([](auto& q) { q.sort = "asked"; }), {1, 0, 3, 2}},
+        {query([](auto& q) {
+             q.sort = "asked";
+             q.ascending = true;
+         }),
+         {2, 3, 0, 1}},
+        {query([](auto& q) {
+             q.sort = "email";
+             q.ascending = true;
+         }),
+         {0, 1, 2, 3}},
+        {query([](auto& q) { q.sort = "signs"; }), {3, 1, 2, 0}},
+        {query([](auto& q) {
+             q.sort = "status";
+             q.ascending = true;
+         }),
+         {0, 2, 3, 1}},
+        {query([](auto& q) {
+             q.limit = 2;
+             q.offset = 2;
+         }),
+         {1, 0}},
+    };
+    for (const auto& [q, expected] : cases) {
+        const auto [rows, total] = storage->QueryForms(q);
+        std::vector<std::int64_t> got, want;
+        for (const auto& r : rows) got.push_back(r.id);
+        for (auto i : expected) want.push_back(ids[i]);
+        EXPECT_EQ(got, want) << "text=" << q.text << " sort=" << q.sort;
+        if (q.limit == 25) {
+            EXPECT_EQ(total, static_cast<std::int64_t>(expected.size()));
+        }
+    }
+    const auto all = storage->QueryForms({}).first;
+    EXPECT_EQ(all[3].account, "DE44 5001 0517 5407 3249 31");
+    EXPECT_EQ(all[3].asked, 2.5);
+    EXPECT_EQ(all[1].asked, std::nullopt);
+    EXPECT_EQ(all[1].covered, std::nullopt);
+    EXPECT_TRUE(all[3].owned);
+    EXPECT_EQ(all[2].reason, "no");
+    EXPECT_EQ(storage->FormsSharing("device", "dev-a", ids[0]), std::vector<std::int64_t>{ids[2]});
+    EXPECT_THROW(storage->FormsSharing("reason", "no", 0), std::logic_error) << "only the kept keys";
+    // New events of a player make their open requests' facts stale, and only theirs.
+    storage->MarkFactsStale("p1");
+    EXPECT_EQ(storage->FormsNeedingFacts(10), std::vector<std::int64_t>{ids[0]});
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

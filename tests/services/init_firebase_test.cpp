@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include "core/PrefKeys.h"
 #include "platform/ui/Label.h"
@@ -80,6 +83,10 @@ struct FirstRecordCase {
     std::size_t failing;  // the write of the first-time record that fails; past the end: none
     int flag;
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const FirstRecordCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FirstRecordTest : public InitFirebaseTest, public ::testing::WithParamInterface<FirstRecordCase> {};
 

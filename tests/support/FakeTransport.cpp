@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/FakeTransport.h"
 
 namespace gorlanth {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <arpa/inet.h>
@@ -47,8 +48,8 @@ class RawHttp {
     }
     /// What arrives until the peer closes or `seconds` pass.
     std::string Read(double seconds) { return ReadUntil(seconds, false); }
-    /// One whole answer (headers and a body of its Content-Length), or what came before the peer closed or
-    /// `seconds` passed.
+    /// One whole answer (headers and a body of its Content-Length, or chunked to its last chunk), or what
+    /// came before the peer closed or `seconds` passed.
     std::string ReadAnswer(double seconds) { return ReadUntil(seconds, true); }
     /// At most `most` bytes: what one read takes, once something arrives or `seconds` pass.
     std::string ReadSome(std::size_t most, double seconds) {
@@ -92,6 +93,10 @@ class RawHttp {
     static bool Whole(const std::string& text) {
         const auto head = text.find("\r\n\r\n");
         if (head == std::string::npos) return false;
+        // A streamed body ends with its empty last chunk.
+        if (const auto chunked = text.find("Transfer-Encoding: chunked");
+            chunked != std::string::npos && chunked < head)
+            return text.size() >= head + 9 && text.compare(text.size() - 5, 5, "0\r\n\r\n") == 0;
         std::size_t length = 0;
         for (const char* name : {"Content-Length: ", "content-length: "})
             if (auto at = text.find(name); at != std::string::npos && at < head)

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <string>
 #include <vector>
@@ -14,6 +17,10 @@ struct RichCase {
     const char* text;
     std::vector<TextRun> runs;
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const RichCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RichTextTest : public ::testing::TestWithParam<RichCase> {};
 

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: MIT
 // The auto-clicker and point-income signs are switches: they show whether they are on and what a press
 // will do, in the player's language, while the press itself does what it always did.
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <string>
 
@@ -25,6 +28,10 @@ struct Case {
     const char* mark;
     const char* hint;
 };
+/// A case prints as its name in test listings, not as its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.sign << " pressed " << c.presses << " times in " << c.language;
+}
 
 class SwitchSignTest : public ::testing::TestWithParam<Case> {
   protected:

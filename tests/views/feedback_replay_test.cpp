@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The views only show the game: a seeded run must replay to the same state with them and without them.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/online/embedded/EmbeddedSession.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/store/memory/MemoryPreferences.h"
 
 #include "platform/store/PrefValueAccess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/store/sqlite/SqlitePreferences.h"
 
 #include <sqlite3.h>
