@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built by the browser build (make web) and run under node by ctest: what platform/web/compat/ fills in
 // for the browser's tool chain gives the standard's answers.
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the browser's tool chain (emscripten 3.1.6, its libc++) lacks of C++20, filled in one place so the
