@@ -12,6 +12,7 @@ GORLANTH_WEB_SCREENSHOTS=DIR keeps a screenshot of each test's last screen there
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -68,6 +69,30 @@ class Services:
         self.out.close()
 
 
+def free_block():
+    """A loopback port whose next three are free too: the server's geolocation stand-ins take those, and a
+    restart on the same port (the page's origin) needs them again."""
+    for _ in range(200):
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        if port > 65000:
+            continue
+        try:
+            held = []
+            for p in range(port, port + 4):
+                sock = socket.socket()
+                held.append(sock)
+                sock.bind(("127.0.0.1", p))
+            return port
+        except OSError:
+            continue
+        finally:
+            for sock in held:
+                sock.close()
+    return 0
+
+
 def phone(language="en-US"):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
@@ -86,9 +111,20 @@ class WebGameTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="gorlanth-web-")
         self.addCleanup(shutil.rmtree, self.folder, True)
-        self.services = Services(self.folder)
+        self.services = Services(self.folder, free_block())
         self.addCleanup(lambda: self.services.stop())
         self.browser = None
+
+    def restart(self, port):
+        """The server again on the page's port (the page's origin); its geolocation ports, the next three,
+        may be taken meanwhile by a program that comes and goes, so it is tried a few times."""
+        for attempt in range(20):
+            try:
+                return Services(self.folder, port)
+            except RuntimeError:
+                if attempt == 19:
+                    raise
+                time.sleep(0.5)
 
     def open(self, language="en-US"):
         self.browser = phone(language)
@@ -306,7 +342,7 @@ open.onsuccess = function () {
         self.services.stop()
         state = self.until("the no-internet popup",
                            lambda s: s["components"]["InternetAccess"]["PopupNoInternet"]["active"], 30)
-        self.services = Services(self.folder, port)
+        self.services = self.restart(port)
         retry = [e["rect"] for e in state["screen"] if re.search(r"NoInternet.*(Retry|Button)$", e["object"])]
         self.assertTrue(retry, [e["object"] for e in state["screen"] if "Internet" in e["object"]])
         r = retry[-1]
