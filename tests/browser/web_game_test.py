@@ -52,8 +52,9 @@ class Services:
                 break
             time.sleep(0.025)
         if not self.base:
+            said = self.log()
             self.stop()
-            raise RuntimeError("gorlanth-services did not start:\n" + self.log())
+            raise RuntimeError("gorlanth-services did not start:\n" + said)
         self.port = int(self.base.rsplit(":", 1)[1])
 
     def log(self):
@@ -116,13 +117,14 @@ class WebGameTest(unittest.TestCase):
         self.browser = None
 
     def restart(self, port):
-        """The server again on the page's port (the page's origin); its geolocation ports, the next three,
-        may be taken meanwhile by a program that comes and goes, so it is tried a few times."""
-        for attempt in range(20):
+        """The server again on the page's port (the page's origin). The port may stay taken for up to a
+        minute by the connections the old server closed (TIME_WAIT), and the geolocation ports, the next
+        three, by a program that comes and goes, so it is tried for a while."""
+        for attempt in range(140):
             try:
                 return Services(self.folder, port)
             except RuntimeError:
-                if attempt == 19:
+                if attempt == 139:
                     raise
                 time.sleep(0.5)
 
