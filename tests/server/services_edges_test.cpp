@@ -107,7 +107,7 @@ class ServicesEdgeTest : public ::testing::Test {
         return path;
     }
 
-    ServicesWorld world{Options()};
+    ServicesWorld world{Options(), 30};
     std::string user;
     std::string token;
 };

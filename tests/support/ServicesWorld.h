@@ -21,7 +21,10 @@ class ServicesWorld {
   public:
     static constexpr double kRequestTimeout = 0.4;
 
-    explicit ServicesWorld(server::ServicesServerOptions options = {}) {
+    /// `requestTimeout`: real seconds; a test of what a large body does, not of how long it takes, gives
+    /// more than the default so that a loaded machine does not fail it.
+    explicit ServicesWorld(server::ServicesServerOptions options = {},
+                           double requestTimeout = kRequestTimeout) {
         options.dataDir = folder.Path() / "services";
         options.threads = 2;
         options.holdSeconds = 5;
@@ -35,7 +38,7 @@ class ServicesWorld {
         transport->TrustForOrigin("https://" + server->GeoHost(1), server->CertificateFile().string());
         WebLimits limits;
         limits.connectTimeout = 2;
-        limits.requestTimeout = kRequestTimeout;
+        limits.requestTimeout = requestTimeout;
         web = std::make_unique<WebClient>(std::move(transport), limits);
     }
 
