@@ -306,6 +306,9 @@ TEST_F(DecoderToolTest, ACaFileGoesWithAServerAndIsCheckedBeforeAnyRequest) {
                 // Trust comes before the first request.
                 EXPECT_EQ(trusted.size(), 1u) << info.url;
                 ++fetched;
+                // A change reads the request's status first (GET /operator/forms/ID).
+                if (info.method == "GET" && info.url.ends_with("/forms/3"))
+                    return WebResponse::Success(R"({"id":3,"status":"received"})");
                 return WebResponse::Success(info.method == "GET"
                                                 ? R"({"forms":[{"id":3,"status":"received"}]})"
                                                 : R"({"status":"approved"})");
