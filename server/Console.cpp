@@ -166,7 +166,7 @@ AuditEntry Console::Entry(const Actor& actor, const std::string& action, const s
     return e;
 }
 
-void Console::Record(AuditEntry entry) {
+void Console::Record(const AuditEntry& entry) {
     try {
         storage_.Audit(entry);
     } catch (const StorageFull& e) {
@@ -563,8 +563,9 @@ HttpReply Console::PutConfig(const std::string& text, const Actor& actor, const 
     if (text.size() > RemoteConfigFile::kMaxBytes)
         return HttpReply::Error(413, "the configuration is longer than " +
                                          std::to_string(RemoteConfigFile::kMaxBytes) + " bytes");
+    nlohmann::json served;
     try {
-        CheckConfigSchema(text);
+        served = CheckConfigSchema(text);
     } catch (const ConfigFieldError& e) {
         return ErrorWith(400, std::string("not used: ") + e.what() + "; the last good content stays",
                          {{"field", e.Field()}});
@@ -576,9 +577,10 @@ HttpReply Console::PutConfig(const std::string& text, const Actor& actor, const 
     // The content before the first recorded change is kept as the first version, so it can be gone back to.
     if (storage_.ConfigVersions(0, 1).second == 0)
         storage_.AddConfigVersion(before.dump(2), "(before the history began)", nullptr);
-    const nlohmann::json served = RemoteConfigFile::Check(text);
-    const AuditEntry audit =
-        Entry(actor, action, "", {{"before", before.dump(-1, ' ', false, kReplace)}, {"after", text}});
+    // The values as served before and after, compact: the text itself is the version's.
+    const AuditEntry audit = Entry(actor, action, "",
+                                   {{"before", before.dump(-1, ' ', false, kReplace)},
+                                    {"after", served.dump(-1, ' ', false, kReplace)}});
     const std::int64_t version = config_->ReplaceRecorded(text, storage_, actor.name, audit);
     return Json(
         200, {{"message", "the remote configuration is replaced"}, {"version", version}, {"values", served}});

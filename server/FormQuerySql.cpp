@@ -63,8 +63,8 @@ FormQuerySql BuildFormQuery(const FormQuery& q, bool postgres) {
     if (!q.to.empty()) conditions.push_back(received + " < " + bind(q.to + "T99"));
     if (q.min) conditions.push_back("asked >= " + bind(*q.min));
     if (q.max) conditions.push_back("asked <= " + bind(*q.max));
-    if (q.hasSigns) conditions.push_back(*q.hasSigns ? "signs > 0" : "signs = 0");
-    if (q.covered) conditions.push_back(*q.covered ? "covered = 1" : "covered = 0");
+    if (q.hasSigns) conditions.emplace_back(*q.hasSigns ? "signs > 0" : "signs = 0");
+    if (q.covered) conditions.emplace_back(*q.covered ? "covered = 1" : "covered = 0");
     out.where = conditions.empty() ? "1 = 1" : "";
     for (const auto& c : conditions) out.where += (out.where.empty() ? "" : " AND ") + c;
 

@@ -79,7 +79,7 @@ ssize_t ReadStream(void* cls, std::uint64_t, char* buf, std::size_t max) {
         return MHD_CONTENT_READER_END_WITH_ERROR;
     }
     const std::size_t n = std::min(max, s->chunk.size() - s->at);
-    std::memcpy(buf, s->chunk.data() + s->at, n);
+    std::copy_n(s->chunk.data() + s->at, n, buf);
     s->at += n;
     return static_cast<ssize_t>(n);
 }
