@@ -211,7 +211,8 @@ ServicesOptions ServicesOptions::Parse(const std::vector<std::string>& args) {
     }
     if ((o.role || o.passwordFile) && !o.addOperator)
         throw std::invalid_argument("--role and --password-file go with --add-operator");
-    if (o.addOperator && !o.role) throw std::invalid_argument("--add-operator needs --role viewer|payer|admin");
+    if (o.addOperator && !o.role)
+        throw std::invalid_argument("--add-operator needs --role viewer|payer|admin");
     return o;
 }
 

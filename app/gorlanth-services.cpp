@@ -21,6 +21,7 @@
 #include "app/ServiceNotice.h"
 #include "app/ServicesOptions.h"
 #include "platform/util/OptionTable.h"
+#include "platform/util/ProgramData.h"
 #include "server/Console.h"
 #include "server/OperatorSecrets.h"
 #include "server/PgStorage.h"
@@ -152,7 +153,8 @@ int main(int argc, char** argv) {
     gorlanth::server::ServicesServerOptions& options = command.server;
     if (const char* url = std::getenv("DATABASE_URL"); options.databaseUrl.empty() && url && *url)
         options.databaseUrl = url;
-    if (command.addOperator) return AddOperator(options, *command.addOperator, *command.role, command.passwordFile);
+    if (command.addOperator)
+        return AddOperator(options, *command.addOperator, *command.role, command.passwordFile);
     // On its own file the server always takes the token in it.
     if (options.replaceOperatorToken && options.databaseUrl.empty())
         return Refuse("--replace-operator-token needs --database (or DATABASE_URL)");
@@ -168,7 +170,8 @@ int main(int argc, char** argv) {
         return std::filesystem::is_regular_file(dir / "index.html", ec);
     };
     if (!command.web) {
-        for (const char* dir : {GORLANTH_WEB_INSTALLED, GORLANTH_WEB_BUILT})
+        const auto installed = (gorlanth::ProgramFolder() / GORLANTH_WEB_FROM_PROGRAM).lexically_normal();
+        for (const std::filesystem::path& dir : {installed, std::filesystem::path(GORLANTH_WEB_BUILT)})
             if (hasPage(dir)) {
                 options.webDir = dir;
                 break;

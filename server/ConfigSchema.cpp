@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/ConfigSchema.h"
 
 #include <cmath>
@@ -33,7 +34,7 @@ json ListOf(const json& value, const std::string& key) {
 void Only(const json& object, const std::set<std::string>& known, const std::string& where) {
     for (const auto& [k, v] : object.items())
         if (!known.contains(k))
-            throw ConfigFieldError(where + (where.empty() ? "" : ".") + k,
+            throw ConfigFieldError(where.empty() ? k : where + "." + k,
                                    "the game does not read this key (misspelt?)");
 }
 
@@ -110,8 +111,8 @@ void PromoCodes(const json& value) {
 
 json CheckConfigSchema(const std::string& text) {
     // The served form first: valid JSON, an object, within the bounds a file is held to.
-    json served = RemoteConfigFile::Check(text);
-    const json j = ParseBoundedJson(text);
+    const json j = RemoteConfigFile::Parse(text);
+    json served = RemoteConfigFile::Served(j);
     Only(j, {"game_promocode", "game_payout_data", "game_version_Android"}, "");
     if (!j.contains("game_payout_data"))
         throw ConfigFieldError("game_payout_data", "missing: the price table is required");

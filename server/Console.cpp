@@ -72,7 +72,6 @@ std::string CsvCell(const std::string& text) {
     return out + "\"";
 }
 
-
 int Rank(const std::string& role) {
     if (role == "admin") return 2;
     if (role == "payer") return 1;
@@ -167,7 +166,7 @@ AuditEntry Console::Entry(const Actor& actor, const std::string& action, const s
     return e;
 }
 
-void Console::Record(AuditEntry entry) {
+void Console::Record(const AuditEntry& entry) {
     try {
         storage_.Audit(entry);
     } catch (const StorageFull& e) {
@@ -564,8 +563,9 @@ HttpReply Console::PutConfig(const std::string& text, const Actor& actor, const 
     if (text.size() > RemoteConfigFile::kMaxBytes)
         return HttpReply::Error(413, "the configuration is longer than " +
                                          std::to_string(RemoteConfigFile::kMaxBytes) + " bytes");
+    nlohmann::json served;
     try {
-        CheckConfigSchema(text);
+        served = CheckConfigSchema(text);
     } catch (const ConfigFieldError& e) {
         return ErrorWith(400, std::string("not used: ") + e.what() + "; the last good content stays",
                          {{"field", e.Field()}});
@@ -577,9 +577,10 @@ HttpReply Console::PutConfig(const std::string& text, const Actor& actor, const 
     // The content before the first recorded change is kept as the first version, so it can be gone back to.
     if (storage_.ConfigVersions(0, 1).second == 0)
         storage_.AddConfigVersion(before.dump(2), "(before the history began)", nullptr);
-    const nlohmann::json served = RemoteConfigFile::Check(text);
-    const AuditEntry audit =
-        Entry(actor, action, "", {{"before", before.dump(-1, ' ', false, kReplace)}, {"after", text}});
+    // The values as served before and after, compact: the text itself is the version's.
+    const AuditEntry audit = Entry(actor, action, "",
+                                   {{"before", before.dump(-1, ' ', false, kReplace)},
+                                    {"after", served.dump(-1, ' ', false, kReplace)}});
     const std::int64_t version = config_->ReplaceRecorded(text, storage_, actor.name, audit);
     return Json(
         200, {{"message", "the remote configuration is replaced"}, {"version", version}, {"values", served}});
@@ -718,8 +719,10 @@ std::optional<FormQuery> QueueQuery(const HttpRequest& r, std::string& why, bool
     }
     q.sort = QueryText(r, "sort");
     if (q.sort.empty()) q.sort = "id";
-    static const char* const kSorts[] = {"id", "received", "email", "payment_system", "asked", "covered", "signs", "status"};
-    if (std::find_if(std::begin(kSorts), std::end(kSorts), [&](const char* k) { return q.sort == k; }) == std::end(kSorts)) {
+    static const char* const kSorts[] = {"id",    "received", "email", "payment_system",
+                                         "asked", "covered",  "signs", "status"};
+    if (std::find_if(std::begin(kSorts), std::end(kSorts), [&](const char* k) { return q.sort == k; }) ==
+        std::end(kSorts)) {
         why = "sort is one of id, received, email, payment_system, asked, covered, signs, status";
         return std::nullopt;
     }
@@ -776,7 +779,8 @@ HttpReply Console::Export(const HttpRequest& r, const Actor& actor) {
         if (k.size() <= 20 && v.size() <= 200) filter[k] = v;
     // Recorded before anything is sent: an export the log could not keep is not made.
     storage_.Audit(Entry(actor, "export", "", {{"filter", filter}}));
-    // Read a thousand rows at a time as the answer goes out: the memory it takes does not grow with the queue.
+    // Read a thousand rows at a time as the answer goes out: the memory it takes does not grow with the
+    // queue.
     struct Cursor {
         Storage* storage;
         FormQuery query;
@@ -790,7 +794,8 @@ HttpReply Console::Export(const HttpRequest& r, const Actor& actor) {
     reply.stream = [cursor]() -> std::string {
         if (!cursor->headed) {
             cursor->headed = true;
-            return "\"id\",\"received\",\"status\",\"e-mail\",\"payment system\",\"account\",\"asked\",\"currency\","
+            return "\"id\",\"received\",\"status\",\"e-mail\",\"payment "
+                   "system\",\"account\",\"asked\",\"currency\","
                    "\"covered by the adverts\",\"warning signs\",\"reason\",\"reference\"\r\n";
         }
         if (cursor->done) return "";

@@ -74,7 +74,7 @@ class Console {
     HttpReply Request(const HttpRequest& r, const std::string& rest, const Actor& actor);
     /// Writes `entry` to the audit log; a storage that is full or away loses the line, not the operator's way
     /// in.
-    void Record(AuditEntry entry);
+    void Record(const AuditEntry& entry);
     AuditEntry Entry(const Actor& actor, const std::string& action, const std::string& target,
                      const nlohmann::json& detail) const;
     /// Whether no operator account exists yet: only then does the operator token sign in here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/FormQuerySql.h"
 
 namespace gorlanth::server {
@@ -32,8 +33,11 @@ FormQuerySql BuildFormQuery(const FormQuery& q, bool postgres) {
         // Each way of matching is a search of its own index, the ids united: an OR of them would be one
         // scan of every request.
         std::vector<std::string> any;
-        const bool digits = q.text.size() <= 18 && q.text.find_first_not_of("0123456789") == std::string::npos;
-        if (digits) any.push_back("SELECT id FROM forms WHERE id = " + bind(static_cast<std::int64_t>(std::stoll(q.text))));
+        const bool digits =
+            q.text.size() <= 18 && q.text.find_first_not_of("0123456789") == std::string::npos;
+        if (digits)
+            any.push_back("SELECT id FROM forms WHERE id = " +
+                          bind(static_cast<std::int64_t>(std::stoll(q.text))));
         // A range each: every key that begins with the text, up to it followed by the highest character.
         // The e-mail from its beginning (a whole address, or its first letters), the account from its end
         // (its last digits).
@@ -42,8 +46,8 @@ FormQuerySql BuildFormQuery(const FormQuery& q, bool postgres) {
             // One at a time: the placeholders are numbered in the order the values are bound.
             const std::string low = bind(start);
             const std::string high = bind(start + "\xf4\x8f\xbf\xbf");
-            any.push_back(std::string("SELECT id FROM forms WHERE ") + column + collate + " >= " + low + " AND " +
-                          column + collate + " < " + high);
+            any.push_back(std::string("SELECT id FROM forms WHERE ") + column + collate + " >= " + low +
+                          " AND " + column + collate + " < " + high);
         };
         prefix("email_key", Lower(q.text));
         const std::string tail = Reversed(AccountKeyOf(q.text));
@@ -59,8 +63,8 @@ FormQuerySql BuildFormQuery(const FormQuery& q, bool postgres) {
     if (!q.to.empty()) conditions.push_back(received + " < " + bind(q.to + "T99"));
     if (q.min) conditions.push_back("asked >= " + bind(*q.min));
     if (q.max) conditions.push_back("asked <= " + bind(*q.max));
-    if (q.hasSigns) conditions.push_back(*q.hasSigns ? "signs > 0" : "signs = 0");
-    if (q.covered) conditions.push_back(*q.covered ? "covered = 1" : "covered = 0");
+    if (q.hasSigns) conditions.emplace_back(*q.hasSigns ? "signs > 0" : "signs = 0");
+    if (q.covered) conditions.emplace_back(*q.covered ? "covered = 1" : "covered = 0");
     out.where = conditions.empty() ? "1 = 1" : "";
     for (const auto& c : conditions) out.where += (out.where.empty() ? "" : " AND ") + c;
 

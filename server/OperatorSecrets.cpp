@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "server/OperatorSecrets.h"
 
 #include <gnutls/crypto.h>

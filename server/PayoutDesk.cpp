@@ -264,7 +264,7 @@ void PayoutDesk::RefreshFacts(std::size_t most) const {
     }
     auto weigh = [&](const StoredForm& form, const Decoded& d) {
         FormFacts facts = FactsOf(form, d);
-        const nlohmann::json signs = SignsFor(form, d);
+        nlohmann::json signs = SignsFor(form, d);
         facts.signs = static_cast<std::int64_t>(signs.size());
         for (const auto& s : signs)
             facts.signsText += (facts.signsText.empty() ? "" : " ") + s["text"].get<std::string>();

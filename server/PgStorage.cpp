@@ -795,6 +795,7 @@ constexpr const char* kOperatorColumns =
 
 std::vector<OperatorAccount> OperatorRows(PGresult* r) {
     std::vector<OperatorAccount> all;
+    all.reserve(static_cast<std::size_t>(PQntuples(r)));
     for (int i = 0; i < PQntuples(r); ++i)
         all.push_back({PQgetvalue(r, i, 0), PQgetvalue(r, i, 1), PQgetvalue(r, i, 2), PQgetvalue(r, i, 3),
                        PQgetvalue(r, i, 4), std::stoll(PQgetvalue(r, i, 5)),
@@ -885,6 +886,7 @@ std::pair<std::vector<AuditEntry>, std::int64_t> PgStorage::AuditLog(const Audit
                               " ORDER BY id DESC LIMIT $6::bigint OFFSET $7::bigint",
                           paged);
         std::vector<AuditEntry> entries;
+        entries.reserve(static_cast<std::size_t>(PQntuples(r.get())));
         for (int i = 0; i < PQntuples(r.get()); ++i)
             entries.push_back({std::stoll(PQgetvalue(r.get(), i, 0)), PQgetvalue(r.get(), i, 1),
                                PQgetvalue(r.get(), i, 2), PQgetvalue(r.get(), i, 3),
@@ -941,6 +943,7 @@ std::pair<std::vector<ConfigVersion>, std::int64_t> PgStorage::ConfigVersions(st
             "LIMIT $1::bigint OFFSET $2::bigint",
             {std::to_string(limit), std::to_string(offset)});
         std::vector<ConfigVersion> versions;
+        versions.reserve(static_cast<std::size_t>(PQntuples(r.get())));
         for (int i = 0; i < PQntuples(r.get()); ++i)
             versions.push_back({std::stoll(PQgetvalue(r.get(), i, 0)), "", PQgetvalue(r.get(), i, 2),
                                 PQgetvalue(r.get(), i, 3), std::stoll(PQgetvalue(r.get(), i, 1))});
@@ -991,6 +994,7 @@ std::vector<std::int64_t> PgStorage::FormsNeedingFacts(std::size_t limit) {
         Result r = s.Exec("SELECT id FROM forms WHERE facts_fresh = 0 ORDER BY id LIMIT $1::bigint",
                           {std::to_string(limit)});
         std::vector<std::int64_t> ids;
+        ids.reserve(static_cast<std::size_t>(PQntuples(r.get())));
         for (int i = 0; i < PQntuples(r.get()); ++i) ids.push_back(std::stoll(PQgetvalue(r.get(), i, 0)));
         return ids;
     });
@@ -1019,6 +1023,7 @@ std::vector<std::int64_t> PgStorage::FormsSharing(const std::string& key, const 
             std::string("SELECT id FROM forms WHERE ") + column + " = $1 AND id <> $2::bigint ORDER BY id",
             {value, std::to_string(except)});
         std::vector<std::int64_t> ids;
+        ids.reserve(static_cast<std::size_t>(PQntuples(r.get())));
         for (int i = 0; i < PQntuples(r.get()); ++i) ids.push_back(std::stoll(PQgetvalue(r.get(), i, 0)));
         return ids;
     });
@@ -1030,6 +1035,7 @@ std::vector<OwnerForm> PgStorage::OwnerForms(const std::string& owner) {
             s.Exec("SELECT id, events_before, units FROM forms WHERE owner = $1 AND owner <> '' ORDER BY id",
                    {owner});
         std::vector<OwnerForm> forms;
+        forms.reserve(static_cast<std::size_t>(PQntuples(r.get())));
         for (int i = 0; i < PQntuples(r.get()); ++i) {
             OwnerForm f{std::stoll(PQgetvalue(r.get(), i, 0)), std::stoll(PQgetvalue(r.get(), i, 1)),
                         std::nullopt};
@@ -1063,6 +1069,7 @@ std::pair<std::vector<QueueRow>, std::int64_t> PgStorage::QueryForms(const FormQ
                               "::bigint OFFSET $" + std::to_string(params.size() + 2) + "::bigint",
                           paged);
         std::vector<QueueRow> rows;
+        rows.reserve(static_cast<std::size_t>(PQntuples(r.get())));
         for (int i = 0; i < PQntuples(r.get()); ++i) {
             auto at = [&](int c) { return std::string(PQgetvalue(r.get(), i, c)); };
             QueueRow row;

@@ -45,6 +45,10 @@ std::string RemoteConfigFile::DefaultText() {
 }
 
 nlohmann::json RemoteConfigFile::Check(const std::string& text) {
+    return Served(Parse(text));
+}
+
+nlohmann::json RemoteConfigFile::Parse(const std::string& text) {
     nlohmann::json j;
     try {
         j = ParseBoundedJson(text);
@@ -57,6 +61,10 @@ nlohmann::json RemoteConfigFile::Check(const std::string& text) {
         throw std::invalid_argument("a number in it is too large");
     }
     if (!j.is_object()) throw std::invalid_argument("not a JSON object");
+    return j;
+}
+
+nlohmann::json RemoteConfigFile::Served(const nlohmann::json& j) {
     nlohmann::json served = nlohmann::json::object();
     for (auto& [key, value] : j.items()) {
         if (key == "game_version_Android") {

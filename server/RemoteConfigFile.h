@@ -37,6 +37,10 @@ class RemoteConfigFile : public RemoteConfig {
 
     /// The served form of an operator's text; throws std::invalid_argument naming the key and the problem.
     static nlohmann::json Check(const std::string& text);
+    /// The two halves of Check: the text read as a JSON object (std::invalid_argument saying why not), and
+    /// the values served from it.
+    static nlohmann::json Parse(const std::string& text);
+    static nlohmann::json Served(const nlohmann::json& j);
     /// The content a new server starts with: a price table of several countries with "Other" last, a few
     /// promo codes of type "Hype", and the game's version number.
     static std::string DefaultText();

@@ -79,7 +79,7 @@ ssize_t ReadStream(void* cls, std::uint64_t, char* buf, std::size_t max) {
         return MHD_CONTENT_READER_END_WITH_ERROR;
     }
     const std::size_t n = std::min(max, s->chunk.size() - s->at);
-    std::memcpy(buf, s->chunk.data() + s->at, n);
+    std::copy_n(s->chunk.data() + s->at, n, buf);
     s->at += n;
     return static_cast<ssize_t>(n);
 }
@@ -92,7 +92,8 @@ MHD_Response* MakeResponse(const HttpReply& reply) {
     MHD_Response* response = nullptr;
     if (reply.stream) {
         auto* body = new StreamedBody{reply.stream, "", 0};
-        response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 64 * 1024, ReadStream, body, FreeStream);
+        response =
+            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 64 * 1024, ReadStream, body, FreeStream);
         if (!response) delete body;
     } else {
         response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operator's console with 100,000 payout requests: the queue call and the CSV export, in server time
 // (the router called without sockets), beside their targets and beside what decoding every request at each
 // call (the queue before its facts were kept in the database) costs at the same size.
@@ -31,17 +32,20 @@ std::string Report(int i) {
     const std::string device = "device-" + std::to_string(i % 40000);
     return "ID - " + std::to_string(1 + i % 5) + "$ - " + std::to_string(1 + i % 5) +
            ".000(EUR/EUR)\n$Profit - [1*1]\n$Revenue - 4.000*" + std::to_string(i % 7) +
-           ".000\n$Rev. Ads - 1*1 - [3]\nAds R*B - [3*3] - [0]\nOfferwall - [0*0*0]\nGameInfo - 1*1*1\nBuff - "
+           ".000\n$Rev. Ads - 1*1 - [3]\nAds R*B - [3*3] - [0]\nOfferwall - [0*0*0]\nGameInfo - 1*1*1\nBuff "
+           "- "
            "0*0*0\nTime - [1*1] - [60*60] - [0.02*0.02]\nVouchers - [1*2000000*0.5] - [*0]\nCurrency - 1*1\n"
            "GameData - Germany*Germany*de*0.1.0*(0.1.0)\nID - Player*" +
-           device + "\nIP - 198.51." + std::to_string(i % 250) + "." + std::to_string(i % 199) + "**\nDate - a**b**c";
+           device + "\nIP - 198.51." + std::to_string(i % 250) + "." + std::to_string(i % 199) +
+           "**\nDate - a**b**c";
 }
 
 }  // namespace
 
 int main() {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("gorlanth-console-bench-" + std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("gorlanth-console-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     {
         gorlanth::server::SqliteStorage storage((folder / "services.db").string());
@@ -64,7 +68,8 @@ int main() {
         t = Clock::now();
         const auto snapshot = desk.Take();
         const double readOnce = Ms(t);
-        std::printf("  reading the facts of all of them once (a database from before): %.1f s\n", readOnce / 1000);
+        std::printf("  reading the facts of all of them once (a database from before): %.1f s\n",
+                    readOnce / 1000);
         t = Clock::now();
         std::size_t decoded = 0;
         for (const auto& f : snapshot.forms) decoded += desk.Decode(f).decoded ? 1 : 0;
@@ -99,12 +104,15 @@ int main() {
             {"page 2,000 of 25", {{"page", "2000"}}},
             {"search by e-mail", {{"q", "player59999@"}}},
             {"search by the account's last digits", {{"q", "10099999"}}},
-            {"received, with signs, sorted by amount, 100 a page", {{"status", "received"}, {"signs", "yes"}, {"sort", "asked"}, {"size", "100"}}},
-            {"not covered, 50 to 500 EUR, by e-mail", {{"covered", "no"}, {"min", "2"}, {"max", "4"}, {"sort", "email"}, {"order", "asc"}}},
+            {"received, with signs, sorted by amount, 100 a page",
+             {{"status", "received"}, {"signs", "yes"}, {"sort", "asked"}, {"size", "100"}}},
+            {"not covered, 2 to 4 EUR, by e-mail",
+             {{"covered", "no"}, {"min", "2"}, {"max", "4"}, {"sort", "email"}, {"order", "asc"}}},
         };
-        std::printf("  queue call, median of 15 (target under 50 ms; decoding every request, as each call did "
-                    "before, takes %.0f ms alone):\n",
-                    decodeAll);
+        std::printf(
+            "  queue call, median of 15 (target under 50 ms; decoding every request, as each call did "
+            "before, takes %.0f ms alone):\n",
+            decodeAll);
         for (const auto& v : views) {
             std::vector<double> runs;
             std::size_t total = 0;
@@ -135,12 +143,14 @@ int main() {
             peak = std::max(peak, gorlanth::bench::ResidentKiB());
         }
         const double exportMs = Ms(t);
-        std::printf("  export of all %zu rows (%.1f MB): %.2f s (target under 10 s) %s; resident memory grew by "
-                    "%.1f MB while the CSV was %.1f MB\n",
-                    lines - 1, bytes / 1e6, exportMs / 1000, exportMs < 10000 ? "" : "MISSED",
-                    (peak - before) / 1024.0, bytes / 1e6);
-        std::printf("  (before: 5.1 s at 2,000 requests and 21.4 s at 4,000, each row weighed against every "
-                    "other twice)\n");
+        std::printf(
+            "  export of all %zu rows (%.1f MB): %.2f s (target under 10 s) %s; resident memory grew by "
+            "%.1f MB while the CSV was %.1f MB\n",
+            lines - 1, bytes / 1e6, exportMs / 1000, exportMs < 10000 ? "" : "MISSED",
+            (peak - before) / 1024.0, bytes / 1e6);
+        std::printf(
+            "  (before: 5.1 s at 2,000 requests and 21.4 s at 4,000, each row weighed against every "
+            "other twice)\n");
         (void)decoded;
     }
     fs::remove_all(folder);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -14,6 +15,8 @@
 #include "cashout/decoder/DecoderTool.h"
 #include "platform/util/BuildInfo.h"
 #include "platform/util/OptionTable.h"
+#include "server/OperatorSecrets.h"
+#include "server/SqliteStorage.h"
 #include "support/ProgramRun.h"
 #include "support/ReadFile.h"
 #include "support/TempFolder.h"
@@ -101,6 +104,63 @@ TEST(CommandLineTest, EveryBadOptionValueExitsTwoWithTheHint) {
     }
     // Refused before anything was made.
     EXPECT_FALSE(std::filesystem::exists(data));
+}
+
+TEST(CommandLineTest, AnOperatorIsMadeWithAPasswordFromAnOwnerOnlyFileNeverFromAnArgument) {
+    TempFolder folder;
+    const std::string data = (folder.Path() / "data").string();
+    const auto secret = folder.Path() / "password";
+    { std::ofstream(secret) << "a long enough password\n"; }
+    std::filesystem::permissions(secret,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const auto open = folder.Path() / "open-password";
+    { std::ofstream(open) << "a long enough password\n"; }
+    std::filesystem::permissions(open,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::others_read);
+    const auto make = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--data", data});
+        return RunProgram(ProgramRun(GORLANTH_SERVICES_BINARY, args), folder.Path());
+    };
+    const auto made = make({"--add-operator", "ana", "--role", "admin", "--password-file", secret.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(made.out.find("operator ana (admin) is made"), std::string::npos) << made.out;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--add-operator", "ana", "--role", "payer", "--password-file", secret.string()},
+         1,
+         "already an operator ana"},
+        {{"--add-operator", "bob", "--role", "admin", "--password-file", open.string()},
+         2,
+         "others may read it"},
+        {{"--add-operator", "bob", "--role", "king", "--password-file", secret.string()},
+         2,
+         "viewer, payer or admin"},
+        {{"--add-operator", "Bob!", "--role", "admin", "--password-file", secret.string()}, 2, "a name has"},
+        {{"--add-operator", "bob"}, 2, "needs --role"},
+        {{"--role", "admin"}, 2, "go with --add-operator"},
+        // No terminal to read it from, and an argument is no place for it.
+        {{"--add-operator", "bob", "--role", "admin"}, 2, "no terminal"},
+        {{"--add-operator", "bob", "--role", "admin", "--password", "hunter2hunter2"},
+         2,
+         "unknown option --password"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const auto exit = make(c.args);
+        EXPECT_EQ(exit.status, c.status) << exit.err;
+        EXPECT_NE(exit.err.find(c.says), std::string::npos) << exit.err;
+    }
+    server::SqliteStorage storage((std::filesystem::path(data) / "services.db").string());
+    const auto ana = storage.OperatorByName("ana");
+    ASSERT_TRUE(ana);
+    EXPECT_EQ(ana->role, "admin");
+    EXPECT_TRUE(server::operator_secrets::PasswordMatches("a long enough password", ana->passwordHash));
+    EXPECT_FALSE(storage.OperatorByName("bob"));
+    EXPECT_EQ(storage.AuditLog({}).first.at(0).action, "operator-add");
 }
 
 TEST(CommandLineTest, WithoutAnAbsoluteHomeTheServerRefusesRatherThanWriteWhereItStands) {
