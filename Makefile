@@ -4,11 +4,13 @@ RELEASE_DIR := build/release
 TEST_DIR := build/test
 FUZZ_DIR := build/fuzz
 WEB_DIR := build/web
+TSAN_DIR := build/tsan
+FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp)))
 PLAY_ARGS ?=
-# all: clang-tidy over every product source; changed: over those the last commit changed.
+# all: clang-tidy over every product source; changed: over those a push changed (scripts/lint says how).
 LINT_SCOPE ?= all
 
-.PHONY: all bootstrap play test lint bench fuzz format release-build test-build web clean
+.PHONY: all bootstrap play test tsan lint bench fuzz fuzz-build fuzz-replay format release-build test-build web clean
 
 all: release-build
 
@@ -42,10 +44,18 @@ play: release-build
 test: test-build web
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The services server's tests and those of the game with the server inside it, under ThreadSanitizer, in a
+# build folder of their own with only what they need. A race ends the run (and a spawned game's) at once.
+tsan:
+	@bash scripts/bootstrap tsan
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGORLANTH_TSAN=ON -DGORLANTH_BENCH=OFF >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target gorlanth_thread_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./$(TSAN_DIR)/gorlanth_thread_tests --gtest_brief=1
+
 # clang-format over every tracked C++ file, clang-tidy over the product's sources (checks in .clang-tidy).
 lint: test-build
 	@bash scripts/bootstrap lint
-	@bash scripts/lint $(TEST_DIR) $(LINT_SCOPE)
+	@JOBS=$(JOBS) bash scripts/lint $(TEST_DIR) $(LINT_SCOPE)
 
 bench:
 	@bash scripts/bootstrap bench
@@ -60,11 +70,17 @@ bench:
 	-$(MAKE) --no-print-directory web && /usr/bin/python3 bench/web/web_bench.py $(RELEASE_DIR) $(WEB_DIR)/site
 	-bash bench/services_on_postgres $(RELEASE_DIR)
 
-fuzz:
+fuzz-build:
 	@bash scripts/bootstrap fuzz
 	@CXX=clang++ cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGORLANTH_FUZZ=ON -DGORLANTH_TESTS=OFF -DGORLANTH_BENCH=OFF >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
+
+fuzz: fuzz-build
 	bash scripts/run-fuzz $(FUZZ_DIR)
+
+# Each fuzz target once over every input of its seed corpus (fuzz/corpus): seconds, for CI.
+fuzz-replay: fuzz-build
+	GORLANTH_FUZZ_REPLAY=1 bash scripts/run-fuzz $(FUZZ_DIR)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -21,6 +21,7 @@
 #include "app/ServiceNotice.h"
 #include "app/ServicesOptions.h"
 #include "platform/util/OptionTable.h"
+#include "platform/util/ProgramData.h"
 #include "server/Console.h"
 #include "server/OperatorSecrets.h"
 #include "server/PgStorage.h"
@@ -169,7 +170,8 @@ int main(int argc, char** argv) {
         return std::filesystem::is_regular_file(dir / "index.html", ec);
     };
     if (!command.web) {
-        for (const char* dir : {GORLANTH_WEB_INSTALLED, GORLANTH_WEB_BUILT})
+        const auto installed = (gorlanth::ProgramFolder() / GORLANTH_WEB_FROM_PROGRAM).lexically_normal();
+        for (const std::filesystem::path& dir : {installed, std::filesystem::path(GORLANTH_WEB_BUILT)})
             if (hasPage(dir)) {
                 options.webDir = dir;
                 break;

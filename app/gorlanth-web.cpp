@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game in a browser: the same engine, scenes and views as the window, on the browser's back ends
 // (platform/web/): animation frames, fetch, the profile in the browser's storage, SDL's canvas.
 

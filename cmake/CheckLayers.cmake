@@ -12,7 +12,7 @@ set(game "(core|ads|cashout|services|localization|events|scenes|views|content)")
 set(back_ends "platform/(sdl|store/sqlite|net/curl|online/embedded|headless|web)/")
 # The outside libraries the back ends and the server are built on; nlohmann-json is part of the
 # platform's interfaces and may be used anywhere.
-set(outside_libraries "<(SDL[^>]*|emscripten/.*|curl/.*|sqlite3\\.h|microhttpd\\.h|gnutls/.*|libpq-fe\\.h|postgresql/.*|X11/.*)>")
+set(outside_libraries "<(SDL[^>]*|emscripten/.*|curl/.*|sqlite3\\.h|microhttpd\\.h|gnutls/.*|libpq-fe\\.h|postgresql/.*|X11/.*|sodium\\.h|qrencode\\.h)>")
 # The report's cipher and figures (the gorlanth_report library), which the server's console decodes with.
 set(report_headers "\"cashout/(Rc4|Base64|Base64Error|ReportCipher|ReportPassPhrase|ReportFigures)\\.h\"")
 

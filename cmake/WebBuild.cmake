@@ -86,6 +86,11 @@ target_link_libraries(gorlanth-web PRIVATE
   ${GORLANTH_WEB_DEPS}/lib/libSDL2_mixer.a ${GORLANTH_WEB_DEPS}/lib/libSDL2_image.a
   ${GORLANTH_WEB_DEPS}/lib/libSDL2.a)
 
+# The tool chain's gaps as filled in, checked under node by the native build's ctest.
+add_executable(gorlanth_web_gaps_test tests/web/toolchain_gaps_test.cpp)
+set_target_properties(gorlanth_web_gaps_test PROPERTIES SUFFIX ".js")
+target_link_options(gorlanth_web_gaps_test PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sEXIT_RUNTIME=1)
+
 # The site: every file named by its content except the page, with gzip and brotli copies.
 file(GLOB GORLANTH_WEB_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/page/*)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/site/index.html

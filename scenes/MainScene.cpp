@@ -115,16 +115,16 @@ void BuildFirstRunHint(Engine& engine) {
     GameObject& skip = Box(card, "Skip", 180, -24, 130, 36);
     BindPress(skip.AddComponent<Button>(), hint, &FirstRunHint::Btn_Skip);
     Caption(skip, "Caption", 0, 0, 120, 30, "Main.HintSkip", 15, 0xC8D0E0FFu);
-    GameObject& arrow = Box(root, "Arrow", 0, 0, 40, 40);
+    GameObject& arrow = Box(root, "Arrow", 0, 0, 32, 32);
     arrow.AddComponent<Decoration>();
-    hint.ArrowLabel = &AddLabel(arrow, "", 34, 0xFFE27AFFu);
+    hint.ArrowLabel = &AddLabel(arrow, "", 28, 0xFFE27AFFu);
     hint.ArrowLabel->outline = 0x000000C0u;
     hint.Card = &card;
     hint.Arrow = &arrow;
     // The monster above the card, the auto-clicker's sign, the reward buttons below, the cash-out button.
     hint.Steps = {{"Main.HintTap", {270, 362}, true},
                   {"Main.HintClicker", {468, 575}, true},
-                  {"Main.HintVideos", {270, 218}, false},
+                  {"Main.HintVideos", {270, 229}, false},
                   {"Main.HintCashout", {454, 785}, true}};
     card.SetActive(false);
     arrow.SetActive(false);

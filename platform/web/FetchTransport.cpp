@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/web/FetchTransport.h"
 
 #include <emscripten/emscripten.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser's side of LoggingAppStore (in place of platform/appstore/AppStore.cpp, which starts the
 // desktop's opener): store pages are logged, web pages open in a new tab of the browser.
 #include <emscripten/emscripten.h>

@@ -587,7 +587,12 @@ function askToConfirm(text) {
 function auditDetail(entry) {
   const d = entry.detail;
   const box = el('div');
-  if (entry.target) box.append(el('div', entry.target));
+  if (entry.target !== undefined && entry.target !== null && entry.target !== '') {
+    // A bare number is a request's or a configuration version's.
+    let target = String(entry.target);
+    if (/^\d+$/.test(target)) target = (/^config/.test(entry.action) ? 'version ' : 'request ') + target;
+    box.append(el('div', target));
+  }
   if (!d || typeof d !== 'object') {
     if (d !== undefined && d !== null && d !== '') box.append(el('div', String(d)));
     return box;

@@ -12,6 +12,7 @@ GORLANTH_WEB_SCREENSHOTS=DIR keeps a screenshot of each test's last screen there
 import os
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -25,6 +26,7 @@ from selenium.webdriver.chrome.service import Service as DriverService
 from selenium.webdriver.common.actions import interaction
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.pointer_input import PointerInput
+from selenium.webdriver.common.keys import Keys
 
 SERVICES = None
 SITE = None
@@ -50,8 +52,9 @@ class Services:
                 break
             time.sleep(0.025)
         if not self.base:
+            said = self.log()
             self.stop()
-            raise RuntimeError("gorlanth-services did not start:\n" + self.log())
+            raise RuntimeError("gorlanth-services did not start:\n" + said)
         self.port = int(self.base.rsplit(":", 1)[1])
 
     def log(self):
@@ -65,6 +68,30 @@ class Services:
             self.process.terminate()
             self.process.wait(10)
         self.out.close()
+
+
+def free_block():
+    """A loopback port whose next three are free too: the server's geolocation stand-ins take those, and a
+    restart on the same port (the page's origin) needs them again."""
+    for _ in range(200):
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        if port > 65000:
+            continue
+        try:
+            held = []
+            for p in range(port, port + 4):
+                sock = socket.socket()
+                held.append(sock)
+                sock.bind(("127.0.0.1", p))
+            return port
+        except OSError:
+            continue
+        finally:
+            for sock in held:
+                sock.close()
+    return 0
 
 
 def phone(language="en-US"):
@@ -85,9 +112,21 @@ class WebGameTest(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="gorlanth-web-")
         self.addCleanup(shutil.rmtree, self.folder, True)
-        self.services = Services(self.folder)
+        self.services = Services(self.folder, free_block())
         self.addCleanup(lambda: self.services.stop())
         self.browser = None
+
+    def restart(self, port):
+        """The server again on the page's port (the page's origin). The port may stay taken for up to a
+        minute by the connections the old server closed (TIME_WAIT), and the geolocation ports, the next
+        three, by a program that comes and goes, so it is tried for a while."""
+        for attempt in range(140):
+            try:
+                return Services(self.folder, port)
+            except RuntimeError:
+                if attempt == 139:
+                    raise
+                time.sleep(0.5)
 
     def open(self, language="en-US"):
         self.browser = phone(language)
@@ -268,6 +307,36 @@ open.onsuccess = function () {
         self.assertEqual(len(forms), 1, [e["message"][-200:] for e in self.browser.get_log("browser")][-12:])
         self.assertIn("player@example.com", json.dumps(forms[0]))
 
+    def test_a_text_field_brings_up_the_keyboard_and_takes_what_is_typed(self):
+        self.open()
+        state = self.on_main()
+        cash = self.rect(state, "Canvas/GemsButton")
+        self.tap(cash["x"] + cash["w"] / 2, cash["y"] + cash["h"] / 2)
+        self.until("the cash-out panel", lambda s: self.rect(s, "Cashout/PanelGemBlur/PanelGem/PromoButton"))
+        time.sleep(1)
+        promo = self.rect(self.state(), "Cashout/PanelGemBlur/PanelGem/PromoButton")
+        self.tap(promo["x"] + promo["w"] / 2, promo["y"] + promo["h"] / 2)
+
+        def field(s):
+            return [e["rect"] for e in s["screen"] if e["object"].endswith("CodeInput") and "input" in e["controls"]]
+        self.until("the promo-code field", field)
+        time.sleep(1)
+        r = field(self.state())[0]
+        self.tap(r["x"] + r["w"] / 2, r["y"] + r["h"] / 2)
+        end = time.monotonic() + 10
+        while time.monotonic() < end and self.browser.execute_script(
+                "return document.activeElement && document.activeElement.id") != "keyboard":
+            time.sleep(0.1)
+        keyboard = self.browser.switch_to.active_element
+        self.assertEqual(keyboard.get_attribute("id"), "keyboard", "the page's field has the keyboard")
+        keyboard.send_keys("GIFT7")
+        typed = self.until("the text in the game's field",
+                           lambda s: "GIFT7" in json.dumps(s["components"]["PromoCode"]))
+        keyboard.send_keys(Keys.BACK_SPACE)
+        self.until("a character taken back", lambda s: "GIFT7" not in json.dumps(s["components"]["PromoCode"]) and
+                   "GIFT" in json.dumps(s["components"]["PromoCode"]))
+        self.assertTrue(typed)
+
     def test_without_the_server_the_no_internet_popup_shows_and_a_restart_lets_the_game_go_on(self):
         self.open()
         self.on_main()
@@ -275,7 +344,7 @@ open.onsuccess = function () {
         self.services.stop()
         state = self.until("the no-internet popup",
                            lambda s: s["components"]["InternetAccess"]["PopupNoInternet"]["active"], 30)
-        self.services = Services(self.folder, port)
+        self.services = self.restart(port)
         retry = [e["rect"] for e in state["screen"] if re.search(r"NoInternet.*(Retry|Button)$", e["object"])]
         self.assertTrue(retry, [e["object"] for e in state["screen"] if "Internet" in e["object"]])
         r = retry[-1]

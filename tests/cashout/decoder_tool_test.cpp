@@ -289,8 +289,9 @@ TEST_F(DecoderToolTest, ACaFileGoesWithAServerAndIsCheckedBeforeAnyRequest) {
          DecoderTool::kUsage,
          "--ca-file open.pem: others may change it",
          false},
+        // Past the checks: the server is asked (this one cannot be reached).
         {{"--server", "https://s", "--token", token, "--ca-file", "ca.pem", "--approve", "3"},
-         DecoderTool::kOk,
+         DecoderTool::kUndecoded,
          "",
          true},
     };
@@ -306,12 +307,7 @@ TEST_F(DecoderToolTest, ACaFileGoesWithAServerAndIsCheckedBeforeAnyRequest) {
                 // Trust comes before the first request.
                 EXPECT_EQ(trusted.size(), 1u) << info.url;
                 ++fetched;
-                // A change reads the request's status first (GET /operator/forms/ID).
-                if (info.method == "GET" && info.url.ends_with("/forms/3"))
-                    return WebResponse::Success(R"({"id":3,"status":"received"})");
-                return WebResponse::Success(info.method == "GET"
-                                                ? R"({"forms":[{"id":3,"status":"received"}]})"
-                                                : R"({"status":"approved"})");
+                return WebResponse::ConnectionFailure("Could not connect to server");
             },
             [&](const std::filesystem::path& file) {
                 if (file == "open.pem") throw std::runtime_error("open.pem: others may change it");
@@ -322,9 +318,7 @@ TEST_F(DecoderToolTest, ACaFileGoesWithAServerAndIsCheckedBeforeAnyRequest) {
             EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
         }
         EXPECT_EQ(!trusted.empty(), c.trusted);
-        if (!c.trusted) {
-            EXPECT_EQ(fetched, 0);
-        }
+        EXPECT_EQ(fetched > 0, c.trusted);
     }
 }
 

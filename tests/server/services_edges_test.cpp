@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,7 +108,7 @@ class ServicesEdgeTest : public ::testing::Test {
         return path;
     }
 
-    ServicesWorld world{Options()};
+    ServicesWorld world{Options(), 30};
     std::string user;
     std::string token;
 };

@@ -580,7 +580,7 @@ TEST(ServicesRateTest, SigningInAgainWithAKeptTokenMakesNoAccountAndIsNotLimited
 }
 
 TEST(ServicesRateTest, TheServerTheGameEmbedsHasNoRateLimits) {
-    ServicesWorld world;  // the options the game starts its own server with
+    ServicesWorld world({}, 30);  // the options the game starts its own server with
     for (int i = 0; i < 30; ++i)
         ASSERT_TRUE(world.Send("POST", world.Main("/cloud/auth/anonymous"), "").Ok()) << i;
     const WebResponse batch = world.Send("POST", world.Main("/analytics/batch"), Batch(1000));

@@ -29,9 +29,11 @@ struct GameExit {
 
 /// Runs the game binary with `args` to its end in a child process, its stdout and stderr in files under
 /// `outputFolder`. With `fileSizeLimit`, the child runs under that limit on the size of every file it
-/// writes (what `ulimit -f` sets), standing in for a disk with that much room.
+/// writes (what `ulimit -f` sets), standing in for a disk with that much room. With `workingFolder` the
+/// child runs there, so relative paths in its arguments and scripts are read as a user's would be.
 inline GameExit RunGameBinary(const std::vector<std::string>& args, const std::filesystem::path& outputFolder,
-                              std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+                              std::optional<rlim_t> fileSizeLimit = std::nullopt,
+                              const std::filesystem::path& workingFolder = {}) {
     const std::filesystem::path outFile = outputFolder / "game.out";
     const std::filesystem::path errFile = outputFolder / "game.err";
     std::vector<std::string> all = {GORLANTH_BINARY};
@@ -49,6 +51,7 @@ inline GameExit RunGameBinary(const std::vector<std::string>& args, const std::f
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
         for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) ::signal(s, SIG_DFL);
+        if (!workingFolder.empty() && ::chdir(workingFolder.c_str()) != 0) ::_exit(124);
         if (fileSizeLimit) {
             const rlimit limit{*fileSizeLimit, *fileSizeLimit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);

@@ -19,9 +19,17 @@ namespace gorlanth::testing {
 /// its certificate for the TLS geolocation host only. Time-outs are short, so a held request ends fast.
 class ServicesWorld {
   public:
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer runs the server several times slower: a megabyte's body takes longer than 0.4 s.
+    static constexpr double kRequestTimeout = 4;
+#else
     static constexpr double kRequestTimeout = 0.4;
+#endif
 
-    explicit ServicesWorld(server::ServicesServerOptions options = {}) {
+    /// `requestTimeout`: real seconds; a test of what a large body does, not of how long it takes, gives
+    /// more than the default so that a loaded machine does not fail it.
+    explicit ServicesWorld(server::ServicesServerOptions options = {},
+                           double requestTimeout = kRequestTimeout) {
         options.dataDir = folder.Path() / "services";
         options.threads = 2;
         options.holdSeconds = 5;
@@ -35,11 +43,13 @@ class ServicesWorld {
         transport->TrustForOrigin("https://" + server->GeoHost(1), server->CertificateFile().string());
         WebLimits limits;
         limits.connectTimeout = 2;
-        limits.requestTimeout = kRequestTimeout;
+        limits.requestTimeout = requestTimeout;
         web = std::make_unique<WebClient>(std::move(transport), limits);
     }
 
-    std::string Main(const std::string& path) const { return "http://" + server->MainHost() + path; }
+    std::string Main(const std::string& path) const {
+        return "http://" + server->MainHost() + path;
+    }
     std::string Geo(int service) const {
         return (service == 1 ? "https://" : "http://") + server->GeoHost(service) +
                (service == 3 ? "/" : "/json/");

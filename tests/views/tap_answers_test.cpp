@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,8 +57,7 @@ TEST(TapAnswersTest, ARewardTapWithNoVideoAndAVideoClosedEarlyEachGetALineThatGo
     };
     for (const Case& c :
          {Case{"English", "No video available right now", "Video closed early: no reward given"},
-          Case{"Russian", "Сейчас нет доступных видео",
-               "Видео закрыто раньше времени — награда не выдана"}}) {
+          Case{"Russian", "Сейчас нет доступных видео", "Видео не досмотрено — награды нет"}}) {
         SCOPED_TRACE(c.language);
         AnswerWorld w;
         w.Open(c.language);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the browser's tool chain (emscripten 3.1.6, its libc++) lacks of C++20, filled in one place so the
@@ -17,6 +18,7 @@ using std::experimental::suspend_never;
 }  // namespace std
 
 #include_next <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -96,7 +98,20 @@ std::from_chars_result Read(const char* first, const char* last, T& value, std::
     const auto ff = format == std::chars_format::fixed        ? fast_float::chars_format::fixed
                     : format == std::chars_format::scientific ? fast_float::chars_format::scientific
                                                               : fast_float::chars_format::general;
-    const auto r = fast_float::from_chars(first, last, value, ff);
+    T read = 0;
+    const auto r = fast_float::from_chars(first, last, read, ff);
+    if (r.ec != std::errc{}) return {r.ptr, r.ec};
+    // fast_float gives infinity or zero for what the type cannot hold; the standard calls that out of
+    // range and leaves the value as it was.
+    const char* digits = first + (first < r.ptr && *first == '-' ? 1 : 0);
+    const bool named =
+        digits < r.ptr && (*digits == 'i' || *digits == 'I' || *digits == 'n' || *digits == 'N');
+    bool nonzero = false;
+    for (const char* p = digits; p < r.ptr && *p != 'e' && *p != 'E'; ++p)
+        nonzero = nonzero || (*p >= '1' && *p <= '9');
+    if ((std::isinf(read) && !named) || (read == 0 && nonzero))
+        return {r.ptr, std::errc::result_out_of_range};
+    value = read;
     return {r.ptr, r.ec};
 }
 
