@@ -34,7 +34,7 @@ json ListOf(const json& value, const std::string& key) {
 void Only(const json& object, const std::set<std::string>& known, const std::string& where) {
     for (const auto& [k, v] : object.items())
         if (!known.contains(k))
-            throw ConfigFieldError(where.empty() ? k : where + "." + k,
+            throw ConfigFieldError(where.empty() ? k : std::string(where).append(".").append(k),
                                    "the game does not read this key (misspelt?)");
 }
 

@@ -52,6 +52,11 @@ inline constexpr const char* kFactIndexes[] = {
     // The filters together, so that counting what matches reads the index alone.
     "CREATE INDEX IF NOT EXISTS forms_filters ON forms (status, signs, covered, asked)",
 };
+/// Indexes added after the first: on PostgreSQL a step of their own.
+inline constexpr const char* kLaterFactIndexes[] = {
+    // "Not covered by the adverts" is the filter an operator works down most, in any order: by e-mail too.
+    "CREATE INDEX IF NOT EXISTS forms_covered_email ON forms (covered, email_key, id)",
+};
 
 /// The column of a key FormsSharing looks up; nullptr for any other name (never a name from outside).
 inline const char* SharedKeyColumn(const std::string& key) {

@@ -128,6 +128,7 @@ const std::vector<std::vector<std::string>>& Migrations() {
                 kUtcNow + ", saved_by TEXT NOT NULL)",
         },
         FactsStep(),
+        std::vector<std::string>(std::begin(kLaterFactIndexes), std::end(kLaterFactIndexes)),
     };
     return steps;
 }

@@ -21,7 +21,7 @@ namespace gorlanth::server {
 class PgStorage : public Storage {
   public:
     /// The schema version this server writes; a database at a later one is refused.
-    static constexpr int kSchemaVersion = 6;
+    static constexpr int kSchemaVersion = 7;
     /// How long a measured size of the data stands before it is measured again.
     static constexpr std::chrono::seconds kMeasureEvery{1};
 

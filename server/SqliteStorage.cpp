@@ -197,6 +197,7 @@ void SqliteStorage::SetUp(std::uint64_t maxBytes, bool verify) {
     // database's requests gain the columns unread and are read at the desk's next look.
     for (const auto& c : kFactColumns) AddColumn("forms", c.name, c.declaration);
     for (const char* index : kFactIndexes) Exec(index);
+    for (const char* index : kLaterFactIndexes) Exec(index);
     // Statistics a planner needs that are missing or old are gathered again; cheap when there are none to do.
     Exec("PRAGMA optimize");
     // Named operators, what people did, and every version of the remote configuration: kept on disk, as

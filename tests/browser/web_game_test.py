@@ -285,7 +285,6 @@ open.onsuccess = function () {
         cash = self.rect(state, "Canvas/GemsButton")
         self.tap(cash["x"] + cash["w"] / 2, cash["y"] + cash["h"] / 2)
         state = self.until("the cash-out panel", lambda s: self.rect(s, "Cashout/PanelGemBlur/PanelGem/CoinsButton"))
-        withdraw = self.rect(state, "Cashout/PanelGemBlur/PanelGem/CoinsButton")
         with open(os.path.join(self.folder, "data", "operator-token")) as f:
             token = f.readline().strip()
         end = time.monotonic() + 30
@@ -294,10 +293,15 @@ open.onsuccess = function () {
         while time.monotonic() < end and not forms:
             # The button takes taps once the panel has counted the balance (within a second or two).
             if time.monotonic() >= next_tap:
-                # Read again: the panel grows into place.
-                withdraw = self.rect(self.state(), "Cashout/PanelGemBlur/PanelGem/CoinsButton") or withdraw
-                self.tap(withdraw["x"] + withdraw["w"] / 2, withdraw["y"] + withdraw["h"] / 2)
-                next_tap = time.monotonic() + 3
+                # Only where the button has come to rest: the panel grows into place.
+                first = self.rect(self.state(), "Cashout/PanelGemBlur/PanelGem/CoinsButton")
+                time.sleep(0.3)
+                withdraw = self.rect(self.state(), "Cashout/PanelGemBlur/PanelGem/CoinsButton")
+                if withdraw and withdraw == first:
+                    x, y = withdraw["x"] + withdraw["w"] / 2, withdraw["y"] + withdraw["h"] / 2
+                    if 0 < x < 540 and 0 < y < 960:
+                        self.tap(x, y)
+                        next_tap = time.monotonic() + 3
             request = urllib.request.Request(self.services.base + "/operator/forms",
                                              headers={"Authorization": "Bearer " + token})
             with urllib.request.urlopen(request, timeout=10) as r:
