@@ -37,9 +37,12 @@ def start_services(binary, site, folder):
 def browser():
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
-    for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--use-angle=swiftshader",
+    for argument in ("--headless=new", "--disable-dev-shm-usage", "--use-angle=swiftshader",
                      "--enable-unsafe-swiftshader", "--window-size=390,844"):
         options.add_argument(argument)
+    # Chromium will not start as root without it, which turns its protection off: only then.
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
     options.add_experimental_option("mobileEmulation", {
         "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 1.0, "touch": True}})
     return webdriver.Chrome(options=options, service=DriverService(executable_path="/usr/bin/chromedriver"))

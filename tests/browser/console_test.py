@@ -288,9 +288,12 @@ class ConsoleTest(unittest.TestCase):
     def start_browser(self):
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
-        for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=1366,768",
+        for argument in ("--headless=new", "--disable-gpu", "--window-size=1366,768",
                          "--disable-dev-shm-usage", "--force-device-scale-factor=1"):
             options.add_argument(argument)
+        # Chromium will not start as root without it, which turns its protection off: only then.
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
         browser = webdriver.Chrome(options=options, service=DriverService(executable_path="/usr/bin/chromedriver"))
         self.addCleanup(browser.quit)
         return browser

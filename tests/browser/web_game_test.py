@@ -10,6 +10,7 @@ GORLANTH_WEB_SCREENSHOTS=DIR keeps a screenshot of each test's last screen there
 """
 
 import os
+import random
 import re
 import shutil
 import socket
@@ -72,13 +73,16 @@ class Services:
 
 def free_block():
     """A loopback port whose next three are free too: the server's geolocation stand-ins take those, and a
-    restart on the same port (the page's origin) needs them again."""
+    restart on the same port (the page's origin) needs them again. Taken below the range the system hands
+    out for outgoing connections, which on a busy machine would otherwise take one of them meanwhile."""
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            low = int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        low = 32768
+    rng = random.Random()
     for _ in range(200):
-        with socket.socket() as probe:
-            probe.bind(("127.0.0.1", 0))
-            port = probe.getsockname()[1]
-        if port > 65000:
-            continue
+        port = rng.randrange(10000, max(10001, low - 4))
         try:
             held = []
             for p in range(port, port + 4):
@@ -97,10 +101,13 @@ def free_block():
 def phone(language="en-US"):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
-    for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--use-angle=swiftshader",
+    for argument in ("--headless=new", "--disable-dev-shm-usage", "--use-angle=swiftshader",
                      "--enable-unsafe-swiftshader", "--autoplay-policy=no-user-gesture-required",
                      "--lang=" + language):
         options.add_argument(argument)
+    # Chromium will not start as root without it, which turns its protection off: only then.
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")
     options.add_experimental_option("prefs", {"intl.accept_languages": language})
     options.add_experimental_option("mobileEmulation", {
         "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 3.0, "touch": True}})
