@@ -36,12 +36,13 @@ from failing_proxy import Gate  # noqa: E402
 
 from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
-from selenium.webdriver.chrome.service import Service as DriverService
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.support import expected_conditions as ec
 from selenium.webdriver.support.ui import Select, WebDriverWait
+
+import chrome
 
 SERVICES = None
 GAME = None
@@ -294,7 +295,7 @@ class ConsoleTest(unittest.TestCase):
         # Chromium will not start as root without it, which turns its protection off: only then.
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             options.add_argument("--no-sandbox")
-        browser = webdriver.Chrome(options=options, service=DriverService(executable_path="/usr/bin/chromedriver"))
+        browser = chrome.start(options)
         self.addCleanup(browser.quit)
         return browser
 

@@ -23,11 +23,12 @@ import json
 import urllib.request
 
 from selenium import webdriver
-from selenium.webdriver.chrome.service import Service as DriverService
 from selenium.webdriver.common.actions import interaction
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.keys import Keys
+
+import chrome
 
 SERVICES = None
 SITE = None
@@ -112,7 +113,7 @@ def phone(language="en-US"):
     options.add_experimental_option("mobileEmulation", {
         "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 3.0, "touch": True}})
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    return webdriver.Chrome(options=options, service=DriverService(executable_path="/usr/bin/chromedriver"))
+    return chrome.start(options)
 
 
 class WebGameTest(unittest.TestCase):
