@@ -79,12 +79,12 @@ std::to_chars_result Shortest(char* first, char* last, T value, int form /*0 pla
 
 inline std::to_chars_result Printed(char* first, char* last, double value, std::chars_format format,
                                     int precision) {
-    const char* spec = format == std::chars_format::fixed        ? "%.*f"
-                       : format == std::chars_format::scientific ? "%.*e"
-                       : format == std::chars_format::hex        ? "%.*a"
-                                                                 : "%.*g";
+    const char* pattern = format == std::chars_format::fixed        ? "%.*f"
+                          : format == std::chars_format::scientific ? "%.*e"
+                          : format == std::chars_format::hex        ? "%.*a"
+                                                                    : "%.*g";
     const int room = static_cast<int>(last - first);
-    const int wanted = std::snprintf(first, static_cast<std::size_t>(room), spec, precision, value);
+    const int wanted = std::snprintf(first, static_cast<std::size_t>(room), pattern, precision, value);
     if (wanted < 0 || wanted >= room) return {last, std::errc::value_too_large};
     return {first + wanted, std::errc{}};
 }
