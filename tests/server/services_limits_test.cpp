@@ -399,10 +399,11 @@ TEST(ServicesDeadlineTest, OneAddressHoldingBodiesLocksOutNobodyElse) {
             ASSERT_TRUE(attacker.back()->Connected()) << i;
             ASSERT_TRUE(attacker.back()->Send(head)) << i;
         }
-        // The ones past the share are answered at once; the others wait for bodies that never come.
+        // The ones past the share are answered at once; the others wait for bodies that never come. Each
+        // pass looks at every socket in turn, which on a loaded machine takes a while for 2,000 of them.
         std::vector<bool> answered(attacker.size(), false);
         int refused = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
         while (refused < c.connections - c.held && std::chrono::steady_clock::now() < deadline) {
             for (std::size_t i = 0; i < attacker.size(); ++i) {
                 if (answered[i]) continue;
