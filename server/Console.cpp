@@ -816,7 +816,8 @@ HttpReply Console::Export(const HttpRequest& r, const Actor& actor) {
                                          f.signsText,
                                          f.reason,
                                          f.reference};
-            for (std::size_t c = 0; c < std::size(cells); ++c) csv += (c ? "," : "") + CsvCell(cells[c]);
+            for (std::size_t c = 0; c < std::size(cells); ++c)
+                csv.append(c ? "," : "").append(CsvCell(cells[c]));
             csv += "\r\n";
         }
         // An empty chunk ends the answer; a page with no rows has nothing more to send.

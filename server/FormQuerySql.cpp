@@ -25,7 +25,11 @@ FormQuerySql BuildFormQuery(const FormQuery& q, bool postgres) {
                            : std::holds_alternative<std::int64_t>(v) ? "::bigint"
                                                                      : "";
         out.params.push_back(std::move(v));
-        return postgres ? "$" + std::to_string(out.params.size()) + cast : std::string("?");
+        if (!postgres) return std::string("?");
+        // Appended, not "$" + ...: GCC 12 warns falsely about overlapping copies in that form.
+        std::string placeholder = "$";
+        placeholder.append(std::to_string(out.params.size())).append(cast);
+        return placeholder;
     };
     std::vector<std::string> conditions;
     if (q.status) conditions.push_back("status = " + bind(std::string(PayoutStatusName(*q.status))));

@@ -153,7 +153,11 @@ std::string QrSvg(const std::string& text) {
     for (int y = 0; y < width; ++y)
         for (int x = 0; x < width; ++x)
             if (qr->data[y * width + x] & 1)
-                svg += "M" + std::to_string(x + 4) + " " + std::to_string(y + 4) + "h1v1h-1z";
+                svg.append("M")
+                    .append(std::to_string(x + 4))
+                    .append(" ")
+                    .append(std::to_string(y + 4))
+                    .append("h1v1h-1z");
     svg += "\"/></svg>";
     return svg;
 }

@@ -267,7 +267,7 @@ void PayoutDesk::RefreshFacts(std::size_t most) const {
         nlohmann::json signs = SignsFor(form, d);
         facts.signs = static_cast<std::int64_t>(signs.size());
         for (const auto& s : signs)
-            facts.signsText += (facts.signsText.empty() ? "" : " ") + s["text"].get<std::string>();
+            facts.signsText.append(facts.signsText.empty() ? "" : " ").append(s["text"].get<std::string>());
         storage_.SetFormFacts(form.id, facts);
         return signs;
     };
