@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/util/Text.h"
+
 namespace gorlanth::server::operator_secrets {
 
 namespace {
@@ -16,21 +18,6 @@ void StartSodium() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");
 }
 
-std::string PercentEncoded(const std::string& text) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
 }  // namespace
 
 std::string HashPassword(const std::string& password) {
@@ -133,7 +120,7 @@ std::string Base32(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::string OtpAuthUri(const std::string& account, const std::vector<std::uint8_t>& secret) {
-    return "otpauth://totp/Gorlanth:" + PercentEncoded(account) + "?secret=" + Base32(secret) +
+    return "otpauth://totp/Gorlanth:" + PercentEncode(account) + "?secret=" + Base32(secret) +
            "&issuer=Gorlanth&algorithm=SHA1&digits=6&period=30";
 }
 
